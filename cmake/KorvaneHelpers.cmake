@@ -1,0 +1,57 @@
+# Shared build settings and the three helpers every folder uses:
+#   korvane_add_test(name SOURCES ... [LIBS ...])   a GoogleTest program run by CTest
+#   korvane_add_fuzz(name SOURCES ... [LIBS ...])   a libFuzzer target (fuzz preset only)
+#   korvane_add_bench(name SOURCES ... [LIBS ...])  a Google Benchmark program (release preset)
+
+add_library(korvane_warnings INTERFACE)
+target_compile_options(korvane_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+
+if(KORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(KORVANE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(MINGW)
+  # Self-contained executables and DLLs: no libstdc++/libgcc/winpthread DLLs to ship to Wine.
+  add_link_options(-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic)
+endif()
+
+# Folder with test data that tests find through the KORVANE_TEST_DATA environment variable.
+set(KORVANE_TEST_DATA ${CMAKE_SOURCE_DIR}/tests/data)
+
+function(korvane_add_test name)
+  if(NOT KORVANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main korvane_warnings)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "KORVANE_TEST_DATA=${KORVANE_TEST_DATA};KORVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KORVANE_PLUGIN_DIR=${KORVANE_PLUGIN_DIR}"
+    TIMEOUT 600)
+endfunction()
+
+function(korvane_add_fuzz name)
+  if(NOT KORVANE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
+function(korvane_add_bench name)
+  if(NOT KORVANE_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark korvane_warnings)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
