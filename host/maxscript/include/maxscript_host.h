@@ -1,0 +1,82 @@
+// The embedding interface of the MAXScript interpreter: for the host program and for tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "maxscript.h"
+
+namespace maxscript {
+
+// Arguments of a call to a function defined from C++: positional values and keyword values
+// (keyword names lower-case, without the colon). The values live for the duration of the call.
+struct CallArgs {
+    std::vector<Value*> positional;
+    std::vector<std::pair<std::string, Value*>> keywords;
+    // The keyword's value, or null when it was not given (names compare case-insensitively).
+    Value* keyword(std::string_view name) const;
+};
+
+// A function defined from C++. Returns a value as a primitive body does (new, argument or global).
+using NativeFunction = std::function<Value*(const CallArgs&)>;
+
+// Creates the interpreter if needed and installs it as the host's script engine
+// (maxsdk::SetScriptEngine). Idempotent; the interpreter also installs itself when the host
+// library loads.
+void Start();
+// Drops every global variable, function, macro script and callback of the running session and
+// the menus kept in memory; primitives and functions defined from C++ stay.
+void Reset();
+
+// Runs the text to its end. False when an uncaught error ended it; the error is on the listener.
+bool RunString(std::string_view text);
+// Runs a script file; a file that cannot be read is an error on the listener.
+bool RunFile(const std::string& path);
+// Runs one listener entry and prints its value as the listener does.
+bool RunListenerLine(std::string_view text);
+// The message of the last uncaught error ("-- ..."), empty when the last run succeeded.
+const std::string& LastError();
+
+// Where listener output goes: a stream, or a callback; null restores standard output.
+void SetOutput(std::ostream* out);
+void SetOutputSink(std::function<void(std::string_view)> sink);
+
+// Global functions and struct members ("host.queueOpenFile") defined from C++.
+void DefineFunction(const std::string& name, NativeFunction fn);
+void DefineStructFunction(const std::string& structName, const std::string& fnName, NativeFunction fn);
+
+// Bounds of one run, so that untrusted text cannot hang or exhaust the process: evaluation steps
+// per top-level run (0: no bound), call depth and the size of strings and arrays.
+void SetStepBudget(std::uint64_t steps);
+void SetMaxCallDepth(int depth);
+void SetMaxStringBytes(std::size_t bytes);
+void SetMaxArrayItems(std::size_t items);
+
+// The per-user file in which menuMan keeps registered menu contexts and the items added to the
+// viewport quad menus across launches. Default: "maxhost-menus.ini" in the parent folder of the
+// host's start-up scripts folder (GetDir(16)). Empty: keep nothing on disk.
+void SetMenuSettingsFile(const std::string& path);
+std::string MenuSettingsFile();
+
+// Titles of the items of menu `menuIndex` (from 1) of the viewport quad menu `quadName`
+// ("nonePressed"); a separator reads "-".
+std::vector<std::string> QuadMenuItems(const std::string& quadName, int menuIndex);
+
+// Values for functions defined from C++ (the interpreter takes them over when returned).
+Value* MakeString(std::string_view text);
+Value* MakeInteger(long long n);
+Value* MakeFloat(double f);
+Value* MakeBool(bool b);
+Value* MakeName(std::string_view name);
+Value* MakeArray(const std::vector<Value*>& items);
+Value* MakeNode(INode* node);
+// The value as `print` writes it (strings quoted) and as `format` writes it (no quotes).
+std::string PrintForm(Value* v);
+std::string FormatForm(Value* v);
+
+}  // namespace maxscript
