@@ -1,0 +1,129 @@
+// Argument parsing and dispatch of `vrmesh`.
+#include "cli.h"
+
+#include <charconv>
+
+#include "commands.h"
+
+#ifndef KORVANE_VERSION
+#define KORVANE_VERSION "0.0.0"
+#endif
+
+namespace vrmesh {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vrmesh info FILE [--json] | vrmesh verify FILE | vrmesh sample OUT [--voxels N] "
+    "[--faces-per-voxel M] [--materials K] [--no-preview]";
+
+constexpr const char* kHelp =
+    "vrmesh: inspect, verify and write .vrmesh files\n"
+    "\n"
+    "  vrmesh info FILE [--json]   header, voxel table and every voxel's channels with their\n"
+    "                              stored and computed checksums\n"
+    "  vrmesh verify FILE          exit 0 when every block is whole and every checksum matches,\n"
+    "                              else 1 naming the first voxel and channel at fault\n"
+    "  vrmesh sample OUT [options] write a procedural torus\n"
+    "      --voxels N              geometry voxels (default 8)\n"
+    "      --faces-per-voxel M     triangles per geometry voxel (default 2000)\n"
+    "      --materials K           material ids and names (default 3)\n"
+    "      --no-preview            leave out the coarse preview voxel\n"
+    "  vrmesh --help | --version\n"
+    "\n"
+    "Exit codes: 0 success, 1 failure, 2 usage error.\n";
+
+int UsageError(std::ostream& err, const std::string& what) {
+  err << "vrmesh: " << what << "\n" << kUsage << "\n";
+  return kExitUsage;
+}
+
+// Reads a decimal count in [0, INT_MAX]; anything else is a usage error.
+bool ParseCount(const std::string& text, int* value) {
+  if (text.empty() || text.size() > 10) return false;
+  const char* end = text.data() + text.size();
+  auto result = std::from_chars(text.data(), end, *value);
+  return result.ec == std::errc() && result.ptr == end && *value >= 0 && text[0] != '+';
+}
+
+struct Parsed {
+  std::vector<std::string> positional;
+  bool json = false;
+  SampleOptions sample;
+};
+
+// Options may come anywhere after the command, as "--name value" or "--name=value".
+int ParseOptions(const std::string& command, const std::vector<std::string>& args, Parsed* parsed,
+                 std::ostream& err) {
+  const bool isSample = command == "sample";
+  bool onlyPositional = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (onlyPositional || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+      if (!onlyPositional && arg.size() > 1 && arg[0] == '-') return UsageError(err, "unknown option '" + arg + "'");
+      parsed->positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      onlyPositional = true;
+      continue;
+    }
+    std::string name = arg, value;
+    bool hasValue = false;
+    if (auto eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      hasValue = true;
+    }
+    if (command == "info" && name == "--json" && !hasValue) {
+      parsed->json = true;
+      continue;
+    }
+    if (isSample && name == "--no-preview" && !hasValue) {
+      parsed->sample.preview = false;
+      continue;
+    }
+    int* target = nullptr;
+    if (isSample && name == "--voxels") target = &parsed->sample.voxels;
+    if (isSample && name == "--faces-per-voxel") target = &parsed->sample.facesPerVoxel;
+    if (isSample && name == "--materials") target = &parsed->sample.materials;
+    if (!target) return UsageError(err, "unknown option '" + arg + "' for " + command);
+    if (!hasValue) {
+      if (i + 1 >= args.size()) return UsageError(err, name + " needs a value");
+      value = args[++i];
+    }
+    if (!ParseCount(value, target)) return UsageError(err, name + ": '" + value + "' is not a count");
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunVrmesh(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return UsageError(err, "no command given");
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      out << kHelp;
+      return kExitOk;
+    }
+    if (arg == "--version") {
+      out << "vrmesh " << KORVANE_VERSION << "\n";
+      return kExitOk;
+    }
+  }
+  const std::string& command = args[0];
+  if (command != "info" && command != "verify" && command != "sample")
+    return UsageError(err, "unknown command '" + command + "'");
+  Parsed parsed;
+  if (int status = ParseOptions(command, args, &parsed, err); status != kExitOk) return status;
+  if (parsed.positional.size() != 1)
+    return UsageError(err, command + (parsed.positional.empty() ? " needs a file" : " takes one file"));
+  const std::string& path = parsed.positional[0];
+  if (command == "info") return InfoCommand(path, parsed.json, out, err);
+  if (command == "verify") return VerifyCommand(path, out, err);
+  std::string reason;
+  if (!ValidateSampleOptions(parsed.sample, &reason)) return UsageError(err, reason);
+  return SampleCommand(path, parsed.sample, out, err);
+}
+
+}  // namespace vrmesh

@@ -1,0 +1,19 @@
+// The three vrmesh commands over parsed arguments.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "cli.h"
+#include "sample_shape.h"
+
+namespace vrmesh {
+
+int InfoCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err);
+int VerifyCommand(const std::string& path, std::ostream& out, std::ostream& err);
+int SampleCommand(const std::string& path, const SampleOptions& options, std::ostream& out, std::ostream& err);
+
+// The one-line error form of every command: "vrmesh: FILE: reason".
+void ReportFileError(std::ostream& err, const std::string& path, const std::string& reason);
+
+}  // namespace vrmesh

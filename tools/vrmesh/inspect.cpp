@@ -1,0 +1,120 @@
+// File walk behind `vrmesh info` and `vrmesh verify`.
+#include "inspect.h"
+
+#include "meshfile/PlatformRawFile.h"
+#include "meshfile/VoxelMeshFile.h"
+#include "stored_block.h"
+
+namespace vrmesh {
+namespace {
+
+bool SameHeader(const StoredChannel& stored, const MeshChannel& loaded) {
+  return stored.channelId == loaded.channelId && stored.elementSize == loaded.elementSize &&
+         stored.numElements == loaded.numElements && stored.flags == loaded.flags &&
+         stored.extra == loaded.extra;
+}
+
+// The reader holds channels sorted (not stably), so each loaded channel is paired with an unused
+// stored one of the same header, preferring the one whose stored checksum agrees with the data.
+void PairStoredChecksums(const StoredBlock& block, VoxelReport* report, const MeshVoxel& voxel) {
+  std::vector<bool> taken(block.channels.size(), false);
+  for (int32_t i = 0; i < voxel.numChannels; ++i) {
+    const MeshChannel& loaded = voxel.channels[i];
+    ChannelReport& out = report->channels[static_cast<std::size_t>(i)];
+    std::size_t pick = block.channels.size();
+    for (std::size_t k = 0; k < block.channels.size(); ++k) {
+      if (taken[k] || !SameHeader(block.channels[k], loaded)) continue;
+      if (pick == block.channels.size()) pick = k;
+      if (block.channels[k].hasChecksum && block.channels[k].storedChecksum == out.checksum) {
+        pick = k;
+        break;
+      }
+    }
+    if (pick == block.channels.size()) continue;
+    taken[pick] = true;
+    out.hasStoredChecksum = block.channels[pick].hasChecksum;
+    out.storedChecksum = block.channels[pick].storedChecksum;
+  }
+}
+
+void DescribeVoxel(VoxelMeshFile& reader, RawFile& raw, uint64_t fileSize, int32_t index, VoxelReport* out) {
+  *out = VoxelReport();
+  out->index = index;
+  out->offset = reader.GetVoxelOffset(index);
+  reader.GetVoxelBBox(out->bbox, index);
+  out->flags = reader.GetVoxelFlags(index);
+
+  StoredBlock block;
+  ReadStoredBlock(raw, out->offset, fileSize, &block);
+  out->countRead = block.countRead;
+  out->storedChannels = block.declaredCount;
+  out->blockProblem = block.problem;
+
+  MeshVoxel* voxel = reader.GetVoxel(index);
+  if (!voxel) {
+    out->blockProblem = "the reader cannot load the voxel";
+    return;
+  }
+  out->channels.resize(static_cast<std::size_t>(voxel->numChannels > 0 ? voxel->numChannels : 0));
+  for (int32_t i = 0; i < voxel->numChannels; ++i) {
+    const MeshChannel& c = voxel->channels[i];
+    ChannelReport& r = out->channels[static_cast<std::size_t>(i)];
+    r.id = c.channelId;
+    r.elementSize = c.elementSize;
+    r.numElements = c.numElements;
+    r.flags = c.flags;
+    r.extra = c.extra;
+    r.heldBytes = c.GetDataSize();
+    r.byteCount = StoredDataBytes(c.elementSize, c.numElements);
+    r.complete = r.byteCount >= 0 && c.IsComplete();
+    r.checksum = c.Checksum();
+  }
+  PairStoredChecksums(block, out, *voxel);
+  if (out->blockProblem.empty() && block.declaredCount != voxel->numChannels) {
+    out->blockProblem = "the block holds " + std::to_string(block.declaredCount) + " channels but " +
+                        std::to_string(voxel->numChannels) + " could be loaded";
+  }
+  reader.ReleaseVoxel(voxel);
+}
+
+}  // namespace
+
+bool InspectFile(const std::string& path, const std::function<void(const FileReport&)>& onHeader,
+                 const std::function<bool(const VoxelReport&)>& visit, std::string* error) {
+  VoxelMeshFile reader;
+  if (!reader.Open(path.c_str())) {
+    if (error) *error = reader.GetOpenErrorText();
+    return false;
+  }
+  // A second read-only handle for the bytes the reader does not keep (magic, stored checksums).
+  PlatformRawFile raw;
+  int32_t code = raw.OpenWith(path.c_str(), RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting);
+  int64_t size = code == 0 ? raw.GetSize() : -1;
+  if (code != 0 || size < 0) {
+    if (error) *error = "cannot open for inspection: " + SystemErrorText(code != 0 ? code : 0);
+    if (code == 0) raw.Close();
+    reader.Close();
+    return false;
+  }
+  FileReport fileReport;
+  FileReport* header = &fileReport;
+  header->fileSize = static_cast<uint64_t>(size);
+  unsigned char magic[4] = {};
+  uint32_t transferred = 0;
+  if (SeekTo(raw, 0) == 0 && raw.Read(magic, 4, transferred) == 0 && transferred == 4)
+    header->magic = uint32_t(magic[0]) | uint32_t(magic[1]) << 8 | uint32_t(magic[2]) << 16 | uint32_t(magic[3]) << 24;
+  header->tableOffset = reader.GetTableOffset();
+  header->voxelCount = reader.GetNumVoxels();
+  onHeader(fileReport);
+
+  VoxelReport report;
+  for (int32_t i = 0; i < header->voxelCount; ++i) {
+    DescribeVoxel(reader, raw, header->fileSize, i, &report);
+    if (!visit(report)) break;
+  }
+  raw.Close();
+  reader.Close();
+  return true;
+}
+
+}  // namespace vrmesh

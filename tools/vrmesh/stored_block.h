@@ -1,0 +1,39 @@
+// Reads a voxel's channel block as it lies in the file, for the stored checksums the reader
+// does not keep. Bounded by the file's size, so damaged blocks cannot ask for unbounded memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "meshfile/RawFile.h"
+
+namespace vrmesh {
+
+struct StoredChannel {
+  int32_t elementSize = 0;
+  int32_t numElements = 0;
+  uint16_t channelId = 0;
+  uint16_t flags = 0;
+  uint32_t extra = 0;
+  bool hasChecksum = false;  // the checksum lies inside the file
+  uint32_t storedChecksum = 0;
+};
+
+struct StoredBlock {
+  bool countRead = false;
+  int32_t declaredCount = 0;            // channel count as stored
+  std::vector<StoredChannel> channels;  // the headers present, in file order
+  // First thing wrong with the block (cut short, bad sizes), empty for a sound block.
+  std::string problem;
+};
+
+// Byte count of a channel's data, or -1 when the header's sizes are negative or their product
+// does not fit 32 bits (such a block has no well-defined layout after that header).
+int64_t StoredDataBytes(int32_t elementSize, int32_t numElements);
+
+// Reads the block at `offset` of an open file of `fileSize` bytes. Never fails: what cannot be
+// read is missing from `out` and described in `out->problem`.
+void ReadStoredBlock(RawFile& file, uint64_t offset, uint64_t fileSize, StoredBlock* out);
+
+}  // namespace vrmesh

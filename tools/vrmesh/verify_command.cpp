@@ -1,0 +1,56 @@
+// `vrmesh verify`: every block whole, every stored checksum equal to the data's.
+#include <string>
+
+#include "commands.h"
+#include "inspect.h"
+#include "json_text.h"
+
+namespace vrmesh {
+namespace {
+
+// The first fault of one voxel, or empty. Channels first: they name the most specific place.
+std::string FirstFault(const VoxelReport& v) {
+  const std::string where = "voxel " + std::to_string(v.index);
+  for (const ChannelReport& c : v.channels) {
+    const std::string channel = where + " channel " + std::to_string(c.id) + ": ";
+    if (!c.complete) {
+      if (c.byteCount < 0)
+        return channel + "invalid size (" + std::to_string(c.elementSize) + " x " + std::to_string(c.numElements) + ")";
+      return channel + "data incomplete (" + std::to_string(c.heldBytes) + " of " + std::to_string(c.byteCount) +
+             " bytes)";
+    }
+    if (!c.hasStoredChecksum) return channel + "stored checksum missing";
+    if (c.storedChecksum != c.checksum)
+      return channel + "checksum mismatch (stored " + Hex32(c.storedChecksum) + ", computed " + Hex32(c.checksum) + ")";
+  }
+  if (!v.blockProblem.empty()) return where + ": " + v.blockProblem;
+  return {};
+}
+
+}  // namespace
+
+int VerifyCommand(const std::string& path, std::ostream& out, std::ostream& err) {
+  std::string fault, error;
+  long long channels = 0;
+  int voxels = 0;
+  bool opened = InspectFile(
+      path, [&](const FileReport& f) { voxels = f.voxelCount; },
+      [&](const VoxelReport& v) {
+        fault = FirstFault(v);
+        channels += static_cast<long long>(v.channels.size());
+        return fault.empty();
+      },
+      &error);
+  if (!opened) {
+    ReportFileError(err, path, error);
+    return kExitFailure;
+  }
+  if (!fault.empty()) {
+    ReportFileError(err, path, fault);
+    return kExitFailure;
+  }
+  out << path << ": ok, " << voxels << " voxels, " << channels << " channels\n";
+  return kExitOk;
+}
+
+}  // namespace vrmesh
