@@ -1,0 +1,49 @@
+// MeshVoxel: the channels of one voxel in memory, and their block on disk.
+#pragma once
+
+#include <cstdint>
+
+#include "meshfile/MeshChannel.h"
+
+class RawFile;
+
+class MeshVoxel {
+public:
+  int32_t index = 0;
+  int32_t numChannels = 0;
+  MeshChannel* channels = nullptr;  // owned; numChannels records
+  int32_t sorted = 0;
+
+  MeshVoxel() = default;
+  ~MeshVoxel();
+  MeshVoxel(const MeshVoxel&) = delete;
+  MeshVoxel& operator=(const MeshVoxel&) = delete;
+  MeshVoxel(MeshVoxel&& other) noexcept;
+  MeshVoxel& operator=(MeshVoxel&& other) noexcept;
+
+  // Loads the block at the file's position into this empty voxel, in one forward pass: the
+  // count, all headers, each channel's data straight into its buffer, the stored checksums.
+  // `bytesLeft` bounds what the block may claim (-1: unknown); a channel count whose headers
+  // cannot fit, or that cannot be allocated, leaves the voxel without channels, and data that
+  // cannot be allocated or is cut short leaves that channel without data (the loader then
+  // skips over it so later channels stay in place). Ends sorted by id.
+  void ReadChannels(RawFile& file, int64_t bytesLeft = -1);
+  // Writes the block at the file's position. Returns 1, or 0 when a channel's data is absent or
+  // does not match its byte count (nothing is written then) or a write failed.
+  int32_t WriteChannels(RawFile& file) const;
+  void SortChannels();
+  // The channel with that id, or null; bisection once sorted (the last of equal ids).
+  MeshChannel* GetChannel(int32_t id);
+  const MeshChannel* GetChannel(int32_t id) const;
+  // 32, plus 20 per channel, plus each channel's held data bytes.
+  uint64_t GetMemUsage() const;
+  void FreeChannels();
+
+  // Building voxels to write: makes room for `count` zeroed channels (freeing any held);
+  // false and empty when that cannot be allocated.
+  bool AllocChannels(int32_t count);
+  // Appends a channel with a copy of `bytes` (elementSize x numElements of them); null when
+  // it cannot be allocated or the sizes are negative or overflow. Clears `sorted`.
+  MeshChannel* AddChannel(uint16_t channelId, int32_t elementSize, int32_t numElements,
+                          const void* bytes, uint16_t flags = 0, uint32_t extra = 0);
+};

@@ -1,0 +1,204 @@
+// PosixRawFile: the RawFile operations on POSIX descriptors; sharing through OFD locks.
+#include "meshfile/PosixRawFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(PosixRawFile::kEndOfFile == ENODATA);
+static_assert(PosixRawFile::kNameTooLong == ENAMETOOLONG);
+
+namespace {
+
+int64_t JoinDistance(uint32_t low, uint32_t high) {
+  return int64_t((uint64_t(high) << 32) | low);
+}
+
+// Whole-file lock held by this open file description: released when its last descriptor closes,
+// and, unlike a process-wide fcntl lock, in conflict with other opens in the same process.
+bool LockWholeFile(int fd, short type) {
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool StoreName(char (&field)[RawFile::kMaxName], const char* name) {
+  const size_t length = strnlen(name, RawFile::kMaxName);
+  if (length >= size_t(RawFile::kMaxName)) return false;
+  std::memcpy(field, name, length + 1);
+  return true;
+}
+
+}  // namespace
+
+PosixRawFile::PosixRawFile()
+    : openCount(0), fileName{}, desiredAccess(0), shareMode(0), dispositionCode(0), handle(-1) {}
+
+PosixRawFile::~PosixRawFile() {
+  if (handle >= 0) ::close(handle);
+}
+
+int32_t PosixRawFile::OpenDescriptor(int flags, bool truncateAfterLock, bool append) {
+  if (handle >= 0) return EBUSY;
+  const int fd = ::open(fileName, flags | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return code;
+  }
+  const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+  const bool needsLock = writes || !(shareMode & kShareWrite);
+  if (needsLock && !LockWholeFile(fd, writes ? F_WRLCK : F_RDLCK)) {
+    const int code = (errno == EACCES || errno == EAGAIN) ? EWOULDBLOCK : errno;
+    ::close(fd);
+    return code;
+  }
+  if (truncateAfterLock && ftruncate(fd, 0) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return code;
+  }
+  if (append && lseek(fd, 0, SEEK_END) < 0) {
+    const int code = errno;
+    ::close(fd);
+    return code;
+  }
+  handle = fd;
+  ++openCount;
+  return 0;
+}
+
+int32_t PosixRawFile::Open() {
+  int flags = O_RDONLY;
+  const bool reads = desiredAccess & kGenericRead, writes = desiredAccess & kGenericWrite;
+  if (writes) flags = reads ? O_RDWR : O_WRONLY;
+  bool truncate = false;
+  if (dispositionCode == kOpenOrCreate) {
+    flags |= O_CREAT;
+  } else if (dispositionCode == kCreateOrTruncate) {
+    flags |= O_CREAT;
+    truncate = true;
+  }
+  return OpenDescriptor(flags, truncate, false);
+}
+
+int32_t PosixRawFile::OpenWith(const char* name, uint32_t access, uint32_t share,
+                               int32_t disposition) {
+  if (!name) return EINVAL;
+  if (!StoreName(fileName, name)) return kNameTooLong;
+  desiredAccess = access;
+  shareMode = share;
+  dispositionCode = disposition;
+  return Open();
+}
+
+int32_t PosixRawFile::OpenForWriting(const char* name, int32_t mode) {
+  if (!name) return EINVAL;
+  if (!StoreName(fileName, name)) return kNameTooLong;
+  desiredAccess = kGenericRead | kGenericWrite;
+  shareMode = kShareRead;
+  const bool append = mode & 1;
+  dispositionCode = append ? kOpenOrCreate : kCreateOrTruncate;
+  return OpenDescriptor(O_RDWR | O_CREAT, !append, append);
+}
+
+int32_t PosixRawFile::Close() {
+  if (handle < 0) return EBADF;
+  const int fd = handle;
+  // POSIX leaves the descriptor closed even when close reports an error.
+  handle = -1;
+  --openCount;
+  return ::close(fd) == 0 ? 0 : errno;
+}
+
+int32_t PosixRawFile::Flush() {
+  if (handle < 0) return 0;
+  return fsync(handle) == 0 ? 1 : 0;
+}
+
+int32_t PosixRawFile::Write(const void* bytes, uint32_t count, uint32_t& transferred) {
+  transferred = 0;
+  if (handle < 0) return EBADF;
+  const char* from = static_cast<const char*>(bytes);
+  while (transferred < count) {
+    const ssize_t n = ::write(handle, from + transferred, count - transferred);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    transferred += uint32_t(n);
+  }
+  return 0;
+}
+
+int32_t PosixRawFile::WriteString(const char* text) {
+  uint32_t transferred = 0;
+  return Write(text, uint32_t(std::strlen(text)), transferred);
+}
+
+int32_t PosixRawFile::Read(void* buffer, uint32_t count, uint32_t& transferred) {
+  transferred = 0;
+  if (handle < 0) return EBADF;
+  char* to = static_cast<char*>(buffer);
+  while (transferred < count) {
+    const ssize_t n = ::read(handle, to + transferred, count - transferred);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (transferred > 0) return 0;
+      return errno;
+    }
+    if (n == 0) break;
+    transferred += uint32_t(n);
+  }
+  if (transferred == 0 && count > 0) return kEndOfFile;
+  return transferred > 0 ? 0 : kEndOfFile;
+}
+
+static int32_t SeekDescriptor(int fd, int64_t distance, int whence) {
+  if (fd < 0) return EBADF;
+  return lseek(fd, off_t(distance), whence) < 0 ? errno : 0;
+}
+
+int32_t PosixRawFile::SeekFromStart(uint32_t low, uint32_t high) {
+  return SeekDescriptor(handle, JoinDistance(low, high), SEEK_SET);
+}
+
+int32_t PosixRawFile::SeekFromCurrent(uint32_t low, uint32_t high) {
+  return SeekDescriptor(handle, JoinDistance(low, high), SEEK_CUR);
+}
+
+int32_t PosixRawFile::SeekFromEnd(uint32_t low, uint32_t high) {
+  return SeekDescriptor(handle, JoinDistance(low, high), SEEK_END);
+}
+
+int64_t PosixRawFile::GetFileSizeByName(const char* name) {
+  struct stat info;
+  if (!name || strnlen(name, kMaxName) >= size_t(kMaxName) || stat(name, &info) != 0) return -1;
+  // A folder's own entry has no size, as a directory search reports it.
+  return S_ISDIR(info.st_mode) ? 0 : int64_t(info.st_size);
+}
+
+int64_t PosixRawFile::GetSize() {
+  struct stat info;
+  if (handle < 0 || fstat(handle, &info) != 0) return -1;
+  return int64_t(info.st_size);
+}
+
+int64_t PosixRawFile::Tell() {
+  if (handle < 0) return -1;
+  const off_t position = lseek(handle, 0, SEEK_CUR);
+  return position < 0 ? -1 : int64_t(position);
+}
+
+int32_t PosixRawFile::AtEnd() { return Tell() >= GetSize() ? 1 : 0; }
+
+int32_t PosixRawFile::GetOpenCount() { return openCount; }

@@ -1,0 +1,7 @@
+// Voxel flag bits; the container stores the flag word without interpreting it.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t VOXEL_FLAG_GEOMETRY = 1;  // mesh geometry to import
+constexpr uint32_t VOXEL_FLAG_PREVIEW = 2;   // preview geometry for proxies

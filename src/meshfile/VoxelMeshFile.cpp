@@ -1,0 +1,83 @@
+// VoxelMeshFile: voxels loaded on demand under the reader's lock, freed on the last release.
+#include "meshfile/VoxelMeshFile.h"
+
+#include <algorithm>
+#include <limits>
+
+VoxelMeshFile::VoxelMeshFile() = default;
+
+VoxelMeshFile::~VoxelMeshFile() {
+  if (source) Close();
+}
+
+int32_t VoxelMeshFile::Close() {
+  FreeTable();
+  if (!source) return file.Close();
+  RawFile* closing = source;
+  source = nullptr;
+  return closing->Close();
+}
+
+void VoxelMeshFile::FreeTable() {
+  // Rows still held lose their channels along with the rows.
+  table.Free();
+}
+
+int32_t VoxelMeshFile::GetNumVoxels() const { return table.GetCount(); }
+
+MeshBox& VoxelMeshFile::GetVoxelBBox(MeshBox& out, int32_t index) const {
+  out = index >= 0 && index < table.GetCount() ? table[index].bbox : MeshBox::Empty();
+  return out;
+}
+
+uint32_t VoxelMeshFile::GetVoxelFlags(int32_t index) const {
+  return index >= 0 && index < table.GetCount() ? table[index].flags : 0;
+}
+
+uint64_t VoxelMeshFile::GetVoxelOffset(int32_t index) const {
+  return index >= 0 && index < table.GetCount() ? table[index].fileOffset : 0;
+}
+
+MeshVoxel* VoxelMeshFile::GetVoxel(int32_t index, uint64_t* loadedBytes) {
+  uint64_t loaded = 0;
+  MeshVoxel* voxel = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    if (index >= 0 && index < table.GetCount() && source) {
+      VoxelEntry& row = table[index];
+      if (row.refCount == 0) {
+        // A block is read only from where it starts: a refused seek leaves it without channels.
+        if (SeekTo(*source, row.fileOffset) == 0) {
+          int64_t bytesLeft = -1;
+          if (fileSize >= 0)
+            bytesLeft = row.fileOffset < uint64_t(fileSize) ? fileSize - int64_t(row.fileOffset) : 0;
+          row.voxel.ReadChannels(*source, bytesLeft);
+        }
+        loaded = row.voxel.GetMemUsage();
+      }
+      if (row.refCount < std::numeric_limits<int32_t>::max()) {
+        ++row.refCount;
+        voxel = &row.voxel;
+      }
+    }
+  }
+  if (loadedBytes) *loadedBytes = voxel ? loaded : 0;
+  return voxel;
+}
+
+void VoxelMeshFile::ReleaseVoxel(MeshVoxel* voxel, uint64_t* freedBytes) {
+  uint64_t freed = 0;
+  if (voxel) {
+    const int32_t index = voxel->index;
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    if (index >= 0 && index < table.GetCount() && &table[index].voxel == voxel &&
+        table[index].refCount > 0) {
+      VoxelEntry& row = table[index];
+      if (--row.refCount == 0) {
+        freed = row.voxel.GetMemUsage();
+        row.voxel.FreeChannels();
+      }
+    }
+  }
+  if (freedBytes) *freedBytes = freed;
+}

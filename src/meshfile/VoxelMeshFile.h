@@ -1,0 +1,73 @@
+// VoxelMeshFile: the reader of one .vrmesh file, loading voxels on demand.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "meshfile/GrowArray.h"
+#include "meshfile/MeshOpenError.h"
+#include "meshfile/PlatformRawFile.h"
+#include "meshfile/VoxelEntry.h"
+#include "meshfile/VoxelMesh.h"
+
+// Open reads the header and the voxel table; GetVoxel reads a voxel's block when its first
+// holder asks and ReleaseVoxel frees it when the last lets go. The file is opened read-only,
+// sharing reads only: nobody can write it while the reader has it, and a file open for writing
+// cannot be opened.
+class VoxelMeshFile : public VoxelMesh {
+public:
+  VoxelMeshFile();
+  // Closes the file if it is still open.
+  ~VoxelMeshFile();
+  VoxelMeshFile(const VoxelMeshFile&) = delete;
+  VoxelMeshFile& operator=(const VoxelMeshFile&) = delete;
+
+  // 1 when the file was opened and its header and table read; 0 otherwise, with the file
+  // closed and the reason in GetOpenError() / GetOpenErrorText().
+  int32_t Open(const char* fileName);
+  // The same over a RawFile the caller opened; the reader reads from it and closes it (at Close
+  // or when the open fails) but does not own the object, which must outlive the reader's use.
+  int32_t Open(RawFile& source);
+  // Frees every voxel and the table, closes the file: its Close result.
+  int32_t Close();
+
+  int32_t GetNumVoxels() const override;
+  MeshBox& GetVoxelBBox(MeshBox& out, int32_t index) const override;
+  uint32_t GetVoxelFlags(int32_t index) const override;
+  MeshVoxel* GetVoxel(int32_t index, uint64_t* loadedBytes = nullptr) override;
+  // Ignores a voxel not of this reader and a release with no hold left.
+  void ReleaseVoxel(MeshVoxel* voxel, uint64_t* freedBytes = nullptr) override;
+
+  // Block offset of voxel `index` (0 for a bad index).
+  uint64_t GetVoxelOffset(int32_t index) const;
+  uint64_t GetTableOffset() const { return tableOffset; }
+  int32_t GetTableCapacity() const { return table.GetCapacity(); }
+
+  MeshOpenError GetOpenError() const { return openError; }
+  // The system's error code behind CannotOpen / ReadFailed / NameTooLong, else 0.
+  int32_t GetOpenErrorCode() const { return openErrorCode; }
+  // The entry at fault for TableCutShort.
+  int32_t GetOpenErrorVoxel() const { return openErrorVoxel; }
+  // A short lower-case reason, e.g. "not a mesh file (bad magic)"; empty when nothing failed.
+  // Callers prefix the file name.
+  std::string GetOpenErrorText() const;
+
+private:
+  int32_t Parse();
+  void ResetOpenError();
+  int32_t Fail(MeshOpenError error, int32_t code = 0, int32_t voxel = 0);
+  int32_t ReadTable(uint32_t voxelCount);
+  void FreeTable();
+
+  GrowArray<VoxelEntry> table{1000};
+  PlatformRawFile file;
+  std::recursive_mutex lock;
+  RawFile* source = nullptr;  // &file, or the caller's RawFile; null while closed
+  int64_t fileSize = -1;
+  uint64_t tableOffset = 0;
+  MeshOpenError openError = MeshOpenError::None;
+  int32_t openErrorCode = 0;
+  int32_t openErrorVoxel = 0;
+  uint32_t openVoxelCount = 0;
+};

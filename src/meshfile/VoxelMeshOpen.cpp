@@ -1,0 +1,173 @@
+// VoxelMeshFile::Open: check the header, follow the table offset, read the voxel table.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "meshfile/ByteOrder.h"
+#include "meshfile/VoxelMeshFile.h"
+
+using namespace meshfile_detail;
+
+namespace {
+
+constexpr uint32_t kMagic = 0x79617276;  // "vray"
+constexpr uint32_t kHeaderBytes = 12;
+constexpr uint32_t kEntryBytes = 36;
+// Entries parsed per read: large reads, bounded memory.
+constexpr uint32_t kEntriesPerRead = 32768;
+
+// Reads up to `count` bytes, going on after short reads until the count is reached or a read
+// transfers nothing; returns the bytes read and stores the last nonzero result in `error`.
+uint32_t ReadUpTo(RawFile& file, uint8_t* buffer, uint32_t count, int32_t& error) {
+  uint32_t total = 0;
+  error = 0;
+  while (total < count) {
+    uint32_t transferred = 0;
+    const int32_t result = file.Read(buffer + total, count - total, transferred);
+    total += std::min(transferred, count - total);
+    if (result != 0 || transferred == 0) {
+      error = result;
+      break;
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+int32_t VoxelMeshFile::Open(const char* fileName) {
+  Close();
+  ResetOpenError();
+  const int32_t result =
+      file.OpenWith(fileName, RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting);
+  if (result != 0) {
+    return Fail(result == PlatformRawFile::kNameTooLong ? MeshOpenError::NameTooLong
+                                                         : MeshOpenError::CannotOpen,
+                result);
+  }
+  source = &file;
+  return Parse();
+}
+
+int32_t VoxelMeshFile::Open(RawFile& from) {
+  Close();
+  ResetOpenError();
+  source = &from;
+  return Parse();
+}
+
+void VoxelMeshFile::ResetOpenError() {
+  openError = MeshOpenError::None;
+  openErrorCode = 0;
+  openErrorVoxel = 0;
+  openVoxelCount = 0;
+  tableOffset = 0;
+  fileSize = -1;
+}
+
+int32_t VoxelMeshFile::Fail(MeshOpenError error, int32_t code, int32_t voxel) {
+  openError = error;
+  openErrorCode = code;
+  openErrorVoxel = voxel;
+  FreeTable();
+  if (source) source->Close();
+  source = nullptr;
+  return 0;
+}
+
+// A read came up short: the file's end (when the size says so, or is unknown) or a read error.
+static bool ShortByError(int64_t fileSize, uint64_t position, uint64_t wanted, int32_t error) {
+  return error != 0 && fileSize >= 0 && position + wanted <= uint64_t(fileSize);
+}
+
+int32_t VoxelMeshFile::Parse() {
+  fileSize = source->GetSize();
+
+  uint8_t header[kHeaderBytes] = {0};
+  int32_t error = 0;
+  const uint32_t got = ReadUpTo(*source, header, kHeaderBytes, error);
+  if (got < 4) {
+    if (ShortByError(fileSize, 0, 4, error)) return Fail(MeshOpenError::ReadFailed, error);
+    const bool prefixOfMagic = std::memcmp(header, "vray", got) == 0;
+    return Fail(prefixOfMagic ? MeshOpenError::HeaderCutShort : MeshOpenError::NotMeshFile);
+  }
+  if (LoadU32(header) != kMagic) return Fail(MeshOpenError::NotMeshFile);
+  if (got < kHeaderBytes) {
+    if (ShortByError(fileSize, 0, kHeaderBytes, error))
+      return Fail(MeshOpenError::ReadFailed, error);
+    return Fail(MeshOpenError::HeaderCutShort);
+  }
+  tableOffset = LoadU64(header + 4);
+
+  // A distance of 2^63 or more is negative and refused; one past the end would only read nothing.
+  if (tableOffset > uint64_t(std::numeric_limits<int64_t>::max()) ||
+      (fileSize >= 0 && tableOffset > uint64_t(fileSize)))
+    return Fail(MeshOpenError::TableOffsetBeyondFile);
+  if (const int32_t seek = SeekTo(*source, tableOffset); seek != 0)
+    return Fail(MeshOpenError::ReadFailed, seek);
+
+  uint8_t countBytes[4] = {0};
+  if (ReadUpTo(*source, countBytes, 4, error) < 4) {
+    if (ShortByError(fileSize, tableOffset, 4, error)) return Fail(MeshOpenError::ReadFailed, error);
+    return Fail(MeshOpenError::VoxelCountCutShort);
+  }
+  return ReadTable(LoadU32(countBytes));
+}
+
+int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
+  openVoxelCount = voxelCount;
+  const uint64_t entriesStart = tableOffset + 4;
+  // Entries the file can hold: a count beyond them is cut short at the first missing entry,
+  // found without building rows for it.
+  uint64_t available = std::numeric_limits<uint64_t>::max();
+  if (fileSize >= 0)
+    available = uint64_t(fileSize) > entriesStart ? (uint64_t(fileSize) - entriesStart) / kEntryBytes : 0;
+  const uint64_t wanted = std::min<uint64_t>(voxelCount, available);
+  const int32_t step = table.GetStep();
+  if (wanted > uint64_t(std::numeric_limits<int32_t>::max() - step))
+    return Fail(MeshOpenError::TooManyVoxels);
+
+  // The capacity that growing by one row at a time would reach, allocated at once.
+  const int32_t rows = int32_t(wanted);
+  if (rows > 0) {
+    const bool grown = rows % step == 0 ? table.SetCount(rows - 1) && table.SetCount(rows)
+                                        : table.SetCount(rows);
+    if (!grown) return Fail(MeshOpenError::OutOfMemory);
+  }
+  for (int32_t i = 0; i < rows; ++i) table[i].voxel.index = i;
+
+  const uint32_t chunkEntries = uint32_t(std::min<uint64_t>(std::max<uint64_t>(wanted, 1), kEntriesPerRead));
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t(chunkEntries) * kEntryBytes]);
+  if (!buffer) return Fail(MeshOpenError::OutOfMemory);
+
+  int32_t parsed = 0;
+  while (uint64_t(parsed) < wanted) {
+    const uint32_t entries = uint32_t(std::min<uint64_t>(wanted - parsed, chunkEntries));
+    int32_t error = 0;
+    const uint32_t got = ReadUpTo(*source, buffer.get(), entries * kEntryBytes, error);
+    const uint32_t whole = got / kEntryBytes;
+    for (uint32_t e = 0; e < whole; ++e) {
+      const uint8_t* p = buffer.get() + size_t(e) * kEntryBytes;
+      VoxelEntry& row = table[parsed + int32_t(e)];
+      row.fileOffset = LoadU64(p);
+      row.bbox.minX = LoadF32(p + 8);
+      row.bbox.minY = LoadF32(p + 12);
+      row.bbox.minZ = LoadF32(p + 16);
+      row.bbox.maxX = LoadF32(p + 20);
+      row.bbox.maxY = LoadF32(p + 24);
+      row.bbox.maxZ = LoadF32(p + 28);
+      row.flags = LoadU32(p + 32);
+    }
+    parsed += int32_t(whole);
+    if (whole < entries) {
+      const uint64_t position = entriesStart + uint64_t(parsed) * kEntryBytes;
+      if (ShortByError(fileSize, position, kEntryBytes, error))
+        return Fail(MeshOpenError::ReadFailed, error, parsed);
+      return Fail(MeshOpenError::TableCutShort, 0, parsed);
+    }
+  }
+  if (wanted < voxelCount) return Fail(MeshOpenError::TableCutShort, 0, int32_t(wanted));
+  return 1;
+}
