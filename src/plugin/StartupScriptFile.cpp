@@ -1,0 +1,46 @@
+// Finding and writing the start-up script at theUtility's startupScriptPath.
+#include <cstdio>
+#include <exception>
+
+#include "plugin/Korvane.h"
+#include "plugin/Messages.h"
+#include "plugin/StartupScriptText.h"
+
+namespace KRV {
+
+bool Korvane::StartupScriptExists() {
+    try {
+        std::FILE* file = std::fopen(startupScriptPath.c_str(), "rb");
+        const bool opened = file != nullptr;
+        if (file) std::fclose(file);
+        return opened;
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+    } catch (...) {
+        ShowMessage("Unknown file i/o error during Korvane boot\nKorvane will not be loaded");
+    }
+    return false;
+}
+
+bool Korvane::WriteStartupScript() {
+    try {
+        // Binary, so that the CR LF line ends are stored as they stand on every platform.
+        std::FILE* file = std::fopen(startupScriptPath.c_str(), "wb");
+        if (!file) return false;
+        const std::string& text = StartupScriptText();
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        const bool closed = std::fclose(file) == 0;
+        if (written && closed) return true;
+        // A cut-short script would count as present at every later start and never be
+        // repaired: take it away and report the failure.
+        std::remove(startupScriptPath.c_str());
+        return false;
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+    } catch (...) {
+        ShowMessage("Unknown file i/o exception\nKorvane will not be loaded");
+    }
+    return false;
+}
+
+}  // namespace KRV

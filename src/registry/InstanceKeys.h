@@ -1,0 +1,35 @@
+// Instance keys (a source file path followed by a decimal counter), the key lists and the
+// operations on them that need no host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace KRV {
+
+// Element i is item i of the matching list box; refilled only from the scene's tags.
+using KeyList = std::vector<std::string>;
+
+// The key to give a new instance of `key` (a file path or an existing key) so that its counter
+// is above every counter listed for the same file (prefixes compared ignoring case). Any length.
+std::string MakeInstanceKey(std::string_view key, const KeyList& list);
+
+// Index of the first listed key equal to `text` ignoring case, or -1.
+std::int64_t FindKeyIndex(std::string_view text, const KeyList& list);
+
+// MakeInstanceKey over one unchanging list in constant time per key: what the sweep uses, since
+// it may re-key many nodes against a long list in one pass. Gives exactly MakeInstanceKey's result.
+class KeyCounterIndex {
+public:
+    explicit KeyCounterIndex(const KeyList& list);
+    std::string MakeInstanceKey(std::string_view key) const;
+
+private:
+    bool anySplittable_ = false;
+    std::unordered_map<std::string, std::string> maxCounterByPrefix_;  // folded prefix -> digits
+};
+
+}  // namespace KRV

@@ -1,0 +1,32 @@
+// Text rules of instance keys: ASCII case folding, the split after the last "h"/"H", and the
+// counter read as an unbounded decimal so that no key length or counter size can overflow.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace KRV {
+
+// ASCII-only: the host's 8-bit texts carry no locale.
+char FoldAscii(char c);
+std::string FoldAscii(std::string_view text);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// A key split after its last "h" or "H". `valid` is false when the key has no such letter.
+struct KeySplit {
+    bool valid = false;
+    std::string_view prefix;   // up to and including the split letter
+    std::string_view counter;  // the text after it, as stored
+};
+KeySplit SplitKey(std::string_view key);
+
+// The counter's value as a decimal digit string without leading zeros, clamped below at "0":
+// white space skipped, an optional sign, the digits up to the first non-digit; no digits give 0.
+// Negative values come out as "0": they can never beat the running maximum, which starts at 0.
+std::string CounterValueAtLeastZero(std::string_view counterText);
+
+// Ordering of digit strings without leading zeros.
+bool DecimalLess(std::string_view a, std::string_view b);
+std::string DecimalIncrement(std::string_view digits);
+
+}  // namespace KRV

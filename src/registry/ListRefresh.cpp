@@ -1,0 +1,112 @@
+// The key lists and the dialog's two lists refilled from the scene's tags, and the host's
+// selection shown in the lists.
+#include <unordered_map>
+
+#include "plugin/ModuleState.h"
+#include "registry/ChangeCounters.h"
+#include "registry/KeyText.h"
+#include "registry/Primitives.h"
+
+namespace KRV {
+
+void Korvane::RefreshKeyList(KeyList& list, const TSTR& tagName) {
+    NodeList nodes;
+    if (!CollectSceneNodes(nodes)) return;
+    KeyList refilled;
+    refilled.reserve(list.size());
+    TSTR value;
+    for (INode* node : nodes)
+        if (node->GetUserPropString(tagName, value)) refilled.push_back(value.str());
+    list = std::move(refilled);
+    ++ChangeCounters.keyListRefreshes;
+}
+
+static void ResetListBox(HWND list) {
+    if (list) SendMessageA(list, LB_RESETCONTENT, 0, 0);
+}
+
+static void AddKeys(HWND list, const KeyList& keys) {
+    if (!list) return;
+    for (const std::string& key : keys) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(key.c_str()));
+}
+
+Value* MaxScriptPopulate(Value** arg_list, int count) {
+    if (count != 0) throw ArgCountError("MaxScriptPopulate", 0, count);
+    if (SelectionSyncBusy) return &ok;
+    CurrentInterfaceScope scope(MAXScript_interface);
+    theUtility.RefreshKeyList(MeshKeys, MeshTagName);
+    theUtility.RefreshKeyList(ProxyKeys, ProxyTagName);
+    ResetListBox(MeshListWnd);
+    ResetListBox(ProxyListWnd);
+    AddKeys(MeshListWnd, MeshKeys);
+    AddKeys(ProxyListWnd, ProxyKeys);
+    return &ok;
+}
+
+namespace {
+
+// FindKeyIndex for many lookups in one unchanging list: the first index of each key ignoring
+// case, built on first use.
+class KeyLookup {
+public:
+    explicit KeyLookup(const KeyList& list) : list_(list) {}
+    std::int64_t Find(const std::string& text) {
+        if (list_.size() <= 16) return FindKeyIndex(text, list_);
+        if (!built_) {
+            for (std::size_t i = 0; i < list_.size(); ++i)
+                firstIndex_.try_emplace(FoldAscii(list_[i]), static_cast<std::int64_t>(i));
+            built_ = true;
+        }
+        const auto it = firstIndex_.find(FoldAscii(text));
+        return it == firstIndex_.end() ? -1 : it->second;
+    }
+
+private:
+    const KeyList& list_;
+    bool built_ = false;
+    std::unordered_map<std::string, std::int64_t> firstIndex_;
+};
+
+void DeselectItems(HWND list, std::size_t itemCount) {
+    if (!list) return;
+    for (std::size_t i = 0; i < itemCount; ++i) SendMessageA(list, LB_SETSEL, FALSE, static_cast<LPARAM>(i));
+}
+
+void SelectItems(HWND list, const std::vector<std::int64_t>& picks) {
+    if (!list) return;
+    for (const std::int64_t at : picks) SendMessageA(list, LB_SETSEL, TRUE, static_cast<LPARAM>(at));
+}
+
+}  // namespace
+
+Value* MaxScriptUpdateSelection(Value** arg_list, int count) {
+    if (count != 0) throw ArgCountError("MaxScriptUpdateSelection", 0, count);
+    if (SelectionSyncBusy) return &ok;
+    CurrentInterfaceScope scope(MAXScript_interface);
+    std::vector<std::int64_t> meshPicks;
+    std::vector<std::int64_t> proxyPicks;
+    if (CurrentInterface) {
+        KeyLookup meshLookup(MeshKeys);
+        KeyLookup proxyLookup(ProxyKeys);
+        TSTR value;
+        const int selected = CurrentInterface->GetSelNodeCount();
+        for (int i = 0; i < selected; ++i) {
+            INode* node = CurrentInterface->GetSelNode(i);
+            if (!node) continue;
+            if (node->GetUserPropString(MeshTagName, value)) {
+                const std::int64_t at = meshLookup.Find(value.str());
+                if (at >= 0) meshPicks.push_back(at);
+            } else if (node->GetUserPropString(ProxyTagName, value)) {
+                const std::int64_t at = proxyLookup.Find(value.str());
+                if (at >= 0) proxyPicks.push_back(at);
+            }
+        }
+    }
+    DeselectItems(MeshListWnd, MeshKeys.size());
+    DeselectItems(ProxyListWnd, ProxyKeys.size());
+    SelectItems(ProxyListWnd, proxyPicks);
+    SelectItems(MeshListWnd, meshPicks);
+    return &ok;
+}
+
+}  // namespace KRV

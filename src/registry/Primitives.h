@@ -1,0 +1,18 @@
+// Bodies of the plug-in's seven MAXScript functions (the Primitive objects themselves are
+// module-level objects of plugin/ModuleObjects.cpp). Each checks its argument count first
+// (ArgCountError naming the body) and returns ok.
+#pragma once
+
+#include "plugin/HostServices.h"
+
+namespace KRV {
+
+Value* MaxScriptPopulate(Value** arg_list, int count);           // populateKorvaneListBoxes()
+Value* MaxScriptSetBoxDisplay(Value** arg_list, int count);      // setKorvaneBoxDisplay()
+Value* MaxScriptSetPreviewDisplay(Value** arg_list, int count);  // setKorvanePreviewDisplay()
+Value* MaxScriptUpdateSelection(Value** arg_list, int count);    // updateKorvaneSelection()
+Value* MaxScriptLaunchKorvane(Value** arg_list, int count);      // launchKorvaneUtility()
+Value* MaxScriptAddToProxyList(Value** arg_list, int count);     // korvaneAddFileToProxyList file node
+Value* MaxScriptCallBack(Value** arg_list, int count);           // korvaneDefaultCallBack()
+
+}  // namespace KRV

@@ -1,0 +1,171 @@
+// The scene sweep (korvaneDefaultCallBack) and the adoption of untagged proxies
+// (korvaneAddFileToProxyList).
+//
+// A pass gives the same result as comparing every tagged node with the whole node list, but
+// keeps the nodes' tag values and a per-tag index of them, so that it stays linear in the number
+// of collected nodes. The picture is kept exact: every tag the pass writes is read back into it,
+// and when script text run by the pass may have changed other nodes (an inner sweep through the
+// dialog's owed refresh) or the key lists, the picture is read again from the scene.
+#include <optional>
+
+#include "plugin/ModuleState.h"
+#include "plugin/VRayServices.h"
+#include "registry/BusyFlag.h"
+#include "registry/ChangeCounters.h"
+#include "registry/Primitives.h"
+#include "registry/ScriptText.h"
+#include "registry/SweepIndex.h"
+
+namespace KRV {
+
+RegistryChangeCounters ChangeCounters;
+
+namespace {
+
+std::optional<std::string> ReadTag(INode* node, const TSTR& tagName) {
+    TSTR value;
+    if (!node->GetUserPropString(tagName, value)) return std::nullopt;
+    return value.str();
+}
+
+bool IsVRayProxy(INode* node) {
+    Object* object = node->GetObjectRef();
+    return object && object->ClassID() == VRayProxyClassID();
+}
+
+// "if <node>.filename != undefined then (korvaneAddFileToProxyList <node>.filename <node>)",
+// the node addressed by its handle so that no name can reach another node or add script text.
+std::string AdoptionStatement(INode* node) {
+    const std::string self = NodeByHandleExpression(node->GetHandle());
+    return "if " + self + ".filename != undefined then (korvaneAddFileToProxyList " + self + ".filename " + self + ")";
+}
+
+class SweepPass {
+public:
+    explicit SweepPass(const NodeList& nodes) : nodes_(nodes) { ReadScene(); }
+
+    void Visit(std::size_t i) {
+        if (stale_) ReadScene();
+        const bool proxyTagged = proxyTags_[i].has_value();
+        const bool meshTagged = !proxyTagged && meshTags_[i].has_value();
+        const std::string work = proxyTagged ? *proxyTags_[i] : meshTagged ? *meshTags_[i] : std::string();
+
+        if (!proxyTagged && IsVRayProxy(nodes_[i])) {
+            Adopt(i);
+            // What step one found stands; the other nodes are looked at as they are now.
+            if (stale_) ReadScene();
+        }
+
+        if (proxyTagged) Rekey(i, work, ProxyTagName, ProxyKeys, proxyTags_, proxyIndex_, proxyKeyCounters_);
+        else if (meshTagged) Rekey(i, work, MeshTagName, MeshKeys, meshTags_, meshIndex_, meshKeyCounters_);
+    }
+
+private:
+    using Tags = std::vector<std::optional<std::string>>;
+
+    void ReadScene() {
+        proxyTags_.assign(nodes_.size(), std::nullopt);
+        meshTags_.assign(nodes_.size(), std::nullopt);
+        for (std::size_t i = 0; i < nodes_.size(); ++i) {
+            proxyTags_[i] = ReadTag(nodes_[i], ProxyTagName);
+            meshTags_[i] = ReadTag(nodes_[i], MeshTagName);
+        }
+        proxyIndex_.Reset(proxyTags_);
+        meshIndex_.Reset(meshTags_);
+        proxyKeyCounters_.reset();
+        meshKeyCounters_.reset();
+        counters_ = ChangeCounters;
+        stale_ = false;
+    }
+
+    void ReadNode(std::size_t i) {
+        proxyTags_[i] = ReadTag(nodes_[i], ProxyTagName);
+        meshTags_[i] = ReadTag(nodes_[i], MeshTagName);
+        proxyIndex_.Update(i, proxyTags_[i]);
+        meshIndex_.Update(i, meshTags_[i]);
+    }
+
+    void Adopt(std::size_t i) {
+        const RegistryChangeCounters before = ChangeCounters;
+        theUtility.ExecuteStringScript(AdoptionStatement(nodes_[i]).c_str());
+        const RegistryChangeCounters& after = ChangeCounters;
+        // The statement writes node i's proxy tag at most; anything more came from an inner
+        // sweep or from other script text, and the whole picture is read again.
+        if (after.sweepsStarted != before.sweepsStarted || after.tagWrites > before.tagWrites + 1 ||
+            after.keyListRefreshes != before.keyListRefreshes) {
+            stale_ = true;
+            return;
+        }
+        ReadNode(i);
+        counters_ = after;
+    }
+
+    void Rekey(std::size_t i, const std::string& key, const TSTR& tagName, const KeyList& keys, Tags& tags,
+               TagIndex& index, std::optional<KeyCounterIndex>& keyCounters) {
+        const std::optional<std::size_t> j = index.LowestOther(key, i);
+        if (!j) return;
+        if (!keyCounters) keyCounters.emplace(keys);
+        const std::string renewed = keyCounters->MakeInstanceKey(key);
+        const std::size_t target = std::max(i, *j);
+        nodes_[target]->SetUserPropString(tagName, TSTR(renewed));
+        ++ChangeCounters.tagWrites;
+        ++counters_.tagWrites;
+        tags[target] = ReadTag(nodes_[target], tagName);
+        index.Update(target, tags[target]);
+    }
+
+    const NodeList& nodes_;
+    Tags proxyTags_;
+    Tags meshTags_;
+    TagIndex proxyIndex_;
+    TagIndex meshIndex_;
+    std::optional<KeyCounterIndex> proxyKeyCounters_;  // built on the first re-key of the pass
+    std::optional<KeyCounterIndex> meshKeyCounters_;
+    RegistryChangeCounters counters_;
+    bool stale_ = false;
+};
+
+}  // namespace
+
+Value* MaxScriptCallBack(Value** arg_list, int count) {
+    if (count != 0) throw ArgCountError("MaxScriptCallBack", 0, count);
+    if (ProxyTagBusy) return &ok;
+    CurrentInterfaceScope scope(MAXScript_interface);
+    NodeList nodes;
+    if (!theUtility.CollectSceneNodes(nodes)) return &ok;
+    ++ChangeCounters.sweepsStarted;
+    SweepPass pass(nodes);
+    for (std::size_t i = 0; i < nodes.size(); ++i) pass.Visit(i);
+    theUtility.ExecuteStringScript("populateKorvaneListBoxes()");
+    theUtility.ExecuteStringScript("updateKorvaneSelection()");
+    return &ok;
+}
+
+Value* MaxScriptAddToProxyList(Value** arg_list, int count) {
+    if (count != 2) throw ArgCountError("MaxScriptAddToProxyList", 2, count);
+    std::string key = arg_list[0]->to_string();
+    INode* node = arg_list[1]->to_node();
+    if (!node) return &ok;
+    {
+        CurrentInterfaceScope scope(MAXScript_interface);
+        {
+            BusyFlag busy(ProxyTagBusy);
+            key = KRV::MakeInstanceKey(key, ProxyKeys);
+            try {
+                node->SetUserPropString(ProxyTagName, TSTR(key));
+            } catch (const MAXException& e) {
+                // A host refusal reaches the calling script as a script error, not as a foreign
+                // exception through the interpreter.
+                throw RuntimeError("korvaneAddFileToProxyList cannot tag node \"" + std::string(node->GetName()) +
+                                   "\" with key \"" + key + "\": " + e.message.str());
+            }
+            ++ChangeCounters.tagWrites;
+        }
+        if (CurrentInterface) CurrentInterface->ForceCompleteRedraw(1);
+    }
+    PendingRefresh = true;
+    if (theUtility.hDialog) SendMessageA(theUtility.hDialog, WM_USER, 0, 0);
+    return &ok;
+}
+
+}  // namespace KRV

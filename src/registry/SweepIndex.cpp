@@ -1,0 +1,81 @@
+#include "registry/SweepIndex.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "registry/KeyText.h"
+
+namespace KRV {
+
+void TagIndex::Reset(const std::vector<std::optional<std::string>>& values) {
+    bucketOfKey_.clear();
+    buckets_.clear();
+    bucketOfNode_.assign(values.size(), NoBucket);
+    bucketOfKey_.reserve(values.size());
+    // Ascending indices pushed in order already form valid min-heaps.
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!values[i]) continue;
+        const std::uint32_t bucket = BucketFor(*values[i], true);
+        bucketOfNode_[i] = bucket;
+        buckets_[bucket].push_back(i);
+    }
+}
+
+std::uint32_t TagIndex::BucketFor(const std::string& key, bool create) {
+    std::string folded = FoldAscii(key);
+    if (!create) {
+        const auto it = bucketOfKey_.find(folded);
+        return it == bucketOfKey_.end() ? NoBucket : it->second;
+    }
+    const auto [it, inserted] = bucketOfKey_.try_emplace(std::move(folded), static_cast<std::uint32_t>(buckets_.size()));
+    if (inserted) buckets_.emplace_back();
+    return it->second;
+}
+
+void TagIndex::Push(std::uint32_t bucket, std::size_t index) {
+    auto& heap = buckets_[bucket];
+    heap.push_back(index);
+    std::push_heap(heap.begin(), heap.end(), std::greater<>());
+}
+
+void TagIndex::DropStale(std::uint32_t bucket) {
+    auto& heap = buckets_[bucket];
+    while (!heap.empty() && bucketOfNode_[heap.front()] != bucket) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        heap.pop_back();
+    }
+}
+
+std::optional<std::size_t> TagIndex::LowestOther(const std::string& key, std::size_t ownIndex) {
+    const std::uint32_t bucket = BucketFor(key, false);
+    if (bucket == NoBucket) return std::nullopt;
+    auto& heap = buckets_[bucket];
+    DropStale(bucket);
+    if (heap.empty()) return std::nullopt;
+    if (heap.front() != ownIndex) return heap.front();
+    // The own node is the lowest: look past it (and any copy of it), then put it back.
+    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+    heap.pop_back();
+    while (!heap.empty() && (heap.front() == ownIndex || bucketOfNode_[heap.front()] != bucket)) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        heap.pop_back();
+    }
+    std::optional<std::size_t> found;
+    if (!heap.empty()) found = heap.front();
+    Push(bucket, ownIndex);
+    return found;
+}
+
+void TagIndex::Update(std::size_t index, const std::optional<std::string>& value) {
+    if (index >= bucketOfNode_.size()) return;
+    if (!value) {
+        bucketOfNode_[index] = NoBucket;
+        return;
+    }
+    const std::uint32_t bucket = BucketFor(*value, true);
+    if (bucketOfNode_[index] == bucket) return;
+    bucketOfNode_[index] = bucket;
+    Push(bucket, index);
+}
+
+}  // namespace KRV
