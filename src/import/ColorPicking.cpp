@@ -1,0 +1,21 @@
+#include "import/ColorPicking.h"
+
+#include <cstdlib>
+
+#include "import/ColorKeys.h"
+#include "plugin/ModuleState.h"
+
+namespace KRV {
+
+void PickUniqueColor(Color& color)
+{
+    const ColorComponents c = ColorFromKey(DrawUniqueColorKey(theUtility.usedColors, [] { return std::rand(); }));
+    color = Color(c.r, c.g, c.b);
+}
+
+void ClearUsedColors()
+{
+    theUtility.usedColors.clear();
+}
+
+}  // namespace KRV

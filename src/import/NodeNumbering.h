@@ -1,0 +1,23 @@
+// The number behind a base name that makes a new node's name unique among the scene's names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KRV {
+
+// Reads text as atoi does (leading blanks, optional sign, digits up to the first non-digit,
+// none give 0), saturating at the int range instead of overflowing.
+int ReadLeadingInt(std::string_view text);
+
+// The highest number that any name containing baseName carries at the position equal to the
+// base name's length (not where the base was found: "armchair3" against "chair" reads "air3",
+// so 0). Names without the base count as nothing; the result is never below 0.
+std::int64_t HighestNodeNumber(std::string_view baseName, const std::vector<std::string>& names);
+
+// baseName followed by HighestNodeNumber + 1.
+std::string NextUniqueNodeName(std::string_view baseName, const std::vector<std::string>& names);
+
+}  // namespace KRV

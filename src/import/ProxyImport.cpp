@@ -1,0 +1,74 @@
+#include "import/ProxyImport.h"
+
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "import/FileBaseName.h"
+#include "import/ImportMessages.h"
+#include "import/ProxyStatements.h"
+#include "import/TagSafety.h"
+#include "import/UniqueNodeName.h"
+#include "meshfile/VoxelFlags.h"
+#include "meshfile/VoxelMeshFile.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "registry/ScriptText.h"
+
+namespace KRV {
+
+bool HasPreviewGeometry(const char* path)
+{
+    VoxelMeshFile reader;
+    if (!reader.Open(path)) {
+        ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, reader.GetOpenErrorText()));
+        return false;
+    }
+    bool found = false;
+    const std::int32_t numVoxels = reader.GetNumVoxels();
+    for (std::int32_t i = 0; i < numVoxels && !found; ++i)
+        found = (reader.GetVoxelFlags(i) & VOXEL_FLAG_PREVIEW) != 0;
+    reader.Close();
+    return found;
+}
+
+bool ImportAsProxy(const char* path)
+{
+    if (!path)
+        return false;
+    if (!HasPreviewGeometry(path)) {
+        std::ostringstream text;
+        text << NoPreviewMessage(path);
+        ShowStreamMessage(text);
+        return false;
+    }
+    // The statements below would make a proxy whose tag cannot be written: refuse up front.
+    if (const std::string problem = TagValueProblem(path); !problem.empty()) {
+        ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, problem));
+        return false;
+    }
+    if (!CurrentInterface)
+        CurrentInterface = theUtility.maxInterface;
+
+    std::string baseName;
+    GetFileBaseName(path, baseName);
+    std::optional<std::string> nameLiteral;
+    CStr name;
+    if (MakeUniqueNodeName(baseName, name))
+        nameLiteral = MaxScriptStringLiteral(name.str());
+
+    for (const std::string& statement : ProxyCreationStatements(MaxScriptStringLiteral(path), nameLiteral))
+        theUtility.ExecuteStringScript(statement.c_str());
+    // Made only now: creating the proxy ran the scene sweep, which refreshed ProxyKeys.
+    std::string key = path;
+    theUtility.MakeInstanceKey(key, ProxyKeys);
+    theUtility.ExecuteStringScript(
+        ProxyTagStatement(MaxScriptStringLiteral(ProxyTagName.str()), MaxScriptStringLiteral(key)).c_str());
+    theUtility.ExecuteStringScript(kPopulateListsStatement);
+
+    if (Interface* ip = theUtility.maxInterface)
+        ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL, nullptr);
+    return true;
+}
+
+}  // namespace KRV

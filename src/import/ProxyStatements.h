@@ -1,0 +1,26 @@
+// The MAXScript statements that create, point, display, name and tag one VRayProxy.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KRV {
+
+// Every argument is a complete MAXScript string literal (quotes included, contents escaped),
+// so no path, name or key can end the literal or add script text. The proxy lives in the
+// global __tempVal__ between statements (MAXScript names ignore case, so the name statement's
+// spelling __tempval__ is the same variable).
+
+// Create, point, display and (when a unique name was made) name the proxy, in that order.
+std::vector<std::string> ProxyCreationStatements(std::string_view pathLiteral,
+                                                 const std::optional<std::string>& nameLiteral);
+
+// Tag the proxy. Composed only after the creation statements ran: creating the node runs
+// the scene sweep, which refreshes the key list the key is made against.
+std::string ProxyTagStatement(std::string_view tagNameLiteral, std::string_view keyLiteral);
+
+inline constexpr const char* kPopulateListsStatement = "populateKorvaneListBoxes()";
+
+}  // namespace KRV
