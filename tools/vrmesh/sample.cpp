@@ -54,8 +54,13 @@ bool MakeVoxel(const SampleLayout& layout, int index, MeshVoxel* out, MeshBox* b
   out->FreeChannels();
   out->index = index;
   if (!out->AllocChannels(static_cast<int32_t>(sample.channels.size()))) return false;
-  for (const SampleChannel& c : sample.channels) {
-    if (!out->AddChannel(c.id, c.elementSize, c.numElements, c.bytes.data())) {
+  for (std::size_t i = 0; i < sample.channels.size(); ++i) {
+    const SampleChannel& c = sample.channels[i];
+    MeshChannel& m = out->channels[i];
+    m.channelId = c.id;
+    m.elementSize = c.elementSize;
+    m.numElements = c.numElements;
+    if (!m.SetData(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()))) {
       out->FreeChannels();
       return false;
     }

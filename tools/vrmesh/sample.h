@@ -10,7 +10,7 @@ namespace vrmesh {
 
 // A VoxelMesh whose voxels are generated when they are taken, so saving it holds one voxel at a
 // time. Options must be valid (ValidateSampleOptions).
-class SampleMesh final : public VoxelMesh {
+class SampleMesh : public VoxelMesh {
 public:
   explicit SampleMesh(const SampleOptions& options);
   ~SampleMesh();

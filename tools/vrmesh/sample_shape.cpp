@@ -15,6 +15,8 @@ constexpr double kMajorRadius = 10.0;
 constexpr double kMinorRadius = 3.5;
 constexpr int kPreviewRings = 24;
 constexpr int kPreviewSegments = 8;
+// Fewer rings than this would fold the tube onto itself; such samples become an open arc.
+constexpr int kMinRingDivisions = 8;
 
 void PutU32(unsigned char* p, std::uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
@@ -53,7 +55,8 @@ int ChooseSegmentsAround(int quads, int voxels) {
 
 struct Grid {
   int firstRing;   // global ring index of the grid's first ring
-  int totalRings;  // rings around the whole torus
+  int totalRings;  // rings of the whole sample
+  int divisions;   // equal steps of the full circle (totalRings, or more for an open arc)
   int rings;       // quads along the ring in this grid
   int segments;    // quads around the tube
   int faces;       // triangles emitted (may stop one short of the full grid)
@@ -90,7 +93,7 @@ SampleChannel GridVertices(const Grid& g, float bbox[6]) {
   for (int j = 0; j <= g.rings; ++j) {
     for (int k = 0; k < g.segments; ++k) {
       float xyz[3];
-      PointOnTorus(g.firstRing + j, g.totalRings, k, g.segments, xyz);
+      PointOnTorus(g.firstRing + j, g.divisions, k, g.segments, xyz);
       for (int i = 0; i < 3; ++i) {
         PutF32(p + 4 * i, xyz[i]);
         bbox[i] = std::min(bbox[i], xyz[i]);
@@ -193,7 +196,8 @@ SampleLayout ComputeSampleLayout(const SampleOptions& options) {
 void MakeSampleVoxel(const SampleLayout& layout, int index, SampleVoxel* out) {
   out->channels.clear();
   if (index < layout.geometryVoxels) {
-    Grid g{index * layout.ringsPerVoxel, layout.geometryVoxels * layout.ringsPerVoxel,
+    const int totalRings = layout.geometryVoxels * layout.ringsPerVoxel;
+    Grid g{index * layout.ringsPerVoxel, totalRings, std::max(totalRings, kMinRingDivisions),
            layout.ringsPerVoxel, layout.segmentsAround, layout.facesPerVoxel};
     out->flags = kGeometryFlag;
     out->channels.push_back(GridVertices(g, out->bbox));
@@ -203,7 +207,7 @@ void MakeSampleVoxel(const SampleLayout& layout, int index, SampleVoxel* out) {
     return;
   }
   // The preview: the whole torus, coarse, vertices and faces only.
-  Grid g{0, kPreviewRings, kPreviewRings, kPreviewSegments, 2 * kPreviewRings * kPreviewSegments};
+  Grid g{0, kPreviewRings, kPreviewRings, kPreviewRings, kPreviewSegments, 2 * kPreviewRings * kPreviewSegments};
   out->flags = kPreviewFlag;
   out->channels.push_back(GridVertices(g, out->bbox));
   out->channels.push_back(GridFaces(g));

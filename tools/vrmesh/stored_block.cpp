@@ -30,6 +30,11 @@ uint64_t ReadFully(RawFile& file, unsigned char* buffer, uint64_t count) {
 
 }  // namespace
 
+uint32_t LayoutBytes(int32_t elementSize, int32_t numElements) {
+  uint32_t bytes = static_cast<uint32_t>(elementSize) * static_cast<uint32_t>(numElements);
+  return static_cast<int32_t>(bytes) <= 0 ? 0 : bytes;
+}
+
 int64_t StoredDataBytes(int32_t elementSize, int32_t numElements) {
   if (elementSize < 0 || numElements < 0) return -1;
   int64_t bytes = int64_t(elementSize) * int64_t(numElements);
@@ -85,18 +90,9 @@ void ReadStoredBlock(RawFile& file, uint64_t offset, uint64_t fileSize, StoredBl
     out->problem = "block cut short in channel header " + std::to_string(out->channels.size());
     return;
   }
-  // The checksums follow the data arrays, so their place is known only if every size is sound.
+  // The checksums follow the data arrays, each as long as the layout's byte count.
   uint64_t position = offset + 4 + 16 * count;
-  for (std::size_t i = 0; i < out->channels.size(); ++i) {
-    int64_t bytes = StoredDataBytes(out->channels[i].elementSize, out->channels[i].numElements);
-    if (bytes < 0) {
-      out->problem = "channel " + std::to_string(out->channels[i].channelId) + " has an invalid size (" +
-                     std::to_string(out->channels[i].elementSize) + " x " +
-                     std::to_string(out->channels[i].numElements) + " bytes)";
-      return;
-    }
-    position += static_cast<uint64_t>(bytes);
-  }
+  for (const StoredChannel& c : out->channels) position += LayoutBytes(c.elementSize, c.numElements);
   uint64_t checksumsPresent = position >= fileSize ? 0 : std::min<uint64_t>(count, (fileSize - position) / 4);
   if (checksumsPresent > 0 && SeekTo(file, position) == 0) {
     std::vector<unsigned char> sums(static_cast<std::size_t>(4 * checksumsPresent));

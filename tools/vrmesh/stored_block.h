@@ -28,8 +28,12 @@ struct StoredBlock {
   std::string problem;
 };
 
-// Byte count of a channel's data, or -1 when the header's sizes are negative or their product
-// does not fit 32 bits (such a block has no well-defined layout after that header).
+// Bytes a channel's data takes in the block: the 32-bit wrapping product of its sizes, 0 when
+// that is 0 or negative taken as signed. Writer and reader lay blocks out by this count.
+uint32_t LayoutBytes(int32_t elementSize, int32_t numElements);
+
+// Byte count of a channel's data when its sizes make sense, or -1 when they are negative or
+// their product does not fit 32 bits: such a channel is never complete, whatever it holds.
 int64_t StoredDataBytes(int32_t elementSize, int32_t numElements);
 
 // Reads the block at `offset` of an open file of `fileSize` bytes. Never fails: what cannot be
