@@ -1,1 +1,215 @@
-#include "maxsdk.h"
+// The host interface over the one HostState: scene tree, creation, deletion, selection,
+// redraws, folders and renderers.
+#include "HostState.h"
+#include "class_registry.h"
+#include "objects.h"
+#include "script_bridge.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace maxsdk {
+
+HostState::HostState() {
+    nodes.push_back(std::unique_ptr<INode>(SceneAccess::Make()));
+    root = nodes.back().get();
+    SceneAccess::Handle(root) = 0;   // the root is no scene node; scene handles start at 1
+    SceneAccess::Name(root) = "Scene Root";
+    auto scanline = std::make_unique<ScanlineRenderer>();
+    defaultRenderer = scanline.get();
+    objects.push_back(std::move(scanline));
+    for (Renderer*& r : renderers) r = defaultRenderer;
+}
+
+HostState& State() {
+    static HostState* state = new HostState;   // never freed: see HostState.h
+    return *state;
+}
+
+INode* NewNode() {
+    HostState& s = State();
+    s.nodes.push_back(std::unique_ptr<INode>(SceneAccess::Make()));
+    INode* n = s.nodes.back().get();
+    SceneAccess::Handle(n) = s.nextHandle++;
+    return n;
+}
+
+Animatable* Adopt(std::unique_ptr<Animatable> obj) {
+    if (!obj) return nullptr;
+    State().objects.push_back(std::move(obj));
+    return State().objects.back().get();
+}
+
+void LinkUnder(INode* parent, INode* child) {
+    SceneAccess::Parent(child) = parent;
+    SceneAccess::Children(parent).push_back(child);
+}
+
+void Unlink(INode* child) {
+    INode* parent = child->GetParentNode();
+    if (!parent) return;
+    auto& kids = SceneAccess::Children(parent);
+    kids.erase(std::remove(kids.begin(), kids.end(), child), kids.end());
+    SceneAccess::Parent(child) = nullptr;
+}
+
+std::string DefaultNodeName(Object* obj) {
+    const ClassEntry* e = FindClassOf(obj);
+    std::string base = (e && !e->defaultNodeName.empty()) ? e->defaultNodeName : "Object";
+    int& counter = State().nameCounters[base];
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03d", ++counter);
+    return base + digits;
+}
+
+namespace {
+
+void MarkDeleted(INode* n) {
+    for (INode* c : SceneAccess::Children(n)) MarkDeleted(c);
+    SceneAccess::Children(n).clear();
+    SceneAccess::Parent(n) = nullptr;
+    SceneAccess::Deleted(n) = true;
+}
+
+void Collect(INode* n, std::vector<INode*>& out) {
+    for (INode* c : SceneAccess::Children(n)) {
+        out.push_back(c);
+        Collect(c, out);
+    }
+}
+
+}  // namespace
+
+void ClearScene() {
+    HostState& s = State();
+    for (INode* c : SceneAccess::Children(s.root)) MarkDeleted(c);
+    SceneAccess::Children(s.root).clear();
+    s.selection.clear();
+    s.sceneMtls.Empty();
+    s.nameCounters.clear();
+}
+
+std::vector<INode*> AllNodes() {
+    std::vector<INode*> out;
+    Collect(State().root, out);
+    return out;
+}
+
+void BroadcastHostEvent(const char* eventName) {
+    if (ScriptEngine* e = GetScriptEngine()) e->BroadcastEvent(eventName);
+}
+
+void SetHostDir(int which, const std::string& path) { State().dirs[which] = path; }
+void SetMainWindow(HWND hwnd) { State().mainWindow = hwnd; }
+int RedrawViewsCount() { return State().redrawViews; }
+int CompleteRedrawCount() { return State().completeRedraws; }
+void ResetRedrawCounts() { State().redrawViews = State().completeRedraws = 0; }
+
+}  // namespace maxsdk
+
+using maxsdk::State;
+
+Interface* GetCOREInterface() { return &State().iface; }
+
+INode* Interface::GetRootNode() { return State().root; }
+
+INode* Interface::GetINodeByHandle(ULONG handle) {
+    if (handle == 0) return nullptr;
+    for (INode* n : maxsdk::AllNodes())
+        if (n->GetHandle() == handle) return n;
+    return nullptr;
+}
+
+INode* Interface::GetINodeByName(const char* name) {
+    if (!name) return nullptr;
+    for (INode* n : maxsdk::AllNodes())
+        if (maxsdk::SameName(n->GetName(), name)) return n;
+    return nullptr;
+}
+
+Animatable* Interface::CreateInstance(SClass_ID superID, Class_ID classID) {
+    const maxsdk::ClassEntry* e = maxsdk::FindClass(superID, classID);
+    if (!e || !e->create) return nullptr;
+    return maxsdk::Adopt(e->create());
+}
+
+INode* Interface::CreateObjectNode(Object* obj) {
+    INode* n = maxsdk::NewNode();
+    n->SetObjectRef(obj);
+    n->SetName(maxsdk::DefaultNodeName(obj).c_str());
+    maxsdk::LinkUnder(State().root, n);
+    maxsdk::BroadcastHostEvent("nodeCreated");
+    return n;
+}
+
+void Interface::DeleteNode(INode* node, BOOL, BOOL) {
+    if (!node || node->IsRootNode() || node->IsDeleted()) return;
+    auto& s = State();
+    // Children keep their world placement under the root.
+    std::vector<INode*> kids = SceneAccess::Children(node);
+    for (INode* c : kids) s.root->AttachChild(c, 1);
+    maxsdk::Unlink(node);
+    SceneAccess::Deleted(node) = true;
+    s.selection.erase(std::remove(s.selection.begin(), s.selection.end(), node), s.selection.end());
+}
+
+int Interface::GetSelNodeCount() { return static_cast<int>(State().selection.size()); }
+
+INode* Interface::GetSelNode(int i) {
+    auto& sel = State().selection;
+    return (i >= 0 && i < static_cast<int>(sel.size())) ? sel[static_cast<std::size_t>(i)] : nullptr;
+}
+
+void Interface::SelectNode(INode* node, int clearSel) {
+    if (!node || node->IsRootNode() || node->IsDeleted()) return;
+    std::vector<INode*> next = clearSel ? std::vector<INode*>{} : State().selection;
+    next.push_back(node);
+    if (maxsdk::ReplaceSelection(next)) maxsdk::BroadcastHostEvent("selectionSetChanged");
+}
+
+void Interface::DeSelectNode(INode* node) {
+    std::vector<INode*> next = State().selection;
+    next.erase(std::remove(next.begin(), next.end(), node), next.end());
+    if (maxsdk::ReplaceSelection(next)) maxsdk::BroadcastHostEvent("selectionSetChanged");
+}
+
+void Interface::ClearNodeSelection(BOOL) {
+    if (maxsdk::ReplaceSelection({})) maxsdk::BroadcastHostEvent("selectionSetChanged");
+}
+
+void Interface::RedrawViews(TimeValue, DWORD, ReferenceTarget*) { ++State().redrawViews; }
+
+BOOL Interface::ForceCompleteRedraw(BOOL) {
+    ++State().completeRedraws;
+    return TRUE;
+}
+
+const char* Interface::GetDir(int which) {
+    auto& dirs = State().dirs;
+    auto it = dirs.find(which);
+    return it == dirs.end() ? "" : it->second.c_str();
+}
+
+HWND Interface::GetMAXHWnd() { return State().mainWindow; }
+
+ViewExp* Interface::GetActiveViewport() {
+    auto& s = State();
+    if (!s.haveActiveView) return nullptr;
+    ++s.viewportsHeld;
+    return &s.activeView;
+}
+
+void Interface::ReleaseViewport(ViewExp* vpt) {
+    if (vpt && vpt == &State().activeView && State().viewportsHeld > 0) --State().viewportsHeld;
+}
+
+Renderer* Interface::GetCurrentRenderer() { return State().renderers[0]; }
+void Interface::AssignCurRenderer(Renderer* r) { if (r) State().renderers[0] = r; }
+void Interface::AssignMEditRenderer(Renderer* r) { if (r) State().renderers[1] = r; }
+void Interface::AssignDraftRenderer(Renderer* r) { if (r) State().renderers[2] = r; }
+void Interface::AssignProductionRenderer(Renderer* r) { if (r) State().renderers[3] = r; }
+Renderer* Interface::GetMEditRenderer() { return State().renderers[1]; }
+Renderer* Interface::GetDraftRenderer() { return State().renderers[2]; }
+Renderer* Interface::GetProductionRenderer() { return State().renderers[3]; }
+
+MtlBaseLib* Interface::GetSceneMtls() { return &State().sceneMtls; }

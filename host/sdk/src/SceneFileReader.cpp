@@ -1,1 +1,417 @@
-#include "maxsdk.h"
+// Reads a scene file: the whole text is parsed and checked first, so a bad file adds nothing.
+#include "HostState.h"
+#include "SceneText.h"
+#include "class_registry.h"
+#include "objects.h"
+#include "scene_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+namespace maxsdk {
+
+namespace {
+
+constexpr std::size_t kMaxFileBytes = 256u << 20;
+constexpr int kMaxDepth = 256;
+
+struct ParseError {
+    int line;
+    std::string what;
+};
+
+struct MtlDesc {
+    int line = 0;
+    std::string cls, name;
+    DWORD flags = 0;
+    std::optional<Color> diffuse;
+    int slotCount = -1;
+    std::vector<std::pair<int, std::string>> slots;   // material id (0 none), slot name; by index
+};
+
+struct NodeDesc {
+    int line = 0;
+    int parent = 0;
+    int depth = 1;
+    std::string name;
+    Matrix3 tm;
+    std::string cls;
+    std::vector<std::pair<std::string, PropertyValue>> props;
+    bool hasMesh = false;
+    Mesh mesh;
+    int mtl = 0;
+    std::string userprops;
+};
+
+// One line being read, token by token.
+class Cursor {
+public:
+    Cursor(std::string_view text, int line) : s_(text), line_(line) {}
+
+    [[noreturn]] void Fail(const std::string& what) const { throw ParseError{line_, what}; }
+
+    void SkipBlanks() {
+        while (!s_.empty() && (s_.front() == ' ' || s_.front() == '\t')) s_.remove_prefix(1);
+    }
+    bool AtEnd() {
+        SkipBlanks();
+        return s_.empty();
+    }
+    void ExpectEnd() {
+        if (!AtEnd()) Fail("unexpected text \"" + std::string(s_.substr(0, 20)) + "\"");
+    }
+    std::string Word(const char* what) {
+        SkipBlanks();
+        std::size_t n = 0;
+        while (n < s_.size() && s_[n] != ' ' && s_[n] != '\t') ++n;
+        if (n == 0) Fail(std::string("missing ") + what);
+        std::string w(s_.substr(0, n));
+        s_.remove_prefix(n);
+        return w;
+    }
+    long long Integer(const char* what, long long lo, long long hi) {
+        const std::string w = Word(what);
+        long long v = 0;
+        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+        if (ec != std::errc() || end != w.data() + w.size()) Fail(std::string("bad ") + what + " \"" + w + "\"");
+        if (v < lo || v > hi) Fail(std::string(what) + " " + w + " out of range");
+        return v;
+    }
+    float Real(const char* what) {
+        const std::string w = Word(what);
+        char* end = nullptr;
+        const double v = std::strtod(w.c_str(), &end);
+        if (end != w.c_str() + w.size() || !std::isfinite(v) || std::fabs(v) > 3.0e38)
+            Fail(std::string("bad ") + what + " \"" + w + "\"");
+        return static_cast<float>(v);
+    }
+    std::string Text(const char* what) {
+        SkipBlanks();
+        std::string out;
+        if (!scenetext::Unquote(s_, out)) Fail(std::string("bad quoted ") + what);
+        return out;
+    }
+    PropertyValue Value() {
+        const std::string kind = Word("value kind");
+        if (kind == "int") return static_cast<int>(Integer("integer", INT32_MIN, INT32_MAX));
+        if (kind == "float") return Real("number");
+        if (kind == "bool") {
+            const std::string w = Word("true or false");
+            if (w != "true" && w != "false") Fail("bad boolean \"" + w + "\"");
+            return w == "true";
+        }
+        if (kind == "string") return Text("text");
+        if (kind == "point3") {
+            const float x = Real("x"), y = Real("y"), z = Real("z");
+            return Point3(x, y, z);
+        }
+        if (kind == "color") {
+            const float r = Real("red"), g = Real("green"), b = Real("blue");
+            return Color(r, g, b);
+        }
+        if (kind == "strings") {
+            const long long n = Integer("count", 0, 100000);
+            std::vector<std::string> list;
+            for (long long i = 0; i < n; ++i) list.push_back(Text("text"));
+            return list;
+        }
+        Fail("unknown value kind \"" + kind + "\"");
+    }
+
+private:
+    std::string_view s_;
+    int line_;
+};
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) {
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            lines_.push_back(line);
+            start = end + 1;
+        }
+    }
+
+    void Run() {
+        if (lines_.empty()) throw ParseError{1, "empty file"};
+        {
+            Cursor c = At(0);
+            if (c.Word("header") != scenetext::kMagic) c.Fail("not a scene file (no \"korvane-scene\" header)");
+            if (c.Integer("version", 0, 1000000) != scenetext::kVersion) c.Fail("unsupported version");
+            c.ExpectEnd();
+        }
+        for (next_ = 1; next_ < lines_.size();) {
+            Cursor c = At(next_++);
+            if (c.AtEnd()) continue;
+            const std::string kw = c.Word("keyword");
+            if (kw == "material") ReadMaterial(c);
+            else if (kw == "node") ReadNode(c);
+            else c.Fail("unknown block \"" + kw + "\"");
+        }
+    }
+
+    std::map<int, MtlDesc> materials;   // by id
+    std::vector<int> materialOrder;
+    std::vector<NodeDesc> nodes;
+    std::map<int, std::size_t> nodeIndex;   // file id -> index in nodes
+
+private:
+    Cursor At(std::size_t i) const { return Cursor(lines_[i], static_cast<int>(i) + 1); }
+
+    std::size_t LinesLeft() const { return lines_.size() - next_; }
+
+    // The lines of a block up to its "end"; calls f(cursor, keyword) for each.
+    template <typename F>
+    void Block(int startLine, const char* what, F f) {
+        for (;;) {
+            if (next_ >= lines_.size()) throw ParseError{startLine, std::string(what) + " block has no \"end\""};
+            Cursor c = At(next_++);
+            if (c.AtEnd()) continue;
+            const std::string kw = c.Word("keyword");
+            if (kw == "end") {
+                c.ExpectEnd();
+                return;
+            }
+            f(c, kw);
+        }
+    }
+
+    void ReadMaterial(Cursor& head) {
+        MtlDesc m;
+        m.line = static_cast<int>(next_);
+        const int id = static_cast<int>(head.Integer("material id", 1, INT32_MAX));
+        m.cls = head.Word("material class");
+        head.ExpectEnd();
+        if (materials.count(id)) head.Fail("material " + std::to_string(id) + " defined twice");
+        Block(m.line, "material", [&](Cursor& c, const std::string& kw) {
+            if (kw == "name") m.name = c.Text("name");
+            else if (kw == "flags") m.flags = static_cast<DWORD>(c.Integer("flags", 0, 0xFFFFFFFFll));
+            else if (kw == "diffuse") {
+                const float r = c.Real("red"), g = c.Real("green"), b = c.Real("blue");
+                m.diffuse = Color(r, g, b);
+            } else if (kw == "slots") {
+                if (m.slotCount >= 0) c.Fail("slots given twice");
+                m.slotCount = static_cast<int>(c.Integer("slot count", 0, 1000));
+                m.slots.assign(static_cast<std::size_t>(m.slotCount), {0, std::string()});
+            } else if (kw == "slot") {
+                const long long i = c.Integer("slot index", 0, 999);
+                if (i >= m.slotCount) c.Fail("slot " + std::to_string(i) + " beyond the slot count");
+                const int sub = static_cast<int>(c.Integer("sub-material id", 0, INT32_MAX));
+                if (sub && !materials.count(sub)) c.Fail("sub-material " + std::to_string(sub) + " is not defined before");
+                m.slots[static_cast<std::size_t>(i)] = {sub, c.Text("slot name")};
+            } else {
+                c.Fail("unknown material line \"" + kw + "\"");
+            }
+            c.ExpectEnd();
+        });
+        materials[id] = std::move(m);
+        materialOrder.push_back(id);
+    }
+
+    void ReadNode(Cursor& head) {
+        NodeDesc n;
+        n.line = static_cast<int>(next_);
+        const int id = static_cast<int>(head.Integer("node id", 1, INT32_MAX));
+        head.ExpectEnd();
+        if (nodeIndex.count(id)) head.Fail("node " + std::to_string(id) + " defined twice");
+        Block(n.line, "node", [&](Cursor& c, const std::string& kw) {
+            if (kw == "parent") {
+                const int p = static_cast<int>(c.Integer("parent id", 0, INT32_MAX));
+                if (p) {
+                    auto it = nodeIndex.find(p);
+                    if (it == nodeIndex.end()) c.Fail("parent " + std::to_string(p) + " is not defined before");
+                    n.depth = nodes[it->second].depth + 1;
+                    if (n.depth > kMaxDepth) c.Fail("nodes nested deeper than " + std::to_string(kMaxDepth) + " levels");
+                }
+                n.parent = p;
+            } else if (kw == "name") {
+                n.name = c.Text("name");
+            } else if (kw == "tm") {
+                for (int r = 0; r < 4; ++r)
+                    for (int k = 0; k < 3; ++k) n.tm.m[r][k] = c.Real("matrix value");
+            } else if (kw == "object") {
+                if (!n.cls.empty()) c.Fail("second object");
+                n.cls = c.Word("object class");
+            } else if (kw == "property") {
+                if (n.cls.empty()) c.Fail("property before the object");
+                std::string name = c.Word("property name");
+                n.props.emplace_back(std::move(name), c.Value());
+            } else if (kw == "verts") {
+                ReadMesh(c, n);
+            } else if (kw == "material") {
+                const int m = static_cast<int>(c.Integer("material id", 0, INT32_MAX));
+                if (m && !materials.count(m)) c.Fail("material " + std::to_string(m) + " is not defined before");
+                n.mtl = m;
+            } else if (kw == "userprops") {
+                n.userprops = c.Text("user properties");
+            } else {
+                c.Fail("unknown node line \"" + kw + "\"");
+            }
+            c.ExpectEnd();
+        });
+        nodeIndex[id] = nodes.size();
+        nodes.push_back(std::move(n));
+    }
+
+    void ReadMesh(Cursor& c, NodeDesc& n) {
+        if (n.cls.empty()) c.Fail("mesh before the object");
+        if (n.hasMesh) c.Fail("second mesh");
+        // Every element takes a line, so the counts are bounded by the lines left.
+        const long long nv = c.Integer("vertex count", 0, static_cast<long long>(LinesLeft()));
+        c.ExpectEnd();
+        if (!n.mesh.setNumVerts(static_cast<int>(nv))) c.Fail("out of memory for the vertices");
+        for (long long i = 0; i < nv; ++i) {
+            Cursor v = At(next_++);
+            if (v.Word("\"v\"") != "v") v.Fail("vertex line expected");
+            const float x = v.Real("x"), y = v.Real("y"), z = v.Real("z");
+            n.mesh.verts[i] = Point3(x, y, z);
+            v.ExpectEnd();
+        }
+        if (next_ >= lines_.size()) c.Fail("mesh has no face count");
+        Cursor fc = At(next_++);
+        if (fc.Word("\"faces\"") != "faces") fc.Fail("face count expected after the vertices");
+        const long long nf = fc.Integer("face count", 0, static_cast<long long>(LinesLeft()));
+        if (!n.mesh.setNumFaces(static_cast<int>(nf))) fc.Fail("out of memory for the faces");
+        for (long long i = 0; i < nf; ++i) {
+            Cursor f = At(next_++);
+            if (f.Word("\"f\"") != "f") f.Fail("face line expected");
+            Face& face = n.mesh.faces[i];
+            for (DWORD& v : face.v) v = static_cast<DWORD>(f.Integer("vertex index", 0, nv - 1));
+            face.smGroup = static_cast<DWORD>(f.Integer("smoothing group", 0, 0xFFFFFFFFll));
+            face.flags = static_cast<DWORD>(f.Integer("face flags", 0, 0xFFFFFFFFll));
+            f.ExpectEnd();
+        }
+        n.hasMesh = true;
+        // The caller's Cursor c expects its line's end: its tokens are consumed.
+        (void)fc;
+    }
+
+    std::vector<std::string_view> lines_;
+    std::size_t next_ = 0;
+};
+
+std::string Where(const std::string& source, int line) {
+    return "Scene file \"" + source + "\", line " + std::to_string(line) + ": ";
+}
+
+// Makes the objects and materials (host-owned, not yet in the scene) and checks them against
+// their classes; throws ParseError on a fault.
+struct Built {
+    std::map<int, Mtl*> mtls;
+    std::vector<Object*> objects;
+};
+
+Built Build(const Parser& p) {
+    Built b;
+    Interface* ip = GetCOREInterface();
+    for (int id : p.materialOrder) {
+        const MtlDesc& d = p.materials.at(id);
+        const ClassEntry* e = FindClassByName(d.cls);
+        if (!e || e->superClassId != MATERIAL_CLASS_ID) throw ParseError{d.line, "unknown material class \"" + d.cls + "\""};
+        Mtl* m = dynamic_cast<Mtl*>(ip->CreateInstance(e->superClassId, e->classId));
+        if (!m) throw ParseError{d.line, "material class \"" + d.cls + "\" cannot be made"};
+        m->SetName(TSTR(d.name));
+        if (d.flags) m->SetMtlFlag(static_cast<int>(d.flags), TRUE);
+        if (d.diffuse) {
+            if (!dynamic_cast<DiffuseMtl*>(m)) throw ParseError{d.line, "material class \"" + d.cls + "\" has no diffuse colour"};
+            m->SetDiffuse(*d.diffuse, 0);
+        }
+        if (d.slotCount >= 0) {
+            auto* multi = dynamic_cast<MultiMtl*>(m);
+            if (!multi) throw ParseError{d.line, "material class \"" + d.cls + "\" has no slots"};
+            multi->SetNumSubMtls(d.slotCount);
+            for (int i = 0; i < d.slotCount; ++i) {
+                const auto& [sub, name] = d.slots[static_cast<std::size_t>(i)];
+                multi->SetSubMtl(i, sub ? b.mtls.at(sub) : nullptr);
+                multi->SetSubMtlSlotName(i, TSTR(name));
+            }
+        }
+        b.mtls[id] = m;
+    }
+    for (const NodeDesc& d : p.nodes) {
+        Object* obj = nullptr;
+        if (!d.cls.empty()) {
+            const ClassEntry* e = FindClassByName(d.cls);
+            if (!e || (e->superClassId != GEOMOBJECT_CLASS_ID && e->superClassId != HELPER_CLASS_ID))
+                throw ParseError{d.line, "unknown object class \"" + d.cls + "\""};
+            obj = dynamic_cast<Object*>(ip->CreateInstance(e->superClassId, e->classId));
+            if (!obj) throw ParseError{d.line, "object class \"" + d.cls + "\" cannot be made"};
+            if (d.hasMesh) {
+                auto* tri = dynamic_cast<TriObject*>(obj);
+                if (!tri) throw ParseError{d.line, "object class \"" + d.cls + "\" holds no mesh"};
+                tri->mesh = d.mesh;
+            }
+            for (const auto& [name, value] : d.props) {
+                const PropertyStatus st = obj->SetProperty(name.c_str(), value);
+                if (st == PropertyStatus::Unknown) throw ParseError{d.line, "\"" + d.cls + "\" has no property \"" + name + "\""};
+                if (st != PropertyStatus::Ok) throw ParseError{d.line, "bad value for property \"" + name + "\""};
+            }
+        }
+        b.objects.push_back(obj);
+    }
+    return b;
+}
+
+}  // namespace
+
+bool LoadSceneText(const std::string& text, const std::string& source, std::vector<INode*>* added,
+                   std::string* error) {
+    Parser p(text);
+    Built b;
+    try {
+        p.Run();
+        b = Build(p);
+    } catch (const ParseError& e) {
+        if (error) *error = Where(source, e.line) + e.what;
+        return false;
+    }
+    // Nothing can fail from here on: the nodes enter the scene.
+    std::vector<INode*> made;
+    for (std::size_t i = 0; i < p.nodes.size(); ++i) {
+        const NodeDesc& d = p.nodes[i];
+        INode* n = NewNode();
+        n->SetName(d.name.c_str());
+        n->SetObjectRef(b.objects[i]);
+        INode* parent = d.parent ? made[p.nodeIndex.at(d.parent)] : State().root;
+        LinkUnder(parent, n);
+        SceneAccess::Local(n) = d.tm;
+        if (d.mtl) n->SetMtl(b.mtls.at(d.mtl));
+        SceneAccess::Props(n) = TSTR(d.userprops);
+        made.push_back(n);
+    }
+    if (added) *added = std::move(made);
+    return true;
+}
+
+bool LoadSceneFile(const std::string& path, std::vector<INode*>* added, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "Scene file \"" + path + "\" cannot be opened";
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0 || static_cast<unsigned long long>(size) > kMaxFileBytes) {
+        if (error) *error = "Scene file \"" + path + "\" is too large (limit 256 MB)";
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), size);
+    if (in.gcount() != size) {
+        if (error) *error = "Scene file \"" + path + "\" could not be read";
+        return false;
+    }
+    return LoadSceneText(text, path, added, error);
+}
+
+}  // namespace maxsdk
