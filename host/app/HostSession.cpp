@@ -1,0 +1,128 @@
+// The host's start-up, script and shutdown sequence.
+#include "HostSession.h"
+
+#include "HostFolders.h"
+#include "HostFunctions.h"
+#include "ListenerInput.h"
+#include "MessageBoxEcho.h"
+
+#include "maxscript_host.h"
+#include "maxsdk.h"
+#include "vray.h"
+
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace maxhost {
+namespace {
+
+constexpr int kStartupScriptsDir = 16;  // the id Interface::GetDir gives the start-up scripts folder
+
+// Folders and plug-ins ready, or the reason why not.
+struct Setup {
+    std::string scriptsDir;
+    std::string pluginDir;  // empty: no plug-in folder to load
+    std::string error;
+};
+
+Setup ResolveFolders(const Options& options) {
+    Setup s;
+    FolderResult scripts =
+        options.scriptsDir.empty() ? DefaultScriptsFolder(ProcessEnvironment()) : FolderResult{options.scriptsDir, {}};
+    if (!scripts.error.empty()) {
+        s.error = scripts.error;
+        return s;
+    }
+    FolderResult made = EnsureFolder(WithoutTrailingSeparators(scripts.path));
+    if (!made.error.empty()) {
+        s.error = "start-up scripts folder: " + made.error;
+        return s;
+    }
+    s.scriptsDir = made.path;
+
+    std::error_code ec;
+    if (!options.pluginDir.empty()) {
+        if (!std::filesystem::is_directory(options.pluginDir, ec)) {
+            s.error = "plug-in folder " + options.pluginDir + " is not a folder";
+            return s;
+        }
+        s.pluginDir = options.pluginDir;
+    } else {
+        // Without a build's plug-in folder beside the program the host simply has no plug-ins.
+        FolderResult plugins = DefaultPluginFolder();
+        if (plugins.error.empty() && std::filesystem::is_directory(plugins.path, ec)) s.pluginDir = plugins.path;
+    }
+    return s;
+}
+
+void RunListener(std::istream& in) {
+    ListenerInput input;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!input.AddLine(line)) continue;
+        std::string text = input.Take();
+        if (text.find_first_not_of(" \t") == std::string::npos) continue;
+        maxscript::RunListenerLine(text);
+    }
+    // Input ended inside a block: run what came, so its error is reported rather than lost.
+    if (input.Pending()) maxscript::RunListenerLine(input.Take());
+}
+
+}  // namespace
+
+int RunHost(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+    Setup setup = ResolveFolders(options);
+    if (!setup.error.empty()) {
+        err << "maxhost: " << setup.error << std::endl;
+        return 1;
+    }
+
+    MessageBoxEcho echo(err);  // message boxes never block; file dialogs answer from the queue
+    maxsdk::vray::SetEnabled(options.vray);
+    // Plug-ins ask for the folder while they load, so it is set first.
+    maxsdk::SetHostDir(kStartupScriptsDir, setup.scriptsDir);
+    maxscript::SetOutput(&out);
+    maxscript::Start();
+    DefineHostFunctions(out);
+
+    if (!setup.pluginDir.empty()) {
+        std::vector<std::string> errors;
+        maxsdk::LoadPluginFolder(setup.pluginDir, &errors);
+        for (const std::string& e : errors) err << "maxhost: " << e << std::endl;
+    }
+
+    // Listed only now: a plug-in's Start may have written its own start-up script there.
+    FileList startup = ListFilesByExtension(setup.scriptsDir, ".ms");
+    if (!startup.error.empty()) err << "maxhost: " << startup.error << std::endl;
+    for (const std::string& path : startup.paths) maxscript::RunFile(path);  // errors do not count
+
+    int status = 0;
+    bool sceneOpen = true;
+    if (!options.sceneFile.empty()) {
+        std::string error;
+        if (!maxsdk::actions::Open(options.sceneFile, &error)) {
+            err << "maxhost: cannot open the scene " << options.sceneFile << ": " << error << std::endl;
+            status = 1;
+            sceneOpen = false;  // scripts meant for that scene do not run on another
+        }
+    }
+    if (sceneOpen) {
+        for (const ScriptItem& item : options.scripts) {
+            bool ok = item.kind == ScriptItem::Kind::Text ? maxscript::RunString(item.value)
+                                                          : maxscript::RunFile(item.value);
+            if (!ok) status = 1;
+        }
+        if (options.interactive) RunListener(in);
+    }
+
+    out.flush();
+    maxsdk::UnloadAllPlugins();
+    maxscript::SetOutput(nullptr);
+    out.flush();
+    return status;
+}
+
+}  // namespace maxhost
