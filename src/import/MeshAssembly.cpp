@@ -77,6 +77,9 @@ struct Assembly {
     bool namesSeen = false;
     int vertexBase = 0;
     int faceBase = 0;
+    // Elements filled so far; the arrays may be longer while a size hint is in use.
+    int usedVerts = 0;
+    int usedFaces = 0;
     std::string error;
 
     bool Fail(std::int32_t voxel, int channelId, const std::string& what)
@@ -97,13 +100,14 @@ struct Assembly {
 
     bool AddVertices(std::int32_t voxel, const MeshChannel& channel)
     {
-        const int base = mesh.getNumVerts();
+        const int base = usedVerts;
         if (channel.numElements > INT_MAX - base)
             return Fail(voxel, kVertexChannel, "the mesh would pass " + std::to_string(INT_MAX) + " vertices");
-        if (!mesh.setNumVerts(base + channel.numElements, TRUE, TRUE))
-            return Fail(voxel, kVertexChannel, "out of memory for " + std::to_string(base + channel.numElements) +
-                                                   " vertices");
+        const int total = base + channel.numElements;
+        if (total > mesh.getNumVerts() && !mesh.setNumVerts(total, TRUE, TRUE))
+            return Fail(voxel, kVertexChannel, "out of memory for " + std::to_string(total) + " vertices");
         vertexBase = base;
+        usedVerts = total;
         if (channel.numElements > 0)
             std::memcpy(&mesh.verts[base], channel.GetData(), std::size_t(channel.numElements) * kVertexElementSize);
         return true;
@@ -111,16 +115,18 @@ struct Assembly {
 
     bool AddFaces(std::int32_t voxel, const MeshChannel& channel)
     {
-        const int base = mesh.getNumFaces();
+        const int base = usedFaces;
         const int count = channel.numElements;
         if (count > INT_MAX - base)
             return Fail(voxel, kFaceChannel, "the mesh would pass " + std::to_string(INT_MAX) + " faces");
-        if (!mesh.setNumFaces(base + count, TRUE, TRUE))
-            return Fail(voxel, kFaceChannel, "out of memory for " + std::to_string(base + count) + " faces");
+        const int total = base + count;
+        if (total > mesh.getNumFaces() && !mesh.setNumFaces(total, TRUE, TRUE))
+            return Fail(voxel, kFaceChannel, "out of memory for " + std::to_string(total) + " faces");
         faceBase = base;
+        usedFaces = total;
         // Corners count within the vertices from the vertex base on: this voxel's own, or those
         // of the last voxel that had vertices when this one has none.
-        const std::uint32_t range = std::uint32_t(mesh.getNumVerts() - vertexBase);
+        const std::uint32_t range = std::uint32_t(usedVerts - vertexBase);
         const auto* data = static_cast<const std::uint8_t*>(channel.GetData());
         Face* faces = mesh.faces + base;
         for (int k = 0; k < count; ++k) {
@@ -139,7 +145,7 @@ struct Assembly {
     void AddFaceInfo(const MeshChannel& channel)
     {
         // Entries past the mesh's last face have no face to land on and are skipped.
-        const std::int64_t room = std::int64_t(mesh.getNumFaces()) - faceBase;
+        const std::int64_t room = std::int64_t(usedFaces) - faceBase;
         const int count = int(std::min<std::int64_t>(channel.numElements, room));
         const auto* data = static_cast<const std::uint8_t*>(channel.GetData());
         Face* faces = mesh.faces + faceBase;
@@ -199,10 +205,21 @@ void EmptyMesh(Mesh& mesh)
 
 }  // namespace
 
+// Allocates the arrays for the whole file at once; a hint the host cannot meet is dropped.
+void Presize(Mesh& mesh, const MeshSizeHint& hint)
+{
+    if (!mesh.setNumVerts(hint.vertices, FALSE, TRUE))
+        mesh.setNumVerts(0, FALSE, TRUE);
+    if (!mesh.setNumFaces(hint.faces, FALSE, TRUE))
+        mesh.setNumFaces(0, FALSE, TRUE);
+}
+
 bool AssembleVoxels(VoxelMesh& source, Mesh& mesh, std::int32_t* materialCount,
-                    std::vector<std::string>* materialNames, std::string* error)
+                    std::vector<std::string>* materialNames, std::string* error, const MeshSizeHint* hint)
 {
     EmptyMesh(mesh);
+    if (hint)
+        Presize(mesh, *hint);
     Assembly assembly(mesh, materialNames);
     const std::int32_t numVoxels = source.GetNumVoxels();
     for (std::int32_t i = 0; i < numVoxels; ++i) {
@@ -218,6 +235,11 @@ bool AssembleVoxels(VoxelMesh& source, Mesh& mesh, std::int32_t* materialCount,
             return false;
         }
     }
+    // Trim what a generous hint left over; shrinking keeps the elements filled.
+    if (mesh.getNumVerts() != assembly.usedVerts)
+        mesh.setNumVerts(assembly.usedVerts, TRUE, TRUE);
+    if (mesh.getNumFaces() != assembly.usedFaces)
+        mesh.setNumFaces(assembly.usedFaces, TRUE, TRUE);
     if (materialNames && assembly.namesSeen)
         *materialNames = std::move(assembly.names);
     if (materialCount)
@@ -226,9 +248,9 @@ bool AssembleVoxels(VoxelMesh& source, Mesh& mesh, std::int32_t* materialCount,
 }
 
 bool BuildMeshFromVoxels(VoxelMeshFile& reader, Mesh& mesh, std::int32_t* materialCount,
-                         std::vector<std::string>* materialNames, std::string* error)
+                         std::vector<std::string>* materialNames, std::string* error, const MeshSizeHint* hint)
 {
-    const bool built = AssembleVoxels(reader, mesh, materialCount, materialNames, error);
+    const bool built = AssembleVoxels(reader, mesh, materialCount, materialNames, error, hint);
     reader.Close();
     return built;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "import/MeshSizeHint.h"
+
 class Mesh;
 class VoxelMesh;
 class VoxelMeshFile;
@@ -26,11 +28,17 @@ namespace KRV {
 //    face channel), names beyond those the name channel holds, the part of a name past 259
 //    characters when its field has no terminating zero.
 // The reader is closed before returning, either way.
+//
+// With a size hint the mesh arrays are allocated once for the whole file up front and trimmed
+// to what was used at the end; without one, or where the hint falls short, they grow once
+// per voxel and channel.
 bool BuildMeshFromVoxels(VoxelMeshFile& reader, Mesh& mesh, std::int32_t* materialCount,
-                         std::vector<std::string>* materialNames, std::string* error = nullptr);
+                         std::vector<std::string>* materialNames, std::string* error = nullptr,
+                         const MeshSizeHint* hint = nullptr);
 
 // The same over any voxel source, which is left open.
 bool AssembleVoxels(VoxelMesh& source, Mesh& mesh, std::int32_t* materialCount,
-                    std::vector<std::string>* materialNames, std::string* error = nullptr);
+                    std::vector<std::string>* materialNames, std::string* error = nullptr,
+                    const MeshSizeHint* hint = nullptr);
 
 }  // namespace KRV

@@ -65,8 +65,9 @@ bool CreateMeshNode(VoxelMeshFile& reader, const char* path, std::int32_t& mater
     }
     std::string baseName;
     GetFileBaseName(path, baseName);
+    const MeshSizeHint hint = ReadMeshSizeHint(path, reader);
     std::string damage;
-    if (!BuildMeshFromVoxels(reader, object->GetMesh(), &materialCount, &materialNames, &damage)) {
+    if (!BuildMeshFromVoxels(reader, object->GetMesh(), &materialCount, &materialNames, &damage, &hint)) {
         FailToLoad(path, damage);
         return false;
     }

@@ -1,0 +1,83 @@
+#include "import/MeshSizeHint.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "import/ChannelLayout.h"
+#include "meshfile/PlatformRawFile.h"
+#include "meshfile/VoxelFlags.h"
+#include "meshfile/VoxelMeshFile.h"
+
+namespace KRV {
+
+namespace {
+
+constexpr std::uint32_t kChannelHeaderSize = 16;
+
+bool ReadExactly(RawFile& file, void* buffer, std::uint32_t count)
+{
+    std::uint32_t transferred = 0;
+    return count == 0 || (file.Read(buffer, count, transferred) == 0 && transferred == count);
+}
+
+// Largest vertex and face claims among the channel headers of the block at offset.
+void AddBlockClaims(RawFile& file, std::uint64_t offset, std::int64_t fileSize, std::int64_t& vertices,
+                    std::int64_t& faces)
+{
+    if (offset > std::uint64_t(fileSize) || SeekTo(file, offset) != 0)
+        return;
+    std::int32_t numChannels = 0;
+    if (!ReadExactly(file, &numChannels, 4) || numChannels <= 0)
+        return;
+    const std::int64_t left = fileSize - std::int64_t(offset) - 4;
+    if (std::int64_t(numChannels) * kChannelHeaderSize > left)
+        return;
+    std::vector<std::uint8_t> headers(std::size_t(numChannels) * kChannelHeaderSize);
+    if (!ReadExactly(file, headers.data(), std::uint32_t(headers.size())))
+        return;
+    std::int64_t blockVertices = 0, blockFaces = 0;
+    for (std::int32_t c = 0; c < numChannels; ++c) {
+        const std::uint8_t* header = headers.data() + std::size_t(c) * kChannelHeaderSize;
+        std::int32_t elementSize, numElements;
+        std::uint16_t id;
+        std::memcpy(&elementSize, header, 4);
+        std::memcpy(&numElements, header + 4, 4);
+        std::memcpy(&id, header + 8, 2);
+        if (elementSize != kVertexElementSize || numElements <= 0 ||
+            std::int64_t(numElements) * elementSize > left)
+            continue;
+        if (id == kVertexChannel)
+            blockVertices = std::max<std::int64_t>(blockVertices, numElements);
+        else if (id == kFaceChannel)
+            blockFaces = std::max<std::int64_t>(blockFaces, numElements);
+    }
+    vertices += blockVertices;
+    faces += blockFaces;
+}
+
+}  // namespace
+
+MeshSizeHint ReadMeshSizeHint(const char* path, const VoxelMeshFile& reader)
+{
+    PlatformRawFile file;
+    if (file.OpenWith(path, RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting) != 0)
+        return {};
+    const std::int64_t fileSize = file.GetSize();
+    std::int64_t vertices = 0, faces = 0;
+    if (fileSize > 0) {
+        const std::int32_t numVoxels = reader.GetNumVoxels();
+        for (std::int32_t i = 0; i < numVoxels; ++i)
+            if (reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)
+                AddBlockClaims(file, reader.GetVoxelOffset(i), fileSize, vertices, faces);
+        // Together the claims cannot hold more elements than the file has bytes for.
+        const std::int64_t most = std::min<std::int64_t>(INT_MAX, fileSize / kVertexElementSize);
+        vertices = std::min(vertices, most);
+        faces = std::min(faces, most);
+    }
+    file.Close();
+    return {int(vertices), int(faces)};
+}
+
+}  // namespace KRV

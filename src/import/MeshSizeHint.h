@@ -1,0 +1,23 @@
+// How large the assembled mesh will be, read from the channel headers alone, so the mesh
+// arrays can be allocated once instead of growing (and copying) voxel by voxel.
+#pragma once
+
+#include <cstdint>
+
+class VoxelMeshFile;
+
+namespace KRV {
+
+struct MeshSizeHint {
+    int vertices = 0;
+    int faces = 0;
+};
+
+// Sums the vertex and face counts that the headers of the geometry voxels of the file open in
+// reader claim, reading only each block's channel count and headers through a second handle
+// on path. Only a hint: a claim whose bytes cannot lie in the file is left out, so a damaged
+// header cannot ask for more than the file could hold, and the assembly checks every channel
+// again when it loads it. Zero counts when the file cannot be read.
+MeshSizeHint ReadMeshSizeHint(const char* path, const VoxelMeshFile& reader);
+
+}  // namespace KRV
