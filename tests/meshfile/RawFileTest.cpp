@@ -1,0 +1,195 @@
+// The platform file backend: opens, reads at and past the end, seeks, sizes, blocks, names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "meshfile/PlatformRawFile.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class RawFileTest : public ::testing::Test {
+protected:
+  // A file holding "0123456789" and an empty one.
+  void SetUp() override {
+    WriteFileBytes(ten, {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
+    WriteFileBytes(empty, {});
+  }
+  int32_t OpenRead(PlatformRawFile& f, const std::string& name) {
+    return f.OpenWith(name.c_str(), RawFile::kGenericRead, RawFile::kShareRead,
+                      RawFile::kOpenExisting);
+  }
+
+  TempDir dir;
+  std::string ten = dir.Path("ten.bin");
+  std::string empty = dir.Path("empty.bin");
+};
+
+TEST_F(RawFileTest, OpenOfMissingFileFailsAndStaysClosed) {
+  PlatformRawFile f;
+  const int32_t code = OpenRead(f, dir.Path("missing.bin"));
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(f.GetOpenCount(), 0);
+  EXPECT_EQ(f.Tell(), -1);
+  EXPECT_EQ(f.GetSize(), -1);
+  EXPECT_NE(SystemErrorText(code), "");
+  uint32_t transferred = 99;
+  char byte;
+  EXPECT_NE(f.Read(&byte, 1, transferred), 0);
+  EXPECT_EQ(transferred, 0u);
+}
+
+TEST_F(RawFileTest, ReadsAtAndNearTheEnd) {
+  PlatformRawFile f;
+  ASSERT_EQ(OpenRead(f, ten), 0);
+  EXPECT_EQ(f.GetOpenCount(), 1);
+  EXPECT_EQ(f.AtEnd(), 0);
+  char buffer[16];
+  uint32_t transferred = 0;
+  ASSERT_EQ(f.SeekFromStart(7, 0), 0);
+  // 8 asked, 3 left: a success that transfers 3.
+  EXPECT_EQ(f.Read(buffer, 8, transferred), 0);
+  EXPECT_EQ(transferred, 3u);
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  EXPECT_EQ(f.AtEnd(), 1);
+  // At the end: nothing transferred, and the result says it failed.
+  transferred = 99;
+  EXPECT_EQ(f.Read(buffer, 4, transferred), PlatformRawFile::kEndOfFile);
+  EXPECT_EQ(transferred, 0u);
+  EXPECT_EQ(SystemErrorText(PlatformRawFile::kEndOfFile), "end of file");
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(f.GetOpenCount(), 0);
+}
+
+TEST_F(RawFileTest, SeeksBeyondTheEndAndBack) {
+  PlatformRawFile f;
+  ASSERT_EQ(OpenRead(f, ten), 0);
+  char buffer[4];
+  uint32_t transferred = 0;
+  EXPECT_EQ(f.SeekFromStart(100, 0), 0);
+  EXPECT_EQ(f.Tell(), 100);
+  EXPECT_EQ(f.AtEnd(), 1);
+  EXPECT_NE(f.Read(buffer, 4, transferred), 0);
+  EXPECT_EQ(transferred, 0u);
+  EXPECT_EQ(f.SeekFromEnd(uint32_t(-3), 0xFFFFFFFFu), 0);  // -3 from the end
+  EXPECT_EQ(f.Tell(), 7);
+  EXPECT_EQ(f.SeekFromCurrent(uint32_t(-2), 0xFFFFFFFFu), 0);
+  EXPECT_EQ(f.Tell(), 5);
+  EXPECT_EQ(f.SeekFromStart(10, 0), 0);
+  EXPECT_EQ(f.AtEnd(), 1);
+  // A negative absolute position is refused and the position stays.
+  EXPECT_NE(f.SeekFromStart(0, 0x80000000u), 0);
+  EXPECT_EQ(f.Tell(), 10);
+  EXPECT_EQ(f.Close(), 0);
+}
+
+TEST_F(RawFileTest, EmptyFileIsAtEndAtOnce) {
+  PlatformRawFile f;
+  ASSERT_EQ(OpenRead(f, empty), 0);
+  EXPECT_EQ(f.GetSize(), 0);
+  EXPECT_EQ(f.AtEnd(), 1);
+  EXPECT_EQ(f.Close(), 0);
+}
+
+TEST_F(RawFileTest, SizeByName) {
+  PlatformRawFile f;
+  EXPECT_EQ(f.GetFileSizeByName(dir.Path("missing.bin").c_str()), -1);
+  EXPECT_EQ(f.GetFileSizeByName(empty.c_str()), 0);
+  EXPECT_EQ(f.GetFileSizeByName(ten.c_str()), 10);
+  EXPECT_EQ(f.GetFileSizeByName(std::string(300, 'a').c_str()), -1);
+}
+
+TEST_F(RawFileTest, BlocksRoundTripWithTheirPrefix) {
+  PlatformRawFile f;
+  const std::string name = dir.Path("blocks.bin");
+  ASSERT_EQ(f.OpenForWriting(name.c_str(), 0), 0);
+  uint32_t transferred = 0;
+  EXPECT_EQ(f.WriteBlock("", 0, transferred), 0);
+  EXPECT_EQ(transferred, 2u);
+  EXPECT_EQ(f.WriteBlock("hello", 5, transferred), 0);
+  EXPECT_EQ(transferred, 7u);
+  EXPECT_EQ(f.WriteString("tail"), 0);
+  ASSERT_EQ(f.Close(), 0);
+  EXPECT_EQ(ReadFileBytes(name),
+            (std::vector<uint8_t>{0, 0, 5, 0, 'h', 'e', 'l', 'l', 'o', 't', 'a', 'i', 'l'}));
+
+  ASSERT_EQ(OpenRead(f, name), 0);
+  std::vector<char> buffer(65535);
+  uint16_t length = 99;
+  EXPECT_EQ(f.ReadBlock(buffer.data(), length, transferred), 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(transferred, 2u);
+  EXPECT_EQ(f.ReadBlock(buffer.data(), length, transferred), 0);
+  EXPECT_EQ(length, 5);
+  EXPECT_EQ(transferred, 7u);
+  EXPECT_EQ(std::string(buffer.data(), 5), "hello");
+  // "ta" reads as a length of 0x6174 of which only "il" is there.
+  EXPECT_EQ(f.ReadBlock(buffer.data(), length, transferred), 0);
+  EXPECT_EQ(transferred, 4u);
+  EXPECT_NE(f.ReadBlock(buffer.data(), length, transferred), 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(f.Close(), 0);
+}
+
+TEST_F(RawFileTest, OpenForWritingTruncatesOrAppends) {
+  PlatformRawFile f;
+  ASSERT_EQ(f.OpenForWriting(ten.c_str(), 1), 0);
+  EXPECT_EQ(f.Tell(), 10);
+  EXPECT_EQ(f.WriteString("ab"), 0);
+  EXPECT_EQ(f.Flush() != 0, true);
+  ASSERT_EQ(f.Close(), 0);
+  EXPECT_EQ(ReadFileBytes(ten).size(), 12u);
+  ASSERT_EQ(f.OpenForWriting(ten.c_str(), 0), 0);
+  EXPECT_EQ(f.GetSize(), 0);
+  ASSERT_EQ(f.Close(), 0);
+  EXPECT_TRUE(ReadFileBytes(ten).empty());
+}
+
+TEST_F(RawFileTest, DispositionsCreateOnlyWhenAsked) {
+  const std::string name = dir.Path("made.bin");
+  PlatformRawFile f;
+  const uint32_t rw = RawFile::kGenericRead | RawFile::kGenericWrite;
+  EXPECT_NE(f.OpenWith(name.c_str(), rw, 0, RawFile::kOpenExisting), 0);
+  ASSERT_EQ(f.OpenWith(name.c_str(), rw, 0, RawFile::kOpenOrCreate), 0);
+  EXPECT_EQ(f.WriteString("abc"), 0);
+  ASSERT_EQ(f.Close(), 0);
+  ASSERT_EQ(f.OpenWith(name.c_str(), rw, 0, RawFile::kOpenOrCreate), 0);
+  EXPECT_EQ(f.GetSize(), 3);
+  ASSERT_EQ(f.Close(), 0);
+  ASSERT_EQ(f.OpenWith(name.c_str(), rw, 0, RawFile::kCreateOrTruncate), 0);
+  EXPECT_EQ(f.GetSize(), 0);
+  ASSERT_EQ(f.Close(), 0);
+}
+
+// Names of 260 characters or more are refused without touching the stored name; 259 fit.
+TEST_F(RawFileTest, LongNamesAreRefused) {
+  struct Case {
+    size_t length;
+    bool refused;
+  };
+  for (const Case c : {Case{259, false}, Case{260, true}, Case{261, true}, Case{5000, true}}) {
+    SCOPED_TRACE(c.length);
+    PlatformRawFile f;
+    std::string name(c.length, 'n');
+    const int32_t read = OpenRead(f, name);
+    const int32_t write = f.OpenForWriting(name.c_str(), 0);
+    if (c.refused) {
+      EXPECT_EQ(read, PlatformRawFile::kNameTooLong);
+      EXPECT_EQ(write, PlatformRawFile::kNameTooLong);
+      EXPECT_STREQ(f.GetFileName(), "");
+    } else {
+      // Too long for most file systems' components, but stored whole.
+      EXPECT_EQ(std::strlen(f.GetFileName()), c.length);
+    }
+    EXPECT_EQ(f.GetOpenCount(), 0);
+  }
+}
+
+TEST_F(RawFileTest, FolderIsNotAFileToOpen) {
+  PlatformRawFile f;
+  EXPECT_NE(OpenRead(f, dir.Path("")), 0);
+  EXPECT_EQ(f.GetOpenCount(), 0);
+}
+
+}  // namespace
