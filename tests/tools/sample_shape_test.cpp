@@ -103,8 +103,9 @@ TEST_P(SampleShapeTest, GeometryVoxelsAreSoundPiecesOfOneTorus) {
       ASSERT_NE(idx[0], idx[1]);
       ASSERT_NE(idx[1], idx[2]);
       ASSERT_NE(idx[0], idx[2]);
-      // Outward: the normal points away from the tube's centre line.
-      double e1[3], e2[3], n[3], centre[3], out[3];
+      // Outward: the normal points away from the tube's centre line, taken at each corner's
+      // own ring so that coarse rings (whose faces cut chords across the circle) count too.
+      double e1[3], e2[3], n[3], out[3] = {0, 0, 0};
       for (int a = 0; a < 3; ++a) {
         e1[a] = pt[1][a] - pt[0][a];
         e2[a] = pt[2][a] - pt[0][a];
@@ -112,14 +113,12 @@ TEST_P(SampleShapeTest, GeometryVoxelsAreSoundPiecesOfOneTorus) {
       n[0] = e1[1] * e2[2] - e1[2] * e2[1];
       n[1] = e1[2] * e2[0] - e1[0] * e2[2];
       n[2] = e1[0] * e2[1] - e1[1] * e2[0];
-      double cx = (pt[0][0] + pt[1][0] + pt[2][0]) / 3, cy = (pt[0][1] + pt[1][1] + pt[2][1]) / 3;
-      double cz = (pt[0][2] + pt[1][2] + pt[2][2]) / 3, r = std::hypot(cx, cy);
-      centre[0] = cx / r * 10.0;
-      centre[1] = cy / r * 10.0;
-      centre[2] = 0;
-      out[0] = cx - centre[0];
-      out[1] = cy - centre[1];
-      out[2] = cz - centre[2];
+      for (int c = 0; c < 3; ++c) {
+        double r = std::hypot(pt[c][0], pt[c][1]);
+        out[0] += pt[c][0] - pt[c][0] / r * 10.0;
+        out[1] += pt[c][1] - pt[c][1] / r * 10.0;
+        out[2] += pt[c][2];
+      }
       EXPECT_GT(n[0] * out[0] + n[1] * out[1] + n[2] * out[2], 0.0) << "face " << f << " faces inwards";
 
       EXPECT_EQ(U32(info->bytes, 12 * f), 1u) << "smoothing group of face " << f;

@@ -16,7 +16,7 @@ constexpr double kMinorRadius = 3.5;
 constexpr int kPreviewRings = 24;
 constexpr int kPreviewSegments = 8;
 // Fewer rings than this would fold the tube onto itself; such samples become an open arc.
-constexpr int kMinRingDivisions = 8;
+constexpr int kMinRingDivisions = 3;
 
 void PutU32(unsigned char* p, std::uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
