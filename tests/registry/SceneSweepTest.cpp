@@ -1,0 +1,266 @@
+// The scene sweep: adoption of hand-made proxies, renewal of duplicated keys, re-entrancy.
+#include "RegistryFixture.h"
+
+#include <random>
+
+#include "registry/Primitives.h"
+
+namespace KRV::testing {
+namespace {
+
+class SceneSweepTest : public RegistryFixture {
+protected:
+    void Sweep() { ASSERT_TRUE(Run("korvaneDefaultCallBack()")) << Listener(); }
+    void Populate() { ASSERT_TRUE(Run("populateKorvaneListBoxes()")) << Listener(); }
+};
+
+TEST_F(SceneSweepTest, LaterCopyOfAKeyIsRenewedAndTheEarlierKeepsIt) {
+    INode* a = Node("a", nullptr, {{"FromVRMesh", "C:\\T.vrmesh1"}});
+    INode* b = Node("b", nullptr, {{"FromVRMesh", "c:\\t.VRMESH1"}});  // same key but for case
+    Populate();
+    Sweep();
+    EXPECT_EQ(Tag(a, MeshTagName), "C:\\T.vrmesh1");
+    EXPECT_EQ(Tag(b, MeshTagName), "c:\\t.VRMESH2");
+    EXPECT_EQ(MeshKeys, (KeyList{"C:\\T.vrmesh1", "c:\\t.VRMESH2"})) << "the sweep ends with a list refresh";
+}
+
+TEST_F(SceneSweepTest, ThreeNodesOnOneKeyAreSeparatedOverTwoSweeps) {
+    INode* a = Node("a", nullptr, {{"FromVRMesh", "C:\\t.vrmesh1"}});
+    INode* b = Node("b", nullptr, {{"FromVRMesh", "C:\\t.vrmesh1"}});
+    INode* c = Node("c", nullptr, {{"FromVRMesh", "C:\\t.vrmesh1"}});
+    Populate();
+    Sweep();
+    // The key list is not updated during a pass, so both copies get the same next key.
+    EXPECT_EQ(Tag(a, MeshTagName), "C:\\t.vrmesh1");
+    EXPECT_EQ(Tag(b, MeshTagName), "C:\\t.vrmesh2");
+    EXPECT_EQ(Tag(c, MeshTagName), "C:\\t.vrmesh2");
+    Sweep();
+    EXPECT_EQ(Tag(b, MeshTagName), "C:\\t.vrmesh2");
+    EXPECT_EQ(Tag(c, MeshTagName), "C:\\t.vrmesh3");
+}
+
+TEST_F(SceneSweepTest, ProxyAndMeshTagsAreRepairedAgainstTheirOwnLists) {
+    INode* p1 = Node("p1", nullptr, {{"FromVRMeshProxy", "C:\\p.vrmesh4"}});
+    INode* m1 = Node("m1", nullptr, {{"FromVRMesh", "C:\\p.vrmesh4"}});  // same text, other tag: no duplicate
+    INode* p2 = Node("p2", nullptr, {{"FromVRMeshProxy", "C:\\p.vrmesh4"}});
+    ProxyKeys = {"C:\\p.vrmesh4", "C:\\p.vrmesh9"};
+    MeshKeys = {"C:\\p.vrmesh20"};
+    Sweep();
+    EXPECT_EQ(Tag(p1, ProxyTagName), "C:\\p.vrmesh4");
+    EXPECT_EQ(Tag(m1, MeshTagName), "C:\\p.vrmesh4");
+    EXPECT_EQ(Tag(p2, ProxyTagName), "C:\\p.vrmesh10");
+}
+
+TEST_F(SceneSweepTest, NodeWithBothTagsIsCheckedAsProxyOnly) {
+    INode* both = Node("both", nullptr, {{"FromVRMeshProxy", "C:\\q.vrmesh1"}, {"FromVRMesh", "C:\\m.vrmesh1"}});
+    INode* mesh = Node("mesh", nullptr, {{"FromVRMesh", "C:\\m.vrmesh1"}});
+    MeshKeys = {"C:\\m.vrmesh1", "C:\\m.vrmesh1"};
+    Sweep();
+    // The mesh-only node still finds the other carrier of its key and, being later, is renewed.
+    EXPECT_EQ(Tag(both, MeshTagName), "C:\\m.vrmesh1");
+    EXPECT_EQ(Tag(mesh, MeshTagName), "C:\\m.vrmesh2");
+}
+
+TEST_F(SceneSweepTest, HandMadeProxiesAreAdoptedOnceWithKeysFromTheirFiles) {
+    ProxyKeys = {"C:\\p.vrmesh3"};
+    INode* fresh = Proxy("VRayProxy001", "C:\\p.vrmesh");
+    INode* empty = Proxy("VRayProxy002", "");
+    INode* meshOnly = Proxy("VRayProxy003", "D:\\q.vrmesh", nullptr, {{"FromVRMesh", "D:\\q.vrmesh1"}});
+    Sweep();
+    EXPECT_EQ(Tag(fresh, ProxyTagName), "C:\\p.vrmesh4");
+    EXPECT_EQ(Tag(empty, ProxyTagName), "1");
+    EXPECT_EQ(Tag(meshOnly, ProxyTagName), "D:\\q.vrmesh1");
+    EXPECT_EQ(Tag(meshOnly, MeshTagName), "D:\\q.vrmesh1");
+    EXPECT_TRUE(PendingRefresh) << "each adoption owes the dialog a refresh";
+    EXPECT_EQ(ProxyKeys, (KeyList{"C:\\p.vrmesh4", "1", "D:\\q.vrmesh1"}));
+
+    Sweep();
+    EXPECT_EQ(Tag(fresh, ProxyTagName), "C:\\p.vrmesh4") << "a tagged proxy is not adopted again";
+}
+
+TEST_F(SceneSweepTest, NodesBelowTheSecondLevelAreLeftAlone) {
+    INode* top = Node("top", nullptr, {{"FromVRMesh", "C:\\t.vrmesh1"}});
+    INode* child = Node("child", top);
+    INode* deepProxy = Proxy("deepProxy", "C:\\d.vrmesh", child);
+    INode* deepCopy = Node("deepCopy", child, {{"FromVRMesh", "C:\\t.vrmesh1"}});
+    INode* childProxy = Proxy("childProxy", "C:\\c.vrmesh", top);
+    Populate();
+    Sweep();
+    EXPECT_EQ(Tag(deepProxy, ProxyTagName), "<none>");
+    EXPECT_EQ(Tag(deepCopy, MeshTagName), "C:\\t.vrmesh1");
+    EXPECT_EQ(Tag(childProxy, ProxyTagName), "C:\\c.vrmesh1") << "direct children are swept";
+}
+
+TEST_F(SceneSweepTest, BusyProxyTagStopsTheSweep) {
+    INode* proxy = Proxy("p", "C:\\p.vrmesh");
+    INode* copy = Node("copy", nullptr, {{"FromVRMesh", "C:\\t.vrmesh1"}});
+    Node("orig", nullptr, {{"FromVRMesh", "C:\\t.vrmesh1"}});
+    ProxyTagBusy = true;
+    EXPECT_EQ(MaxScriptCallBack(nullptr, 0), &ok);
+    ProxyTagBusy = false;
+    EXPECT_EQ(Tag(proxy, ProxyTagName), "<none>");
+    EXPECT_EQ(Tag(copy, MeshTagName), "C:\\t.vrmesh1");
+    EXPECT_TRUE(MeshKeys.empty());
+}
+
+// Names that a path-name reference would get wrong: case twins, quotes, backslashes,
+// wildcards, line breaks, text that tries to end the reference and add a statement.
+TEST_F(SceneSweepTest, HostileNamesAreEachAdoptedByTheirOwnNode) {
+    const std::vector<std::string> names = {
+        "Proxy", "proxy", "PROXY", "it's", "back\\slash", "star*", "any?", "line\nbreak", "tab\tand\"quote",
+        "x'; delete objects; '", "\") ; delete objects ; (\"", "Pro*", "$"};
+    std::vector<INode*> proxies;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        proxies.push_back(Proxy(names[i], "C:\\f" + std::to_string(i) + ".vrmesh"));
+    INode* bystander = Node("bystander");
+    Sweep();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_FALSE(proxies[i]->IsDeleted()) << names[i];
+        EXPECT_EQ(Tag(proxies[i], ProxyTagName), "C:\\f" + std::to_string(i) + ".vrmesh1") << names[i];
+    }
+    EXPECT_FALSE(bystander->IsDeleted());
+    EXPECT_EQ(Tag(bystander, ProxyTagName), "<none>");
+    EXPECT_EQ(Listener().find("-- "), std::string::npos) << Listener();
+}
+
+TEST_F(SceneSweepTest, FileNamesReachTheKeyAsTheyStandAndAddNoScript) {
+    const std::string hostile = "C:\\x\"); delete objects; (\"\\*\\?%.vrmesh";
+    INode* proxy = Proxy("p", hostile);
+    INode* other = Node("other");
+    Sweep();
+    EXPECT_EQ(Tag(proxy, ProxyTagName), hostile + "1");
+    EXPECT_FALSE(other->IsDeleted());
+}
+
+TEST_F(SceneSweepTest, FileNameThatCannotBeStoredAsATagIsAClearErrorAndHarmsNothing) {
+    INode* broken = Proxy("broken", "C:\\line\nbreak.vrmesh");
+    INode* fine = Proxy("fine", "C:\\fine.vrmesh");
+    Interface* const saved = reinterpret_cast<Interface*>(this);
+    CurrentInterface = saved;
+    Sweep();
+    EXPECT_EQ(CurrentInterface, saved);
+    EXPECT_EQ(Tag(broken, ProxyTagName), "<none>");
+    EXPECT_EQ(Tag(fine, ProxyTagName), "C:\\fine.vrmesh1") << "the sweep goes on after a failed adoption";
+    EXPECT_NE(Listener().find("korvaneAddFileToProxyList cannot tag node \"broken\""), std::string::npos) << Listener();
+    EXPECT_FALSE(ProxyTagBusy);
+}
+
+// A window standing in for the dialog: serves the owed refresh at once, as the dialog does.
+LRESULT CALLBACK OwedRefreshProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER) {
+        if (PendingRefresh) {
+            PendingRefresh = false;
+            theUtility.ExecuteStringScript("korvaneDefaultCallBack()");
+        }
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND OwedRefreshWindow() {
+    static const ATOM atom = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = OwedRefreshProc;
+        wc.lpszClassName = "KorvaneOwedRefresh";
+        return RegisterClassA(&wc);
+    }();
+    EXPECT_NE(atom, 0);
+    return CreateWindowExA(0, "KorvaneOwedRefresh", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST_F(SceneSweepTest, InnerSweepThroughTheOwedRefreshRunsBeforeTheOuterOneGoesOn) {
+    INode* a = Proxy("a", "C:\\p.vrmesh");
+    INode* b = Proxy("b", "C:\\p.vrmesh");
+    theUtility.hDialog = OwedRefreshWindow();
+    ASSERT_NE(theUtility.hDialog, nullptr);
+    Sweep();
+    DestroyWindow(theUtility.hDialog);
+    theUtility.hDialog = nullptr;
+    // a is adopted by the outer sweep; the inner sweep adopts b under the same key, the sweep
+    // inside that renews b's copy. The outer sweep then finds b tagged and leaves it.
+    EXPECT_EQ(Tag(a, ProxyTagName), "C:\\p.vrmesh1");
+    EXPECT_EQ(Tag(b, ProxyTagName), "C:\\p.vrmesh11");
+    EXPECT_FALSE(PendingRefresh);
+}
+
+// The sweep against the plain form: every tagged node compared with the whole node list.
+struct NodePlan {
+    bool proxy = false;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> tags;
+    int parent = -1;
+};
+
+void ReferenceSweep() {
+    CurrentInterfaceScope scope(MAXScript_interface);
+    NodeList nodes;
+    ASSERT_TRUE(theUtility.CollectSceneNodes(nodes));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        TSTR work;
+        const bool proxyTagged = nodes[i]->GetUserPropString(ProxyTagName, work);
+        const bool meshTagged = !proxyTagged && nodes[i]->GetUserPropString(MeshTagName, work);
+        Object* object = nodes[i]->GetObjectRef();
+        if (!proxyTagged && object && object->ClassID() == VRayProxyClassID()) {
+            maxsdk::PropertyValue file;
+            object->GetProperty("filename", file);
+            std::string key = std::get<std::string>(file);
+            theUtility.MakeInstanceKey(key, ProxyKeys);
+            nodes[i]->SetUserPropString(ProxyTagName, TSTR(key));
+        }
+        const TSTR& tag = proxyTagged ? ProxyTagName : MeshTagName;
+        const KeyList& keys = proxyTagged ? ProxyKeys : MeshKeys;
+        std::size_t j = 0;
+        if ((proxyTagged || meshTagged) && theUtility.FindDuplicateKey(nodes, tag, work.str(), i, j)) {
+            std::string key = work.str();
+            theUtility.MakeInstanceKey(key, keys);
+            nodes[std::max(i, j)]->SetUserPropString(tag, TSTR(key));
+        }
+    }
+}
+
+TEST_F(SceneSweepTest, GivesTheResultsOfComparingEveryNodeWithTheWholeList) {
+    std::mt19937 rng(11);
+    const std::vector<std::string> keys = {"C:\\a.vrmesh1", "c:\\A.VRMESH1", "C:\\a.vrmesh2", "D:\\b.vrmesh1",
+                                           "x.bin", "C:\\h"};
+    for (int round = 0; round < 25; ++round) {
+        std::vector<NodePlan> plan(30 + rng() % 30);
+        for (std::size_t n = 0; n < plan.size(); ++n) {
+            NodePlan& p = plan[n];
+            p.proxy = rng() % 4 == 0;
+            p.file = keys[rng() % keys.size()];
+            if (rng() % 3 == 0) p.tags.push_back({"FromVRMeshProxy", keys[rng() % keys.size()]});
+            if (rng() % 2 == 0) p.tags.push_back({"FromVRMesh", keys[rng() % keys.size()]});
+            if (n > 0 && rng() % 3 == 0) p.parent = static_cast<int>(rng() % n);
+        }
+        KeyList meshKeys, proxyKeys;
+        for (int k = 0; k < 4; ++k) {
+            meshKeys.push_back(keys[rng() % keys.size()]);
+            proxyKeys.push_back(keys[rng() % keys.size()]);
+        }
+        auto build = [&] {
+            maxsdk::actions::Reset();
+            std::vector<INode*> made;
+            for (const NodePlan& p : plan) {
+                INode* parent = p.parent >= 0 ? made[static_cast<std::size_t>(p.parent)] : nullptr;
+                made.push_back(p.proxy ? Proxy("n", p.file, parent, p.tags) : Node("n", parent, p.tags));
+            }
+            MeshKeys = meshKeys;
+            ProxyKeys = proxyKeys;
+            return made;
+        };
+        auto tags = [&](const std::vector<INode*>& made) {
+            std::vector<std::string> out;
+            for (INode* node : made) out.push_back(Tag(node, ProxyTagName) + "|" + Tag(node, MeshTagName));
+            return out;
+        };
+        const std::vector<INode*> swept = build();
+        EXPECT_EQ(MaxScriptCallBack(nullptr, 0), &ok);
+        const std::vector<std::string> sweptTags = tags(swept);
+        const std::vector<INode*> referenced = build();
+        ReferenceSweep();
+        ASSERT_EQ(sweptTags, tags(referenced)) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace KRV::testing
