@@ -11,6 +11,12 @@
 
 #include <cstring>
 
+#ifndef _WIN32
+// Until the stand-in's save dialog is linked in: every dialog is cancelled. The stand-in's
+// definition replaces this one.
+extern "C" __attribute__((weak)) BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA) { return FALSE; }
+#endif
+
 namespace maxsdk::vray {
 
 namespace {

@@ -1,0 +1,178 @@
+// Scene files: a saved scene opens and merges with every node's tags, and bad files are
+// refused whole with a message naming the file and the line.
+#include "HostFixture.h"
+#include "scene_file.h"
+#include "vray.h"
+
+#include <fstream>
+
+namespace {
+
+class SceneFile : public HostTest {
+protected:
+    std::string path = ::testing::TempDir() + "sdk_scene_test.txt";
+
+    void Write(const std::string& text) {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+
+    std::vector<std::pair<std::string, std::string>> Tags() {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (INode* n : maxsdk::AllNodes()) {
+            TSTR v;
+            if (n->GetUserPropString("FromVRMesh", v)) out.emplace_back(n->GetName(), v.str());
+        }
+        return out;
+    }
+};
+
+TEST_F(SceneFile, SaveOpenMergeKeepsNamesTagsHierarchyMeshesProxiesAndMaterials) {
+    auto* tri = static_cast<TriObject*>(ip->CreateInstance(GEOMOBJECT_CLASS_ID, Class_ID(TRIOBJ_CLASS_ID, 0)));
+    tri->mesh.setNumVerts(3);
+    tri->mesh.setVert(0, 0, 0, 0);
+    tri->mesh.setVert(1, 1.5f, 0, 0);
+    tri->mesh.setVert(2, 0, 1e-7f, -3);
+    tri->mesh.setNumFaces(1);
+    tri->mesh.faces[0].setVerts(0, 1, 2);
+    tri->mesh.faces[0].setSmGroup(5);
+    tri->mesh.faces[0].flags = 7;
+    tri->mesh.faces[0].setMatID(2);
+    INode* chair = ip->CreateObjectNode(tri);
+    chair->SetName("chair \"1\"");
+    chair->SetUserPropString("FromVRMesh", "C:\\scenes\\chair.vrmesh1");
+    chair->SetNodeTM(0, TransMatrix(Point3(1, 2, 3)));
+    MultiMtl* multi = NewDefaultMultiMtl();
+    multi->SetNumSubMtls(2);
+    auto* sub = static_cast<Mtl*>(ip->CreateInstance(MATERIAL_CLASS_ID, VRAYMTL_CLASS_ID));
+    sub->SetName("sub");
+    sub->SetDiffuse(Color(0.25f, 0.5f, 1), 0);
+    multi->SetSubMtl(0, sub);
+    multi->SetSubMtlSlotName(1, "Glass");
+    multi->SetMtlFlag(0x100008);
+    chair->SetMtl(multi);
+
+    auto* proxy = static_cast<VRayProxy*>(ip->CreateInstance(GEOMOBJECT_CLASS_ID, VRAYPROXY_CLASS_ID));
+    proxy->SetFileName("missing.vrmesh");
+    proxy->SetDisplay(1);
+    INode* p = ip->CreateObjectNode(proxy);
+    p->SetUserPropBuffer("FromVRMeshProxy = missing.vrmesh1\r\nodd\tline\r\n");
+    chair->AttachChild(p);
+
+    ASSERT_TRUE(maxsdk::actions::Save(path));
+    maxsdk::actions::New();
+    engine.events.clear();
+    std::string error;
+    ASSERT_TRUE(maxsdk::actions::Open(path, &error)) << error;
+    EXPECT_EQ(engine.events, std::vector<std::string>{"filePostOpen"});
+
+    ASSERT_EQ(ip->GetRootNode()->NumberOfChildren(), 1);
+    INode* c = ip->GetRootNode()->GetChildNode(0);
+    EXPECT_STREQ(c->GetName(), "chair \"1\"");
+    EXPECT_TRUE(c->GetNodeTM(0).Equals(TransMatrix(Point3(1, 2, 3))));
+    auto* t = dynamic_cast<TriObject*>(c->GetObjectRef());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->mesh.getNumVerts(), 3);
+    EXPECT_EQ(t->mesh.getVert(2), Point3(0, 1e-7f, -3));   // floats exact
+    EXPECT_EQ(t->mesh.faces[0].getMatID(), 2);
+    EXPECT_EQ(t->mesh.faces[0].getSmGroup(), 5u);
+    EXPECT_EQ(t->mesh.faces[0].flags & 7, 7u);
+    Mtl* m = c->GetMtl();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->NumSubMtls(), 2);
+    EXPECT_STREQ(m->GetSubMtl(0)->GetName().data(), "sub");
+    EXPECT_EQ(m->GetSubMtl(0)->GetDiffuse(), Color(0.25f, 0.5f, 1));
+    EXPECT_STREQ(m->GetSubMtlSlotName(1).data(), "Glass");
+    EXPECT_EQ(m->GetMtlFlags(), 0x100008u);
+    EXPECT_EQ(ip->GetSceneMtls()->Count(), 1);
+
+    ASSERT_EQ(c->NumberOfChildren(), 1);
+    INode* pc = c->GetChildNode(0);
+    auto* px = dynamic_cast<VRayProxy*>(pc->GetObjectRef());
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(px->GetFileName(), "missing.vrmesh");
+    EXPECT_EQ(px->GetDisplay(), 1);
+    TSTR buf;
+    pc->GetUserPropBuffer(buf);
+    EXPECT_STREQ(buf.data(), "FromVRMeshProxy = missing.vrmesh1\r\nodd\tline\r\n");
+
+    // Merging the same file again duplicates the tags: the sweep must see equal keys.
+    engine.events.clear();
+    ASSERT_TRUE(maxsdk::actions::Merge(path, &error)) << error;
+    EXPECT_EQ(engine.events, std::vector<std::string>{"filePostMerge"});
+    const auto tags = Tags();
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0], tags[1]);
+    EXPECT_EQ(tags[0].second, "C:\\scenes\\chair.vrmesh1");
+}
+
+TEST_F(SceneFile, HostileFilesAreRefusedWholeWithFileLineAndReason) {
+    const std::string head = "korvane-scene 1\n";
+    const std::string good = "node 1\nname \"ok\"\nend\n";
+    struct Case {
+        std::string text;
+        int line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", 1, "empty"},
+        {"something else\n", 1, "not a scene file"},
+        {"korvane-scene 2\n", 1, "version"},
+        {head + good + "node 2\nname \"unterminated\nend\n", 6, "quoted"},
+        {head + good + "node 2\nname \"bad \\q escape\"\nend\n", 6, "quoted"},
+        {head + good + "node 2\nname \"x\"\n", 5, "no \"end\""},
+        {head + good + "node 2\nparent 7\nend\n", 6, "parent 7"},
+        {head + good + "node 1\nend\n", 5, "defined twice"},
+        {head + good + "node 2\nobject Teapot\nend\n", 5, "unknown object class"},
+        {head + good + "node 2\nobject Box\nproperty length string \"long\"\nend\n", 5, "bad value"},
+        {head + good + "node 2\nobject Box\nproperty colour int 1\nend\n", 5, "no property"},
+        {head + good + "node 2\nobject Editable_mesh\nverts 999999999\nend\n", 7, "out of range"},
+        {head + good + "node 2\nobject Editable_mesh\nverts 1\nv 0 0 0\nfaces 1\nf 0 0 1 0 0\nend\n", 10, "vertex index"},
+        {head + good + "node 2\nobject Editable_mesh\nverts 1\nv 0 nan 0\nfaces 0\nend\n", 8, "bad y"},
+        {head + good + "node 2\nobject Box\nverts 0\nfaces 0\nend\n", 5, "holds no mesh"},
+        {head + good + "node 2\ntm 1 0 0\nend\n", 6, "missing matrix value"},
+        {head + good + "node 2\nmaterial 3\nend\n", 6, "material 3"},
+        {head + "material 1 Standardmaterial\nslots 2\nend\n", 2, "has no slots"},
+        {head + "material 1 Multimaterial\nslots 2\nslot 2 0 \"x\"\nend\n", 4, "beyond the slot count"},
+        {head + good + "node 2\nname \"x\" trailing\nend\n", 6, "unexpected text"},
+        {head + good + "frobnicate\n", 5, "unknown block"},
+        {head + "node 99999999999\nend\n", 2, "out of range"},
+    };
+    for (const auto& c : cases) {
+        maxsdk::SetScriptEngine(nullptr);
+        maxsdk::actions::Reset();
+        INode* keep = MakeNode("keep", "FromVRMesh = k1\r\n");
+        maxsdk::SetScriptEngine(&engine);
+        engine.events.clear();
+        Write(c.text);
+        for (auto action : {&maxsdk::actions::Merge, &maxsdk::actions::Open}) {
+            std::string error;
+            EXPECT_FALSE(action(path, &error)) << c.text;
+            EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << error;
+            EXPECT_NE(error.find("line " + std::to_string(c.line) + ":"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+        EXPECT_EQ(maxsdk::AllNodes(), std::vector<INode*>{keep}) << c.text;
+        EXPECT_TRUE(engine.events.empty());
+    }
+}
+
+TEST_F(SceneFile, DeepNestingIsRefusedAndAMissingFileNamed) {
+    std::string text = "korvane-scene 1\n";
+    for (int i = 1; i <= 300; ++i)
+        text += "node " + std::to_string(i) + "\n" + (i > 1 ? "parent " + std::to_string(i - 1) + "\n" : "") + "end\n";
+    std::string error;
+    EXPECT_FALSE(maxsdk::LoadSceneText(text, "deep", nullptr, &error));
+    EXPECT_NE(error.find("deeper than 256"), std::string::npos) << error;
+    EXPECT_TRUE(maxsdk::AllNodes().empty());
+    EXPECT_FALSE(maxsdk::actions::Open(path + ".none", &error));
+    EXPECT_NE(error.find("cannot be opened"), std::string::npos);
+}
+
+TEST_F(SceneFile, SavingWhereNoFileCanBeMadeSaysSo) {
+    std::string error;
+    EXPECT_FALSE(maxsdk::actions::Save(::testing::TempDir() + "no_such_dir/x/scene.txt", &error));
+    EXPECT_NE(error.find("cannot be created"), std::string::npos) << error;
+}
+
+}  // namespace
