@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#ifndef _WIN32
+
 extern "C" int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator) {
   if (nDenominator == 0) return -1;
   long long product = static_cast<long long>(nNumber) * nNumerator;
@@ -16,4 +16,4 @@ extern "C" int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator) {
   if (r > static_cast<unsigned long long>(INT_MAX) + (negative ? 1 : 0)) return -1;
   return negative ? static_cast<int>(-static_cast<long long>(r)) : static_cast<int>(r);
 }
-#endif
+
