@@ -125,7 +125,7 @@ function(normalise var)
     math(EXPR i "${i} + 2")
   endwhile()
   # The rest of a replaced path: one separator, '/', whatever the platform.
-  string(REGEX MATCHALL "<(TMP|PLUGINS|DATA|SRC)>[^ \t\n\"';]*" tails "${text}")
+  string(REGEX MATCHALL "<(TMP|PLUGINS|DATA|SRC)>[^] \t\n\"';[]*" tails "${text}")
   list(REMOVE_DUPLICATES tails)
   foreach(tail IN LISTS tails)
     string(REPLACE "\\\\" "/" fixed "${tail}")
@@ -204,7 +204,9 @@ foreach(kind out err)
 endforeach()
 
 if(NOT failures STREQUAL "")
-  message(FATAL_ERROR "scenario ${name} failed:\n${failures}"
+  # Plain message() keeps the diff as it is; FATAL_ERROR would re-wrap it.
+  message("${failures}")
+  message(FATAL_ERROR "scenario ${name} failed; the run is in ${run} "
     "(KORVANE_UPDATE_EXPECTED=1 rewrites the expected files)")
 endif()
 message(STATUS "scenario ${name}: passed")
