@@ -30,6 +30,8 @@ public:
     // Reference counting used by the interpreter (a value made immortal is never freed).
     void retain() { if (!immortal_) ++refs_; }
     void release() { if (!immortal_ && --refs_ <= 0) delete this; }
+    // Drops a reference without freeing: the value goes to a new owner (a body's result).
+    void disown() { if (!immortal_) --refs_; }
     void make_immortal() { immortal_ = true; }
     bool is_immortal() const { return immortal_; }
     int ref_count() const { return refs_; }

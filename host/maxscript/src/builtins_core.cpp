@@ -1,0 +1,197 @@
+// Core functions: print, format, classOf, execute, arrays and strings, MessageBox.
+#include <windows.h>
+
+#include "interp.h"
+
+namespace maxscript {
+
+namespace {
+
+void wantArgs(const char* fn, const CallArgs& a, std::size_t n) {
+    if (a.positional.size() != n) throw ArgCountError(fn, static_cast<int>(n), static_cast<int>(a.positional.size()));
+}
+
+StringValue& wantString(Value* v) {
+    auto* s = dynamic_cast<StringValue*>(v);
+    if (!s) throw ConversionError(v, "String");
+    return *s;
+}
+
+ArrayValue& wantArray(Value* v) {
+    auto* a = dynamic_cast<ArrayValue*>(v);
+    if (!a) throw ConversionError(v, "Array");
+    return *a;
+}
+
+// "%" takes the next argument in its format form; "\%" in the literal already became "%".
+Value* format(Interp& in, const CallArgs& a) {
+    if (a.positional.empty()) throw ArgCountError("format", 1, 0);
+    const std::string& f = wantString(a.positional[0]).str();
+    std::string out;
+    std::size_t next = 1;
+    for (char c : f) {
+        if (c == '%' && next < a.positional.size()) {
+            out += printed(a.positional[next++], false);
+        } else {
+            out += c;
+        }
+        if (out.size() > maxStringBytes()) throw RuntimeError("format: text too long");
+    }
+    if (Value* to = a.keyword("to")) {
+        (void)to;
+        throw RuntimeError("format: to: streams are not supported");
+    }
+    in.write(out);
+    return &ok;
+}
+
+Value* print(Interp& in, const CallArgs& a) {
+    wantArgs("print", a, 1);
+    std::string out = printed(a.positional[0], true);
+    out += "\n";
+    in.write(out);
+    return a.positional[0];
+}
+
+Value* classOf(Interp&, const CallArgs& a) {
+    wantArgs("classOf", a, 1);
+    Value* v = a.positional[0];
+    if (auto* c = dynamic_cast<ClassValue*>(v)) {
+        (void)c;
+        return new ClassValue("MAXClass");
+    }
+    return new ClassValue(v->class_name());
+}
+
+Value* messageBox(Interp&, const CallArgs& a) {
+    wantArgs("messageBox", a, 1);
+    std::string text = printed(a.positional[0], false);
+    std::string title = "MAXScript";
+    if (Value* t = a.keyword("title")) title = printed(t, false);
+    MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK);
+    return &ok;
+}
+
+Value* append(Interp&, const CallArgs& a) {
+    wantArgs("append", a, 2);
+    if (auto* s = dynamic_cast<StringValue*>(a.positional[0])) {
+        // Strings are values here: append gives the joined string.
+        std::string joined = s->str() + wantString(a.positional[1]).str();
+        return makeString(std::move(joined)).detach();
+    }
+    wantArray(a.positional[0]).append(ValueRef(a.positional[1]));
+    return a.positional[0];
+}
+
+Value* deleteItem(Interp&, const CallArgs& a) {
+    wantArgs("deleteItem", a, 2);
+    auto& arr = wantArray(a.positional[0]);
+    int i = a.positional[1]->to_int();
+    auto& items = arr.items();
+    if (i < 1 || static_cast<std::size_t>(i) > items.size()) throw RuntimeError("deleteItem: index out of range: " + std::to_string(i));
+    ValueRef gone = items[static_cast<std::size_t>(i - 1)];
+    items.erase(items.begin() + (i - 1));
+    refundBytes(sizeof(ValueRef));
+    return a.positional[0];
+}
+
+Value* findItem(Interp&, const CallArgs& a) {
+    wantArgs("findItem", a, 2);
+    auto& items = wantArray(a.positional[0]).items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Value* v = items[i].get();
+        bool eq = v == a.positional[1];
+        if (!eq)
+            if (auto* o = asObject(v)) eq = o->equals(a.positional[1]);
+        if (eq) return makeInt(static_cast<long long>(i + 1)).detach();
+    }
+    return makeInt(0).detach();
+}
+
+Value* execute(Interp& in, const CallArgs& a) {
+    wantArgs("execute", a, 1);
+    return in.evaluate(wantString(a.positional[0]).str()).detach();
+}
+
+Value* substring(Interp&, const CallArgs& a) {
+    wantArgs("substring", a, 3);
+    const std::string& s = wantString(a.positional[0]).str();
+    long long start = a.positional[1]->to_int();
+    long long len = a.positional[2]->to_int();
+    if (start < 1) start = 1;
+    std::size_t from = static_cast<std::size_t>(start - 1);
+    if (from >= s.size()) return makeString("").detach();
+    std::size_t n = len < 0 ? std::string::npos : static_cast<std::size_t>(len);
+    return makeString(s.substr(from, n)).detach();
+}
+
+Value* caseOf(const CallArgs& a, const char* fn, bool up) {
+    wantArgs(fn, a, 1);
+    std::string s = wantString(a.positional[0]).str();
+    for (char& c : s) c = static_cast<char>(up ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    return makeString(std::move(s)).detach();
+}
+
+bool wildMatch(const std::string& text, const std::string& pat, bool ignoreCase) {
+    // Iterative '*' matching with one back-tracking point: linear in practice, never exponential.
+    std::size_t t = 0, p = 0, star = std::string::npos, mark = 0;
+    auto same = [&](char a, char b) {
+        return ignoreCase ? std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)) : a == b;
+    };
+    while (t < text.size()) {
+        if (p < pat.size() && pat[p] == '\\' && p + 1 < pat.size() && same(pat[p + 1], text[t])) {
+            p += 2;
+            ++t;
+        } else if (p < pat.size() && (pat[p] == '?' || (pat[p] != '*' && pat[p] != '\\' && same(pat[p], text[t])))) {
+            ++p;
+            ++t;
+        } else if (p < pat.size() && pat[p] == '*') {
+            star = p++;
+            mark = t;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == '*') ++p;
+    return p == pat.size();
+}
+
+Value* matchPattern(Interp&, const CallArgs& a) {
+    wantArgs("matchPattern", a, 1);
+    Value* pat = a.keyword("pattern");
+    if (!pat) throw RuntimeError("matchPattern needs pattern:");
+    bool ignoreCase = true;
+    if (Value* ic = a.keyword("ignoreCase")) ignoreCase = ic->to_bool();
+    return boolValue(wildMatch(wantString(a.positional[0]).str(), wantString(pat).str(), ignoreCase)).detach();
+}
+
+void registerCore(Interp& in) {
+    in.defineNative("print", [&in](const CallArgs& a) { return print(in, a); });
+    in.defineNative("format", [&in](const CallArgs& a) { return format(in, a); });
+    in.defineNative("classOf", [&in](const CallArgs& a) { return classOf(in, a); });
+    in.defineNative("messageBox", [&in](const CallArgs& a) { return messageBox(in, a); });
+    in.defineNative("append", [&in](const CallArgs& a) { return append(in, a); });
+    in.defineNative("deleteItem", [&in](const CallArgs& a) { return deleteItem(in, a); });
+    in.defineNative("findItem", [&in](const CallArgs& a) { return findItem(in, a); });
+    in.defineNative("execute", [&in](const CallArgs& a) { return execute(in, a); });
+    in.defineNative("substring", [&in](const CallArgs& a) { return substring(in, a); });
+    in.defineNative("toLower", [](const CallArgs& a) { return caseOf(a, "toLower", false); });
+    in.defineNative("toUpper", [](const CallArgs& a) { return caseOf(a, "toUpper", true); });
+    in.defineNative("matchPattern", [&in](const CallArgs& a) { return matchPattern(in, a); });
+    in.defineNative("getCurrentException", [&in](const CallArgs& a) {
+        wantArgs("getCurrentException", a, 0);
+        return makeString(in.lastCaught).detach();
+    });
+    for (const char* cls : {"String", "Integer", "Float", "Name", "Array", "BooleanClass", "UndefinedClass",
+                            "OkClass", "MAXScriptFunction", "Primitive", "MAXClass"})
+        in.defineBuiltin(cls, ValueRef(new ClassValue(cls)));
+}
+
+RegisterBindings registration(registerCore);
+
+}  // namespace
+
+}  // namespace maxscript

@@ -1,0 +1,115 @@
+// Engine: the embedding interface and the interpreter as the host's script engine.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "callbacks.h"
+#include "interface.h"
+#include "interp.h"
+#include "maxscript_host.h"
+#include "menus.h"
+#include "scene_values.h"
+#include "script_bridge.h"
+
+Interface* MAXScript_interface = nullptr;
+
+namespace maxscript {
+
+namespace {
+
+Interp& started() {
+    Interp& in = interp();
+    if (!MAXScript_interface) MAXScript_interface = GetCOREInterface();
+    return in;
+}
+
+class Engine final : public maxsdk::ScriptEngine {
+public:
+    bool ExecuteString(const char* text) override { return started().run(text ? text : ""); }
+    void BroadcastEvent(const char* eventName) override {
+        if (eventName) broadcastEvent(started(), eventName);
+    }
+};
+
+Engine& engine() {
+    static auto* e = new Engine;
+    return *e;
+}
+
+// Installs the engine when the host library loads, so that the host's script calls reach it.
+struct Install {
+    Install() {
+        if (!maxsdk::GetScriptEngine()) maxsdk::SetScriptEngine(&engine());
+    }
+} install;
+
+}  // namespace
+
+void Start() {
+    started();
+    maxsdk::SetScriptEngine(&engine());
+}
+
+void Reset() { started().resetSession(); }
+
+bool RunString(std::string_view text) { return started().run(text); }
+
+bool RunFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        Interp& in = started();
+        in.write("-- Runtime error: cannot open script file: " + path + "\n");
+        return false;
+    }
+    std::ostringstream text;
+    text << f.rdbuf();
+    return started().run(text.str());
+}
+
+bool RunListenerLine(std::string_view text) { return started().runListener(text); }
+
+const std::string& LastError() { return started().lastError(); }
+
+void SetOutput(std::ostream* out) {
+    if (!out) {
+        started().setSink(nullptr);
+        return;
+    }
+    started().setSink([out](std::string_view s) {
+        out->write(s.data(), static_cast<std::streamsize>(s.size()));
+        out->flush();
+    });
+}
+
+void SetOutputSink(std::function<void(std::string_view)> sink) { started().setSink(std::move(sink)); }
+
+void DefineFunction(const std::string& name, NativeFunction fn) { started().defineNative(name, std::move(fn)); }
+
+void DefineStructFunction(const std::string& structName, const std::string& fnName, NativeFunction fn) {
+    started().defineStructNative(structName, fnName, std::move(fn));
+}
+
+void SetStepBudget(std::uint64_t steps) { started().setStepBudget(steps); }
+void SetMaxCallDepth(int depth) { started().setMaxCallDepth(depth < 1 ? 1 : depth); }
+void SetMaxStringBytes(std::size_t bytes) { setMaxStringBytes(bytes); }
+void SetMaxArrayItems(std::size_t items) { setMaxArrayItems(items); }
+
+void SetMenuSettingsFile(const std::string& path) { setMenuFile(path); }
+std::string MenuSettingsFile() { return menuFile(); }
+std::vector<std::string> QuadMenuItems(const std::string& quadName, int menuIndex) { return quadMenuTitles(quadName, menuIndex); }
+
+Value* MakeString(std::string_view text) { return new StringValue(std::string(text)); }
+Value* MakeInteger(long long n) { return new IntegerValue(n); }
+Value* MakeFloat(double f) { return new FloatValue(f); }
+Value* MakeBool(bool b) { return b ? &true_value : &false_value; }
+Value* MakeName(std::string_view name) { return new NameValue(std::string(name)); }
+Value* MakeArray(const std::vector<Value*>& items) {
+    Ref<ArrayValue> a(new ArrayValue);
+    for (Value* v : items) a->append(ValueRef(v ? v : &undefined));
+    return Ref<Value>(a).detach();
+}
+Value* MakeNode(INode* node) { return node ? static_cast<Value*>(new NodeValue(node)) : &undefined; }
+std::string PrintForm(Value* v) { return printed(v, true); }
+std::string FormatForm(Value* v) { return printed(v, false); }
+
+}  // namespace maxscript

@@ -1,0 +1,367 @@
+// Interp: scopes and variables, calls, top-level runs, error reporting and the listener.
+#include "interp.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "maxexception.h"
+
+namespace maxscript {
+
+namespace {
+
+constexpr int kMaxNestedRuns = 24;
+
+std::vector<Registrar>& registrars() {
+    static auto* r = new std::vector<Registrar>;
+    return *r;
+}
+
+}  // namespace
+
+RegisterBindings::RegisterBindings(Registrar r) { registrars().push_back(r); }
+
+Interp& interp() {
+    static Interp* in = [] {
+        auto* p = new Interp;
+        for (Registrar r : registrars()) r(*p);
+        return p;
+    }();
+    return *in;
+}
+
+Interp::Interp() {
+    frames_.emplace_back();
+    defineBuiltin("true", ValueRef(&true_value));
+    defineBuiltin("false", ValueRef(&false_value));
+    defineBuiltin("undefined", ValueRef(&undefined));
+    defineBuiltin("ok", ValueRef(&ok));
+    defineBuiltin("unsupplied", ValueRef(&unsupplied()));
+}
+
+Interp::~Interp() = default;
+
+// ---- output
+void Interp::write(std::string_view text) {
+    if (sink_) {
+        sink_(text);
+    } else {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void Interp::report(const std::string& message) {
+    lastError_ = message;
+    write(message);
+    write("\n");
+}
+
+void Interp::step() {
+    ++steps_;
+    if (budget_ && steps_ > budget_) throw ScriptAbort("-- Runtime error: script step limit exceeded");
+}
+
+// ---- names
+ValueRef* Interp::findLocal(const std::string& name) {
+    auto& scopes = frames_.back().scopes;
+    for (auto s = scopes.rbegin(); s != scopes.rend(); ++s)
+        for (auto& v : s->vars)
+            if (v.first == name) return &v.second;
+    return nullptr;
+}
+
+void Interp::declareLocal(const std::string& name, const ValueRef& v) {
+    auto& scopes = frames_.back().scopes;
+    if (scopes.empty()) {
+        setGlobal(name, v);
+        return;
+    }
+    for (auto& x : scopes.back().vars)
+        if (x.first == name) {
+            x.second = v;
+            return;
+        }
+    scopes.back().vars.emplace_back(name, v);
+}
+
+ValueRef Interp::lookup(const std::string& name) {
+    if (ValueRef* v = findLocal(name)) return *v;
+    auto g = globals_.find(name);
+    if (g != globals_.end()) return g->second;
+    auto s = systemGlobals_.find(name);
+    if (s != systemGlobals_.end()) return s->second.get(*this);
+    auto b = builtins_.find(name);
+    if (b != builtins_.end()) return b->second;
+    if (Primitive* p = findPrimitive(name)) return ValueRef(p);
+    if (dynamicLookup)
+        if (ValueRef v = dynamicLookup(*this, name)) return v;
+    return ValueRef(&undefined);
+}
+
+// An assignment changes the nearest variable of that name; a new name is local to the block
+// it is first assigned in, and global at top level.
+void Interp::assignVar(const std::string& name, const ValueRef& v) {
+    if (ValueRef* local = findLocal(name)) {
+        *local = v;
+        return;
+    }
+    auto s = systemGlobals_.find(name);
+    if (s != systemGlobals_.end()) {
+        if (!s->second.set) throw RuntimeError("Cannot assign to the system global " + name);
+        s->second.set(*this, v);
+        return;
+    }
+    if (globals_.count(name) || frames_.back().scopes.empty()) {
+        setGlobal(name, v);
+        return;
+    }
+    declareLocal(name, v);
+}
+
+void Interp::setGlobal(const std::string& name, const ValueRef& v) {
+    if (builtins_.count(name) && (name == "true" || name == "false" || name == "undefined" || name == "ok" || name == "unsupplied"))
+        throw RuntimeError("Cannot assign to the constant " + name);
+    globals_[name] = v;
+}
+
+void Interp::defineBuiltin(const std::string& name, const ValueRef& v) { builtins_[lower(name)] = v; }
+void Interp::defineSystemGlobal(const std::string& name, SystemGlobal g) { systemGlobals_[lower(name)] = std::move(g); }
+
+StructValue& Interp::builtinStruct(const std::string& name) {
+    std::string key = lower(name);
+    auto b = builtins_.find(key);
+    if (b != builtins_.end())
+        if (auto* s = dynamic_cast<StructValue*>(b->second.get())) return *s;
+    auto* s = new StructValue(name);
+    builtins_[key] = ValueRef(s);
+    return *s;
+}
+
+void Interp::defineNative(const std::string& name, NativeFunction fn) {
+    defineBuiltin(name, ValueRef(new NativeFunctionValue(name, std::move(fn))));
+}
+
+void Interp::defineStructNative(const std::string& structName, const std::string& fnName, NativeFunction fn) {
+    builtinStruct(structName).define(fnName, ValueRef(new NativeFunctionValue(fnName, std::move(fn))));
+}
+
+// ---- calls
+namespace {
+
+// Host and plug-in code may throw anything; inside the script every failure is a MAXScript error.
+template <class F>
+ValueRef guardedNative(const std::string& name, F&& f) {
+    try {
+        return f();
+    } catch (MAXScriptException&) {
+        throw;
+    } catch (ScriptAbort&) {
+        throw;
+    } catch (ReturnSignal&) {
+        throw;
+    } catch (ExitSignal&) {
+        throw;
+    } catch (ContinueSignal&) {
+        throw;
+    } catch (MAXException& e) {
+        throw RuntimeError(std::string(e.message.data()));
+    } catch (std::bad_alloc&) {
+        throw RuntimeError("Out of memory in " + name);
+    } catch (std::exception& e) {
+        throw RuntimeError(std::string(e.what()));
+    } catch (...) {
+        throw RuntimeError("Unknown exception in " + name);
+    }
+}
+
+}  // namespace
+
+ValueRef Interp::callValue(Value* fn, const CallArgs& args, const std::string& shownName) {
+    if (auto* p = dynamic_cast<Primitive*>(fn)) return callPrimitive(*p, args);
+    auto* o = asObject(fn);
+    if (auto* f = dynamic_cast<FunctionValue*>(o)) return callFunction(*f, args);
+    if (o && o->isCallable()) {
+        std::string name = shownName.empty() ? o->class_name() : shownName;
+        return guardedNative(name, [&] { return o->call(*this, args); });
+    }
+    throw TypeError("Call needs function or class, got: " + describe(fn));
+}
+
+ValueRef Interp::callPrimitive(Primitive& p, const CallArgs& args) {
+    std::vector<Value*> list(args.positional);
+    return guardedNative(p.name(), [&] {
+        Value* r = p.apply(list.data(), static_cast<int>(list.size()));
+        return r ? ValueRef(r) : ValueRef(&undefined);
+    });
+}
+
+ValueRef Interp::callFunction(FunctionValue& fn, const CallArgs& args) {
+    const Node& def = fn.def();
+    if (args.positional.size() != def.params.size())
+        throw ArgCountError(def.name.c_str(), static_cast<int>(def.params.size()), static_cast<int>(args.positional.size()));
+    if (callDepth_ >= maxCallDepth_) throw RuntimeError("stack overflow");
+    Ref<FunctionValue> keep(&fn);
+    struct FrameGuard {
+        Interp& in;
+        std::shared_ptr<const void> savedOwner;
+        FrameGuard(Interp& i, std::shared_ptr<const void> owner) : in(i), savedOwner(std::move(i.owner_)) {
+            in.owner_ = std::move(owner);
+            in.frames_.emplace_back();
+            in.frames_.back().scopes.emplace_back();
+            ++in.callDepth_;
+        }
+        ~FrameGuard() {
+            --in.callDepth_;
+            in.frames_.pop_back();
+            in.owner_ = std::move(savedOwner);
+        }
+    } guard(*this, fn.owner());
+    auto& vars = frames_.back().scopes.back().vars;
+    for (std::size_t i = 0; i < def.params.size(); ++i) vars.emplace_back(lower(def.params[i]), ValueRef(args.positional[i]));
+    for (auto& k : def.keys) {
+        Value* given = args.keyword(k.first);
+        if (given) vars.emplace_back(k.first, ValueRef(given));
+        else if (k.second) vars.emplace_back(k.first, evalNode(*this, *k.second));
+        else vars.emplace_back(k.first, ValueRef(&unsupplied()));
+    }
+    try {
+        return evalNode(*this, *def.kids[0]);
+    } catch (ReturnSignal& r) {
+        return r.value;
+    } catch (ExitSignal&) {
+        throw RuntimeError("exit outside of a loop in " + def.name);
+    } catch (ContinueSignal&) {
+        throw RuntimeError("continue outside of a loop in " + def.name);
+    }
+}
+
+ValueRef Interp::callBody(const Node& body, const std::shared_ptr<const void>& owner, const std::string& name) {
+    if (callDepth_ >= maxCallDepth_) throw RuntimeError("stack overflow");
+    auto savedOwner = owner_;
+    owner_ = owner;
+    frames_.emplace_back();
+    frames_.back().scopes.emplace_back();
+    ++callDepth_;
+    struct Restore {
+        Interp& in;
+        std::shared_ptr<const void> owner;
+        ~Restore() {
+            --in.callDepth_;
+            in.frames_.pop_back();
+            in.owner_ = owner;
+        }
+    } restore{*this, savedOwner};
+    try {
+        return evalNode(*this, body);
+    } catch (ReturnSignal& r) {
+        return r.value;
+    } catch (ExitSignal&) {
+        throw RuntimeError("exit outside of a loop in " + name);
+    } catch (ContinueSignal&) {
+        throw RuntimeError("continue outside of a loop in " + name);
+    }
+}
+
+// ---- top-level runs
+bool Interp::runGuarded(const std::function<void()>& body) {
+    if (runDepth_ >= kMaxNestedRuns) {
+        report("-- Runtime error: scripts nested too deeply");
+        return false;
+    }
+    bool outer = runDepth_ == 0;
+    if (outer) steps_ = 0;
+    ++runDepth_;
+    // A nested run starts at top level: its own frame, the caller's locals out of sight.
+    frames_.emplace_back();
+    auto savedOwner = owner_;
+    bool good = true;
+    std::string message;
+    try {
+        body();
+    } catch (MAXScriptException& e) {
+        good = false;
+        message = e.what();
+    } catch (ScriptAbort& e) {
+        good = false;
+        message = e.what();
+    } catch (MAXException& e) {
+        good = false;
+        message = "-- Runtime error: " + std::string(e.message.data());
+    } catch (ReturnSignal&) {
+    } catch (ExitSignal&) {
+    } catch (ContinueSignal&) {
+    } catch (std::bad_alloc&) {
+        good = false;
+        message = "-- Runtime error: out of memory";
+    } catch (std::exception& e) {
+        good = false;
+        message = "-- Runtime error: " + std::string(e.what());
+    }
+    owner_ = savedOwner;
+    frames_.pop_back();
+    --runDepth_;
+    if (good) {
+        if (outer) lastError_.clear();
+    } else {
+        report(message);
+    }
+    return good;
+}
+
+bool Interp::runTop(std::string_view text, bool listener) {
+    return runGuarded([&] {
+        auto prog = parseProgram(text);
+        owner_ = prog;
+        ValueRef last(&ok);
+        for (auto& stmt : prog->root->kids) last = evalNode(*this, *stmt);
+        if (listener) {
+            write(printed(last.get(), true));
+            write("\n");
+        }
+    });
+}
+
+bool Interp::run(std::string_view text) { return runTop(text, false); }
+bool Interp::runListener(std::string_view text) { return runTop(text, true); }
+
+ValueRef Interp::evaluate(std::string_view text) {
+    if (runDepth_ >= kMaxNestedRuns) throw RuntimeError("scripts nested too deeply");
+    auto prog = parseProgram(text);
+    auto savedOwner = owner_;
+    owner_ = prog;
+    frames_.emplace_back();
+    ++runDepth_;
+    struct Restore {
+        Interp& in;
+        std::shared_ptr<const void> owner;
+        ~Restore() {
+            --in.runDepth_;
+            in.frames_.pop_back();
+            in.owner_ = owner;
+        }
+    } restore{*this, savedOwner};
+    ValueRef last(&ok);
+    try {
+        for (auto& stmt : prog->root->kids) last = evalNode(*this, *stmt);
+    } catch (ReturnSignal& r) {
+        last = r.value;
+    }
+    return last;
+}
+
+void Interp::resetSession() {
+    globals_.clear();
+    for (auto& f : onReset) f(*this);
+    lastCaught.clear();
+    lastError_.clear();
+    ArrayValue::clearAll();
+}
+
+Value* CallArgs::keyword(std::string_view name) const {
+    for (auto& k : keywords)
+        if (sameName(k.first, name)) return k.second;
+    return nullptr;
+}
+
+}  // namespace maxscript

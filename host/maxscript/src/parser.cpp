@@ -1,0 +1,600 @@
+// Parser: recursive descent over the lexer's tokens, one function per precedence level.
+#include "parser.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "values.h"
+
+namespace maxscript {
+
+namespace {
+
+const char* const kReserved[] = {
+    "if", "then", "else", "for", "in", "do", "collect", "while", "where", "to", "by", "try",
+    "catch", "fn", "function", "mapped", "local", "global", "return", "exit", "continue", "and",
+    "or", "not", "as", "macroscript",
+};
+
+// Words after "max" that make it the host command statement ("max undo") rather than a call.
+const char* const kMaxCommands[] = {"undo", "redo", "select", "delete", "hold", "fetch", "file"};
+
+bool isMaxCommand(const std::string& word) {
+    for (const char* c : kMaxCommands)
+        if (sameName(word, c)) return true;
+    return false;
+}
+
+bool isReserved(const std::string& word) {
+    for (const char* r : kReserved)
+        if (sameName(word, r)) return true;
+    return false;
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : lex_(text), text_(text) {}
+
+    NodePtr program() {
+        auto block = make(NodeKind::Block);
+        for (;;) {
+            skipSeparators();
+            if (at(Tok::End)) break;
+            block->kids.push_back(expr());
+            endOfStatement(Tok::End);
+        }
+        return finish(std::move(block));
+    }
+
+private:
+    // ---- tokens
+    const Token& peek(std::size_t n = 0) {
+        while (buf_.size() <= n) buf_.push_back(lex_.next());
+        return buf_[n];
+    }
+    Token take() {
+        peek();
+        Token t = std::move(buf_.front());
+        buf_.pop_front();
+        if (t.kind == Tok::Error) fail(t, "", t.text);
+        return t;
+    }
+    bool at(Tok k) { return peek().kind == k; }
+    bool atWord(const char* w, std::size_t n = 0) { return peek(n).kind == Tok::Ident && sameName(peek(n).text, w); }
+    void skipNewlines() { while (at(Tok::Newline)) take(); }
+    void skipSeparators() { while (at(Tok::Newline) || at(Tok::Semicolon)) take(); }
+    // Looks past line ends for a word that continues the expression (else, catch, while).
+    bool continuesWith(const char* w) {
+        std::size_t n = 0;
+        while (peek(n).kind == Tok::Newline) ++n;
+        if (!atWord(w, n)) return false;
+        while (n-- > 0) take();
+        return true;
+    }
+    void expect(Tok k, const char* what) {
+        if (!at(k)) fail(peek(), what);
+        take();
+    }
+    void expectWord(const char* w) {
+        if (!atWord(w)) fail(peek(), w);
+        take();
+    }
+    void endOfStatement(Tok closer) {
+        if (at(Tok::Newline) || at(Tok::Semicolon) || at(Tok::End) || at(closer)) return;
+        fail(peek(), closer == Tok::RParen ? "<end of line>, ; or )" : "<end of line> or ;");
+    }
+
+    [[noreturn]] void fail(const Token& t, const std::string& expected, const std::string& lexical = "") {
+        std::string msg = "-- Syntax error: at " + (lexical.empty() ? describeToken(t) : lexical);
+        if (!expected.empty()) msg += ", expected " + expected;
+        msg += "\n--  In line: " + std::to_string(t.line);
+        throw MAXScriptException(msg);
+    }
+
+    // ---- nodes
+    NodePtr make(NodeKind k) {
+        auto n = std::make_unique<Node>();
+        n->kind = k;
+        n->line = peek().line;
+        return n;
+    }
+    NodePtr finish(NodePtr n) {
+        int d = 0;
+        for (auto& k : n->kids) if (k) d = std::max(d, k->depth);
+        for (auto& k : n->keys) if (k.second) d = std::max(d, k.second->depth);
+        n->depth = d + 1;
+        if (n->depth > kMaxTreeDepth) fail(peek(), "", "expression nested too deeply");
+        return n;
+    }
+    NodePtr unary(NodeKind k, NodePtr a) {
+        auto n = make(k);
+        n->kids.push_back(std::move(a));
+        return finish(std::move(n));
+    }
+    NodePtr binary(NodeKind k, Tok op, NodePtr a, NodePtr b) {
+        auto n = make(k);
+        n->op = op;
+        n->kids.push_back(std::move(a));
+        n->kids.push_back(std::move(b));
+        return finish(std::move(n));
+    }
+
+    struct Nest {
+        explicit Nest(Parser& p) : p_(p) {
+            if (++p_.nesting_ > kMaxParseNesting) p_.fail(p_.peek(), "", "expression nested too deeply");
+        }
+        ~Nest() { --p_.nesting_; }
+        Parser& p_;
+    };
+
+    // ---- expressions
+    NodePtr expr() {
+        Nest guard(*this);
+        const Token& t = peek();
+        if (t.kind == Tok::Ident) {
+            if (sameName(t.text, "if")) return ifExpr();
+            if (sameName(t.text, "for")) return forExpr();
+            if (sameName(t.text, "while")) return whileExpr();
+            if (sameName(t.text, "do")) return doExpr();
+            if (sameName(t.text, "try")) return tryExpr();
+            if (sameName(t.text, "fn") || sameName(t.text, "function") || sameName(t.text, "mapped")) return fnDef();
+            if (sameName(t.text, "local") || sameName(t.text, "global")) return decl();
+            if (sameName(t.text, "return")) return returnExpr();
+            if (sameName(t.text, "exit")) { take(); return finish(make(NodeKind::Exit)); }
+            if (sameName(t.text, "continue")) { take(); return finish(make(NodeKind::Continue)); }
+            if (sameName(t.text, "macroscript")) return macroDef();
+            if (sameName(t.text, "max") && peek(1).kind == Tok::Ident && isMaxCommand(peek(1).text)) return maxCommand();
+        }
+        NodePtr e = orExpr();
+        Tok k = peek().kind;
+        if (k == Tok::Assign || k == Tok::PlusAssign || k == Tok::MinusAssign || k == Tok::StarAssign || k == Tok::SlashAssign) {
+            if (e->kind != NodeKind::Var && e->kind != NodeKind::Prop && e->kind != NodeKind::Index)
+                fail(peek(), "", "assignment to something that cannot be assigned");
+            take();
+            skipNewlines();
+            return binary(NodeKind::Assign, k, std::move(e), expr());
+        }
+        return e;
+    }
+
+    NodePtr ifExpr() {
+        auto n = make(NodeKind::If);
+        take();
+        n->kids.push_back(expr());
+        skipNewlines();
+        if (atWord("then")) {
+            take();
+        } else if (atWord("do")) {
+            take();
+        } else {
+            fail(peek(), "then");
+        }
+        skipNewlines();
+        n->kids.push_back(expr());
+        if (continuesWith("else")) {
+            take();
+            skipNewlines();
+            n->kids.push_back(expr());
+        }
+        return finish(std::move(n));
+    }
+
+    NodePtr forExpr() {
+        auto n = make(NodeKind::For);
+        take();
+        if (!at(Tok::Ident) || isReserved(peek().text)) fail(peek(), "<loop variable>");
+        n->name = take().text;
+        if (atWord("in")) {
+            take();
+            n->kids.push_back(nullptr);  // body, set below
+            n->kids.push_back(orExpr());
+        } else if (at(Tok::Assign)) {
+            take();
+            n->range = true;
+            n->kids.push_back(nullptr);
+            n->kids.push_back(orExpr());
+            expectWord("to");
+            n->kids.push_back(orExpr());
+            if (atWord("by")) {
+                take();
+                n->hasBy = true;
+                n->kids.push_back(orExpr());
+            }
+        } else {
+            fail(peek(), "in or =");
+        }
+        NodePtr where;
+        if (atWord("where")) {
+            take();
+            where = orExpr();
+        }
+        skipNewlines();
+        if (atWord("do")) {
+            n->flag = false;
+        } else if (atWord("collect")) {
+            n->flag = true;
+        } else {
+            fail(peek(), "do or collect");
+        }
+        take();
+        skipNewlines();
+        n->kids[0] = expr();
+        if (where) n->keys.emplace_back("where", std::move(where));
+        return finish(std::move(n));
+    }
+
+    NodePtr whileExpr() {
+        auto n = make(NodeKind::While);
+        take();
+        n->kids.push_back(expr());
+        skipNewlines();
+        expectWord("do");
+        skipNewlines();
+        n->kids.push_back(expr());
+        return finish(std::move(n));
+    }
+
+    NodePtr doExpr() {
+        auto n = make(NodeKind::DoWhile);
+        take();
+        skipNewlines();
+        n->kids.push_back(expr());
+        if (!continuesWith("while")) fail(peek(), "while");
+        take();
+        skipNewlines();
+        n->kids.push_back(expr());
+        return finish(std::move(n));
+    }
+
+    NodePtr tryExpr() {
+        auto n = make(NodeKind::Try);
+        take();
+        skipNewlines();
+        n->kids.push_back(expr());
+        if (!continuesWith("catch")) fail(peek(), "catch");
+        take();
+        skipNewlines();
+        n->kids.push_back(expr());
+        return finish(std::move(n));
+    }
+
+    NodePtr fnDef() {
+        auto n = make(NodeKind::FnDef);
+        take();
+        if (!at(Tok::Ident) || isReserved(peek().text)) fail(peek(), "<function name>");
+        n->name = take().text;
+        for (;;) {
+            if (at(Tok::Ident) && !isReserved(peek().text)) {
+                n->params.push_back(take().text);
+            } else if (at(Tok::Keyword)) {
+                std::string key = lower(take().text);
+                NodePtr def;
+                if (!at(Tok::Assign) && !at(Tok::Keyword)) def = operand();
+                n->keys.emplace_back(key, std::move(def));
+            } else {
+                break;
+            }
+        }
+        expect(Tok::Assign, "=");
+        skipNewlines();
+        n->kids.push_back(expr());
+        return finish(std::move(n));
+    }
+
+    NodePtr decl() {
+        auto n = make(NodeKind::Decl);
+        n->flag = sameName(take().text, "global");
+        for (;;) {
+            if (!at(Tok::Ident) || isReserved(peek().text)) fail(peek(), "<name>");
+            n->params.push_back(take().text);
+            if (at(Tok::Assign)) {
+                take();
+                skipNewlines();
+                n->kids.push_back(expr());
+            } else {
+                n->kids.push_back(nullptr);
+            }
+            if (!at(Tok::Comma)) break;
+            take();
+            skipNewlines();
+        }
+        return finish(std::move(n));
+    }
+
+    NodePtr returnExpr() {
+        auto n = make(NodeKind::Return);
+        take();
+        if (!at(Tok::Newline) && !at(Tok::Semicolon) && !at(Tok::End) && !at(Tok::RParen)) n->kids.push_back(expr());
+        return finish(std::move(n));
+    }
+
+    NodePtr macroDef() {
+        auto n = make(NodeKind::Macro);
+        take();
+        if (!at(Tok::Ident)) fail(peek(), "<macro name>");
+        n->name = take().text;
+        while (at(Tok::Keyword)) {
+            std::string key = lower(take().text);
+            n->keys.emplace_back(key, operand());
+        }
+        skipNewlines();
+        if (!at(Tok::LParen)) fail(peek(), "(");
+        n->kids.push_back(operand());
+        return finish(std::move(n));
+    }
+
+    NodePtr maxCommand() {
+        auto n = make(NodeKind::MaxCommand);
+        take();
+        while (at(Tok::Ident)) n->params.push_back(lower(take().text));
+        return finish(std::move(n));
+    }
+
+    NodePtr orExpr() {
+        NodePtr e = andExpr();
+        while (atWord("or")) {
+            take();
+            skipNewlines();
+            e = binary(NodeKind::Or, Tok::End, std::move(e), andExpr());
+        }
+        return e;
+    }
+    NodePtr andExpr() {
+        NodePtr e = notExpr();
+        while (atWord("and")) {
+            take();
+            skipNewlines();
+            e = binary(NodeKind::And, Tok::End, std::move(e), notExpr());
+        }
+        return e;
+    }
+    NodePtr notExpr() {
+        if (atWord("not")) {
+            Nest guard(*this);
+            take();
+            return unary(NodeKind::Not, notExpr());
+        }
+        return compareExpr();
+    }
+    static bool isCompare(Tok k) {
+        return k == Tok::Equal || k == Tok::NotEqual || k == Tok::Less || k == Tok::LessEqual ||
+               k == Tok::Greater || k == Tok::GreaterEqual;
+    }
+    NodePtr compareExpr() {
+        NodePtr e = addExpr();
+        while (isCompare(peek().kind)) {
+            Tok op = take().kind;
+            skipNewlines();
+            e = binary(NodeKind::Binary, op, std::move(e), addExpr());
+        }
+        return e;
+    }
+    NodePtr addExpr() {
+        NodePtr e = mulExpr();
+        while (at(Tok::Plus) || at(Tok::Minus)) {
+            Tok op = take().kind;
+            skipNewlines();
+            e = binary(NodeKind::Binary, op, std::move(e), mulExpr());
+        }
+        return e;
+    }
+    NodePtr mulExpr() {
+        NodePtr e = powExpr();
+        while (at(Tok::Star) || at(Tok::Slash)) {
+            Tok op = take().kind;
+            skipNewlines();
+            e = binary(NodeKind::Binary, op, std::move(e), powExpr());
+        }
+        return e;
+    }
+    NodePtr powExpr() {
+        NodePtr e = asExpr();
+        if (at(Tok::Caret)) {
+            Nest guard(*this);
+            take();
+            skipNewlines();
+            return binary(NodeKind::Binary, Tok::Caret, std::move(e), powExpr());
+        }
+        return e;
+    }
+    NodePtr asExpr() {
+        NodePtr e = unaryExpr();
+        while (atWord("as")) {
+            take();
+            if (!at(Tok::Ident)) fail(peek(), "<class name>");
+            auto n = make(NodeKind::As);
+            n->name = lower(take().text);
+            n->kids.push_back(std::move(e));
+            e = finish(std::move(n));
+        }
+        return e;
+    }
+    NodePtr unaryExpr() {
+        if (at(Tok::Minus)) {
+            Nest guard(*this);
+            take();
+            return unary(NodeKind::Neg, unaryExpr());
+        }
+        return callExpr();
+    }
+
+    // An operand may start here: what a call takes as its next argument.
+    bool startsOperand() {
+        const Token& t = peek();
+        switch (t.kind) {
+        case Tok::Integer: case Tok::Float: case Tok::String: case Tok::Name: case Tok::ArrayOpen:
+        case Tok::PathName: case Tok::LParen: case Tok::LBracket:
+            return true;
+        case Tok::Ident:
+            return !isReserved(t.text);
+        case Tok::Minus:
+            // "f a -1": a minus with a blank before and none after starts a negative argument.
+            return t.spaceBefore && !t.spaceAfter;
+        default:
+            return false;
+        }
+    }
+
+    NodePtr callExpr() {
+        NodePtr callee = operand();
+        bool callable = callee->kind == NodeKind::Var || callee->kind == NodeKind::Prop ||
+                        callee->kind == NodeKind::Index || callee->kind == NodeKind::Path;
+        if (!callable || !(startsOperand() || at(Tok::Keyword))) return callee;
+        auto call = make(NodeKind::Call);
+        call->kids.push_back(std::move(callee));
+        while (startsOperand() || at(Tok::Keyword)) {
+            if (at(Tok::Keyword)) {
+                std::string key = lower(take().text);
+                call->keys.emplace_back(key, argument());
+            } else {
+                call->kids.push_back(argument());
+            }
+        }
+        return finish(std::move(call));
+    }
+    NodePtr argument() {
+        if (at(Tok::Minus)) {
+            Nest guard(*this);
+            take();
+            return unary(NodeKind::Neg, argument());
+        }
+        return operand();
+    }
+
+    // A primary with its postfix forms: .property, [index], () for a call without arguments.
+    NodePtr operand() {
+        Nest guard(*this);
+        NodePtr e = primary();
+        for (;;) {
+            if (at(Tok::Dot) && (peek(1).kind == Tok::Ident || peek(1).kind == Tok::Keyword)) {
+                if (peek(1).kind == Tok::Keyword) break;
+                take();
+                auto n = make(NodeKind::Prop);
+                n->name = lower(take().text);
+                n->kids.push_back(std::move(e));
+                e = finish(std::move(n));
+            } else if (at(Tok::LBracket) && !peek().spaceBefore) {
+                take();
+                skipNewlines();
+                auto n = make(NodeKind::Index);
+                n->kids.push_back(std::move(e));
+                n->kids.push_back(expr());
+                skipNewlines();
+                expect(Tok::RBracket, "]");
+                e = finish(std::move(n));
+            } else if (at(Tok::LParen) && peek(1).kind == Tok::RParen) {
+                take();
+                take();
+                auto n = make(NodeKind::Call);
+                n->kids.push_back(std::move(e));
+                e = finish(std::move(n));
+            } else {
+                break;
+            }
+        }
+        return e;
+    }
+
+    NodePtr literal(ValueRef v) {
+        auto n = make(NodeKind::Literal);
+        n->literal = std::move(v);
+        take();
+        return finish(std::move(n));
+    }
+
+    NodePtr primary() {
+        const Token& t = peek();
+        switch (t.kind) {
+        case Tok::Integer: return literal(makeInt(t.integer));
+        case Tok::Float: return literal(makeFloat(t.number));
+        case Tok::String: return literal(makeString(t.text));
+        case Tok::Name: return literal(makeName(t.text));
+        case Tok::PathName: {
+            auto n = make(NodeKind::Path);
+            n->name = t.text;
+            n->flag = t.integer != 0;
+            take();
+            return finish(std::move(n));
+        }
+        case Tok::Ident: {
+            if (isReserved(t.text)) fail(t, "<factor>");
+            auto n = make(NodeKind::Var);
+            n->name = lower(t.text);
+            take();
+            return finish(std::move(n));
+        }
+        case Tok::ArrayOpen: return arrayLiteral();
+        case Tok::LBracket: return pointLiteral();
+        case Tok::LParen: return block();
+        case Tok::Error: take(); break;
+        default: break;
+        }
+        fail(peek(), "<factor>");
+    }
+
+    NodePtr arrayLiteral() {
+        auto n = make(NodeKind::ArrayLit);
+        take();
+        skipNewlines();
+        if (!at(Tok::RParen)) {
+            for (;;) {
+                n->kids.push_back(expr());
+                skipNewlines();
+                if (!at(Tok::Comma)) break;
+                take();
+                skipNewlines();
+            }
+        }
+        expect(Tok::RParen, ")");
+        return finish(std::move(n));
+    }
+
+    // [x, y, z]: kept as a call of the Point3 constructor.
+    NodePtr pointLiteral() {
+        auto n = make(NodeKind::Call);
+        auto fn = make(NodeKind::Var);
+        fn->name = "point3";
+        n->kids.push_back(finish(std::move(fn)));
+        take();
+        skipNewlines();
+        for (;;) {
+            n->kids.push_back(expr());
+            skipNewlines();
+            if (!at(Tok::Comma)) break;
+            take();
+            skipNewlines();
+        }
+        expect(Tok::RBracket, "]");
+        return finish(std::move(n));
+    }
+
+    NodePtr block() {
+        auto n = make(NodeKind::Block);
+        take();
+        for (;;) {
+            skipSeparators();
+            if (at(Tok::RParen)) break;
+            if (at(Tok::End)) fail(peek(), ")");
+            n->kids.push_back(expr());
+            endOfStatement(Tok::RParen);
+        }
+        take();
+        return finish(std::move(n));
+    }
+
+    Lexer lex_;
+    std::string_view text_;
+    std::deque<Token> buf_;
+    int nesting_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<Program> parseProgram(std::string_view text) {
+    Parser p(text);
+    auto prog = std::make_shared<Program>();
+    prog->root = p.program();
+    return prog;
+}
+
+}  // namespace maxscript

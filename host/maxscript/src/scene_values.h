@@ -1,0 +1,118 @@
+// Scene values: nodes, node sets, materials and points as MAXScript sees them.
+#pragma once
+
+#include "inode.h"
+#include "interface.h"
+#include "mtl.h"
+#include "objects.h"
+#include "values.h"
+#include "vray.h"
+
+namespace maxscript {
+
+// A node, held by its handle: a deleted node reads as deleted, never as freed memory.
+class NodeValue final : public ScriptValue {
+public:
+    explicit NodeValue(INode* n) : handle_(n->GetHandle()) {}
+    const char* class_name() const override;
+    INode* to_node() override;
+    ValueRef getProperty(Interp& in, const std::string& name) override;
+    bool setProperty(Interp& in, const std::string& name, const ValueRef& v) override;
+    void printTo(std::string& out, bool quoted, int depth) const override;
+    bool equals(Value* other) const override;
+    INode* live() const;   // null when deleted
+    INode* need() const;   // throws when deleted
+
+private:
+    ULONG handle_;
+};
+
+// node.inode: the node's handle.
+class InodeValue final : public ScriptValue {
+public:
+    explicit InodeValue(ULONG h) : handle_(h) {}
+    const char* class_name() const override { return "MixinInterface"; }
+    ValueRef getProperty(Interp& in, const std::string& name) override;
+    void printTo(std::string& out, bool, int) const override { out += "<MixinInterface:INode>"; }
+
+private:
+    ULONG handle_;
+};
+
+// objects (every node, depth first) or selection, read live.
+class NodeSetValue final : public ScriptValue {
+public:
+    explicit NodeSetValue(bool selection) : selection_(selection) {}
+    const char* class_name() const override { return "ObjectSet"; }
+    bool isCollection() const override { return true; }
+    std::size_t count(Interp& in) override;
+    ValueRef item(Interp& in, std::size_t i) override;
+    ValueRef getProperty(Interp& in, const std::string& name) override;
+    void printTo(std::string& out, bool, int) const override;
+
+private:
+    bool selection_;
+};
+
+class MaterialValue final : public ScriptValue {
+public:
+    explicit MaterialValue(Mtl* m) : mtl_(m) {}
+    const char* class_name() const override;
+    ValueRef getProperty(Interp& in, const std::string& name) override;
+    bool setProperty(Interp& in, const std::string& name, const ValueRef& v) override;
+    void printTo(std::string& out, bool, int) const override;
+    bool equals(Value* other) const override {
+        auto* m = dynamic_cast<MaterialValue*>(other);
+        return m && m->mtl_ == mtl_;
+    }
+    Mtl* mtl() const { return mtl_; }
+
+private:
+    Mtl* mtl_;  // the host never frees materials
+};
+
+class SlotNamesValue final : public ScriptValue {
+public:
+    explicit SlotNamesValue(Mtl* m) : mtl_(m) {}
+    const char* class_name() const override { return "Array"; }
+    bool isCollection() const override { return true; }
+    std::size_t count(Interp& in) override;
+    ValueRef item(Interp& in, std::size_t i) override;
+    bool setItem(Interp& in, std::size_t i, const ValueRef& v) override;
+    ValueRef getProperty(Interp& in, const std::string& name) override {
+        if (name == "count") return makeInt(static_cast<long long>(count(in)));
+        return nullptr;
+    }
+    void printTo(std::string& out, bool, int) const override;
+
+private:
+    Mtl* mtl_;
+};
+
+class MaterialLibraryValue final : public ScriptValue {
+public:
+    const char* class_name() const override { return "MaterialLibrary"; }
+    bool isCollection() const override { return true; }
+    std::size_t count(Interp& in) override;
+    ValueRef item(Interp& in, std::size_t i) override;
+    ValueRef getProperty(Interp& in, const std::string& name) override;
+    void printTo(std::string& out, bool, int) const override { out += "#sceneMaterials"; }
+};
+
+class Point3Value final : public ScriptValue {
+public:
+    explicit Point3Value(Point3 p) : p_(p) {}
+    const char* class_name() const override { return "Point3"; }
+    ValueRef getProperty(Interp& in, const std::string& name) override;
+    void printTo(std::string& out, bool, int) const override;
+    bool equals(Value* other) const override;
+    Point3 point() const { return p_; }
+
+private:
+    Point3 p_;
+};
+
+// Path-name matching: '*' any run, '?' one character, '_' of an unquoted name a blank too.
+bool matchPathPattern(const std::string& pattern, const std::string& name);
+
+}  // namespace maxscript
