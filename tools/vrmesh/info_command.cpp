@@ -10,7 +10,10 @@ namespace {
 
 std::string FlagNames(uint32_t flags) {
   std::string names;
-  auto add = [&](const char* name) { names += names.empty() ? name : std::string(", ") + name; };
+  auto add = [&](const char* name) {
+    if (!names.empty()) names += ", ";
+    names += name;
+  };
   if (flags & kGeometryFlag) add("geometry");
   if (flags & kPreviewFlag) add("preview");
   if (flags & ~(kGeometryFlag | kPreviewFlag)) add("other bits");
@@ -18,8 +21,13 @@ std::string FlagNames(uint32_t flags) {
 }
 
 std::string BoxText(const MeshBox& b) {
-  return "(" + FloatText(b.minX) + ", " + FloatText(b.minY) + ", " + FloatText(b.minZ) + ") - (" +
-         FloatText(b.maxX) + ", " + FloatText(b.maxY) + ", " + FloatText(b.maxZ) + ")";
+  std::string text = "(";
+  const float values[6] = {b.minX, b.minY, b.minZ, b.maxX, b.maxY, b.maxZ};
+  for (int i = 0; i < 6; ++i) {
+    text += FloatText(values[i]);
+    text += i == 2 ? ") - (" : i == 5 ? ")" : ", ";
+  }
+  return text;
 }
 
 std::string MagicText(uint32_t magic) {
@@ -28,7 +36,8 @@ std::string MagicText(uint32_t magic) {
     unsigned char c = static_cast<unsigned char>(magic >> (8 * i));
     text += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
   }
-  return text + "\"";
+  text += '"';
+  return text;
 }
 
 void WriteTextHeader(std::ostream& out, const std::string& path, const FileReport& f) {
