@@ -32,6 +32,7 @@ Interp& interp() {
 
 Interp::Interp() {
     frames_.emplace_back();
+    frames_.back().run = true;
     defineBuiltin("true", ValueRef(&true_value));
     defineBuiltin("false", ValueRef(&false_value));
     defineBuiltin("undefined", ValueRef(&undefined));
@@ -71,6 +72,18 @@ ValueRef* Interp::findLocal(const std::string& name) {
     return nullptr;
 }
 
+// Reads also see the locals of the calling frames up to the start of the run, so that functions
+// defined in a block find each other and the block's variables.
+ValueRef* Interp::findVisible(const std::string& name) {
+    for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
+        for (auto s = f->scopes.rbegin(); s != f->scopes.rend(); ++s)
+            for (auto& v : s->vars)
+                if (v.first == name) return &v.second;
+        if (f->run) break;
+    }
+    return nullptr;
+}
+
 void Interp::declareLocal(const std::string& name, const ValueRef& v) {
     auto& scopes = frames_.back().scopes;
     if (scopes.empty()) {
@@ -86,7 +99,7 @@ void Interp::declareLocal(const std::string& name, const ValueRef& v) {
 }
 
 ValueRef Interp::lookup(const std::string& name) {
-    if (ValueRef* v = findLocal(name)) return *v;
+    if (ValueRef* v = findVisible(name)) return *v;
     auto g = globals_.find(name);
     if (g != globals_.end()) return g->second;
     auto s = systemGlobals_.find(name);
@@ -274,6 +287,7 @@ bool Interp::runGuarded(const std::function<void()>& body) {
     ++runDepth_;
     // A nested run starts at top level: its own frame, the caller's locals out of sight.
     frames_.emplace_back();
+    frames_.back().run = true;
     auto savedOwner = owner_;
     bool good = true;
     std::string message;
@@ -331,6 +345,7 @@ ValueRef Interp::evaluate(std::string_view text) {
     auto savedOwner = owner_;
     owner_ = prog;
     frames_.emplace_back();
+    frames_.back().run = true;
     ++runDepth_;
     struct Restore {
         Interp& in;
@@ -364,4 +379,8 @@ Value* CallArgs::keyword(std::string_view name) const {
     return nullptr;
 }
 
+}  // namespace maxscript
+
+namespace maxscript {
+ValueRef FunctionValue::call(Interp& in, const CallArgs& args) { return in.callFunction(*this, args); }
 }  // namespace maxscript

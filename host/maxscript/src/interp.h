@@ -90,9 +90,10 @@ public:
 private:
     friend struct Eval;
     struct Scope { std::vector<std::pair<std::string, ValueRef>> vars; };
-    struct Frame { std::vector<Scope> scopes; };
+    struct Frame { std::vector<Scope> scopes; bool run = false; };
 
     ValueRef* findLocal(const std::string& name);
+    ValueRef* findVisible(const std::string& name);
     void declareLocal(const std::string& name, const ValueRef& v);
     bool runTop(std::string_view text, bool listener);
     void report(const std::string& message);

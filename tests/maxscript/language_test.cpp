@@ -1,0 +1,112 @@
+// The language: values, precedence, calls, blocks, control flow and functions.
+#include "ScriptFixture.h"
+
+namespace {
+
+struct Case {
+    const char* text;
+    const char* value;  // as the listener prints it
+};
+
+class Language : public ScriptFixture, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(Language, Evaluates) {
+    EXPECT_EQ(Eval(GetParam().text), GetParam().value) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Expressions, Language, ::testing::Values(
+    Case{"1 + 2 * 3", "7"},
+    Case{"(1 + 2) * 3", "9"},
+    Case{"2 ^ 3 ^ 2", "512"},
+    Case{"7 / 2", "3"},
+    Case{"7.0 / 2", "3.5"},
+    Case{"10 - 2 - 3", "5"},
+    Case{"-2 * 3", "-6"},
+    Case{"0x6ad57c5c", "1792375900"},
+    Case{"0X1f + 1", "32"},
+    Case{"1.5e2", "150.0"},
+    Case{".5", "0.5"},
+    Case{"\"ab\" + \"cd\"", "\"abcd\""},
+    Case{"1 == 1.0", "true"},
+    Case{"\"a\" != \"A\"", "true"},
+    Case{"#Foo == #fOO", "true"},
+    Case{"3 < 4 and 4 <= 4", "true"},
+    Case{"not (1 > 2) or false", "true"},
+    Case{"true and false or true", "true"},
+    Case{"#(1, \"x\", #y, #(2))", "#(1, \"x\", #y, #(2))"},
+    Case{"#()", "#()"},
+    Case{"#(10, 20, 30)[2]", "20"},
+    Case{"#(10)[5]", "undefined"},
+    Case{"(a = #(1,2); a[4] = 9; a)", "#(1, 2, undefined, 9)"},
+    Case{"\"hello\".count", "5"},
+    Case{"\"hello\"[2]", "\"e\""},
+    Case{"if 1 > 0 then \"yes\" else \"no\"", "\"yes\""},
+    Case{"if 1 < 0 then \"yes\"", "undefined"},
+    Case{"(x = 0; for i = 1 to 10 do x += i; x)", "55"},
+    Case{"for i = 1 to 10 by 3 collect i", "#(1, 4, 7, 10)"},
+    Case{"for i = 3 to 1 by -1 collect i * 2", "#(6, 4, 2)"},
+    Case{"for x in #(1,2,3,4) where x != 2 collect x", "#(1, 3, 4)"},
+    Case{"(s = 0; for x in #(1,2,3) do (if x == 3 do exit; s += x); s)", "3"},
+    Case{"(i = 0; while i < 5 do i += 1; i)", "5"},
+    Case{"(i = 0; do i += 2 while i < 7; i)", "8"},
+    Case{"(fn twice x = x * 2; twice 21)", "42"},
+    Case{"(function add a b = a + b; add 1 2)", "3"},
+    Case{"(fn k a scale:10 = a * scale; k 2 + k 1 scale:3)", "23"},
+    Case{"(fn u a flag: = flag; u 1)", "unsupplied"},
+    Case{"(fn early = (return 5; 6); early())", "5"},
+    Case{"(fn fact n = if n <= 1 then 1 else n * fact (n - 1); fact 10)", "3628800"},
+    Case{"TRUE", "true"},
+    Case{"Undefined", "undefined"},
+    Case{"ok", "OK"},
+    Case{"(ABC = 3; abc)", "3"},
+    Case{"5 as string", "\"5\""},
+    Case{"\"12\" as integer", "12"},
+    Case{"#abc as string", "\"abc\""},
+    Case{"classOf 1", "Integer"},
+    Case{"classOf \"x\"", "String"},
+    Case{"classOf #(1)", "Array"},
+    Case{"classOf undefined", "UndefinedClass"},
+    Case{"try (undefined.foo) catch (\"caught\")", "\"caught\""},
+    Case{"try (throwError()) catch (getCurrentException())", "\"-- Type error: Call needs function or class, got: undefined\""},
+    Case{"(a = 1 -- comment\n a + 1)", "2"},
+    Case{"(a = 1 /* note */ + 1; a)", "2"},
+    Case{"(a = 1\n a)", "1"},
+    Case{"(x = 1 + \\\n 2; x)", "3"},
+    Case{"(x = #(1,\n 2,\n 3); x.count)", "3"}));
+
+// MAXScript's rule: a call takes the operands that follow it on the same line, and a minus with
+// a blank before and none after starts a negative argument.
+TEST_F(ScriptFixture, CallArgumentsAreTheOperandsOnTheLine) {
+    Run("fn two a b = a * 10 + b\nfn one a = a\n");
+    EXPECT_EQ(Eval("two 3 -1"), "29");
+    EXPECT_EQ(Eval("(v = 5; v - 1)"), "4");
+    EXPECT_EQ(Eval("(v = 5; v-1)"), "4");
+    EXPECT_EQ(Eval("two (one 4) 2"), "42");
+    EXPECT_EQ(Eval("one (two 1 2) + 1"), "13");
+    EXPECT_EQ(Eval("one -3"), "-3");
+    // "v -1" is a call of v, which is no function: the error MAXScript gives
+    out.clear();
+    EXPECT_FALSE(maxscript::RunString("v = 5\nv -1"));
+    EXPECT_EQ(out, "-- Type error: Call needs function or class, got: 5\n");
+}
+
+TEST_F(ScriptFixture, NewVariablesAreLocalToTheirBlockAndGlobalAtTopLevel) {
+    Run("g = 1\n(g = 2; l = 3)\n");
+    EXPECT_EQ(Eval("g"), "2");
+    EXPECT_EQ(Eval("l"), "undefined");
+    Run("fn f = (inner = 7; inner)\nf()\n");
+    EXPECT_EQ(Eval("inner"), "undefined");
+    Run("(global shared = 4)\n");
+    EXPECT_EQ(Eval("shared"), "4");
+    Run("(local a = 1; (a = 2); print a)");
+    EXPECT_EQ(out, "2\n");
+}
+
+TEST_F(ScriptFixture, PrintQuotesStringsAndFormatDoesNot) {
+    EXPECT_EQ(Run("print \"a\\\"b\"\nprint #nm\nprint 2.5\nprint #(\"s\", #n)"), "\"a\"b\"\n#nm\n2.5\n#(\"s\", #n)\n");
+    EXPECT_EQ(Run("format \"% and % of %\\n\" \"text\" #nm 3"), "text and nm of 3\n");
+    EXPECT_EQ(Run("format \"left % over\\n\" 1 2"), "left 1 over\n");
+    EXPECT_EQ(Run("format \"% %\\n\" #(\"q\") undefined"), "#(\"q\") undefined\n");
+}
+
+}  // namespace
