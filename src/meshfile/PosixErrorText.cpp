@@ -7,7 +7,7 @@
 
 std::string SystemErrorText(int32_t code) {
   if (code == PosixRawFile::kEndOfFile) return "end of file";
-  if (code == EWOULDBLOCK) return "the file is in use by another program (sharing violation)";
+  if (code == PosixRawFile::kSharingViolation) return "the file is in use by another program (sharing violation)";
   char buffer[256] = {0};
   // The GNU strerror_r may return a static string instead of filling the buffer.
   const char* text = strerror_r(code, buffer, sizeof buffer);

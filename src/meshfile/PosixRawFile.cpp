@@ -9,6 +9,7 @@
 
 static_assert(PosixRawFile::kEndOfFile == ENODATA);
 static_assert(PosixRawFile::kNameTooLong == ENAMETOOLONG);
+static_assert(PosixRawFile::kSharingViolation == EWOULDBLOCK);
 
 namespace {
 
@@ -57,7 +58,7 @@ int32_t PosixRawFile::OpenDescriptor(int flags, bool truncateAfterLock, bool app
   const bool writes = (flags & O_ACCMODE) != O_RDONLY;
   const bool needsLock = writes || !(shareMode & kShareWrite);
   if (needsLock && !LockWholeFile(fd, writes ? F_WRLCK : F_RDLCK)) {
-    const int code = (errno == EACCES || errno == EAGAIN) ? EWOULDBLOCK : errno;
+    const int code = (errno == EACCES || errno == EAGAIN) ? kSharingViolation : errno;
     ::close(fd);
     return code;
   }
@@ -93,6 +94,7 @@ int32_t PosixRawFile::Open() {
 int32_t PosixRawFile::OpenWith(const char* name, uint32_t access, uint32_t share,
                                int32_t disposition) {
   if (!name) return EINVAL;
+  if (handle >= 0) return EBUSY;
   if (!StoreName(fileName, name)) return kNameTooLong;
   desiredAccess = access;
   shareMode = share;
@@ -102,6 +104,7 @@ int32_t PosixRawFile::OpenWith(const char* name, uint32_t access, uint32_t share
 
 int32_t PosixRawFile::OpenForWriting(const char* name, int32_t mode) {
   if (!name) return EINVAL;
+  if (handle >= 0) return EBUSY;
   if (!StoreName(fileName, name)) return kNameTooLong;
   desiredAccess = kGenericRead | kGenericWrite;
   shareMode = kShareRead;

@@ -40,6 +40,8 @@ public:
   // Code Read returns at the end of the file.
   static constexpr int32_t kEndOfFile = 61;  // ENODATA
   static constexpr int32_t kNameTooLong = 36;  // ENAMETOOLONG
+  // Code an open returns when another open's sharing excludes it.
+  static constexpr int32_t kSharingViolation = 11;  // EWOULDBLOCK
 
 private:
   int32_t OpenDescriptor(int flags, bool truncateAfterLock, bool append);

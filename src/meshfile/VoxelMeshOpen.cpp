@@ -16,7 +16,7 @@ constexpr uint32_t kMagic = 0x79617276;  // "vray"
 constexpr uint32_t kHeaderBytes = 12;
 constexpr uint32_t kEntryBytes = 36;
 // Entries parsed per read: large reads, bounded memory.
-constexpr uint32_t kEntriesPerRead = 32768;
+constexpr uint32_t kEntriesPerRead = 16384;
 
 // Reads up to `count` bytes, going on after short reads until the count is reached or a read
 // transfers nothing; returns the bytes read and stores the last nonzero result in `error`.

@@ -7,6 +7,7 @@
 
 static_assert(Win32RawFile::kEndOfFile == ERROR_HANDLE_EOF);
 static_assert(Win32RawFile::kNameTooLong == ERROR_FILENAME_EXCED_RANGE);
+static_assert(Win32RawFile::kSharingViolation == ERROR_SHARING_VIOLATION);
 
 namespace {
 
@@ -61,6 +62,7 @@ int32_t Win32RawFile::Open() {
 int32_t Win32RawFile::OpenWith(const char* name, uint32_t access, uint32_t share,
                                int32_t disposition) {
   if (!name) return ERROR_INVALID_PARAMETER;
+  if (handle) return ERROR_BUSY;
   if (!StoreName(fileName, name)) return kNameTooLong;
   desiredAccess = access;
   shareMode = share;

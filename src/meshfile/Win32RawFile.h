@@ -36,6 +36,7 @@ public:
 
   static constexpr int32_t kEndOfFile = 38;  // ERROR_HANDLE_EOF
   static constexpr int32_t kNameTooLong = 206;  // ERROR_FILENAME_EXCED_RANGE
+  static constexpr int32_t kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
 
 private:
   int32_t openCount;

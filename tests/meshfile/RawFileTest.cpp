@@ -186,6 +186,19 @@ TEST_F(RawFileTest, LongNamesAreRefused) {
   }
 }
 
+TEST_F(RawFileTest, OpenObjectRefusesASecondOpenAndKeepsItsName) {
+  PlatformRawFile f;
+  ASSERT_EQ(OpenRead(f, ten), 0);
+  EXPECT_NE(OpenRead(f, empty), 0);
+  EXPECT_NE(f.OpenForWriting(empty.c_str(), 0), 0);
+  EXPECT_EQ(f.GetFileName(), ten);
+  EXPECT_EQ(f.GetSize(), 10);
+  EXPECT_EQ(f.GetOpenCount(), 1);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_NE(f.Close(), 0);
+  EXPECT_EQ(f.GetOpenCount(), 0);
+}
+
 TEST_F(RawFileTest, FolderIsNotAFileToOpen) {
   PlatformRawFile f;
   EXPECT_NE(OpenRead(f, dir.Path("")), 0);

@@ -29,7 +29,8 @@ TEST_F(SharingTest, SaveOntoAFileAReaderHoldsFailsAndLeavesItUntouched) {
   EXPECT_EQ(ReadFileBytes(name), original);
   // Appending is refused as well.
   PlatformRawFile append;
-  EXPECT_NE(append.OpenForWriting(name.c_str(), 1), 0);
+  EXPECT_EQ(append.OpenForWriting(name.c_str(), 1), PlatformRawFile::kSharingViolation);
+  EXPECT_EQ(append.OpenForWriting(name.c_str(), 0), PlatformRawFile::kSharingViolation);
   EXPECT_EQ(ReadFileBytes(name), original);
   // The reader still reads its voxels.
   MeshVoxel* voxel = reader.GetVoxel(0);
@@ -46,7 +47,8 @@ TEST_F(SharingTest, FileOpenForWritingCannotBeRead) {
   VoxelMeshFile reader;
   EXPECT_EQ(reader.Open(name.c_str()), 0);
   EXPECT_EQ(reader.GetOpenError(), MeshOpenError::CannotOpen);
-  EXPECT_EQ(reader.GetOpenErrorText().rfind("cannot open: ", 0), 0u);
+  EXPECT_EQ(reader.GetOpenErrorCode(), PlatformRawFile::kSharingViolation);
+  EXPECT_EQ(reader.GetOpenErrorText(), "cannot open: " + SystemErrorText(PlatformRawFile::kSharingViolation));
   // A second writer is refused too.
   PlatformRawFile second;
   EXPECT_NE(second.OpenForWriting(name.c_str(), 0), 0);
