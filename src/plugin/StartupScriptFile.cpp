@@ -1,6 +1,7 @@
 // Finding and writing the start-up script at theUtility's startupScriptPath.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "plugin/Korvane.h"
 #include "plugin/Messages.h"
@@ -10,6 +11,9 @@ namespace KRV {
 
 bool Korvane::StartupScriptExists() {
     try {
+        // A folder of that name is no script; POSIX would open it for reading, Windows not.
+        std::error_code error;
+        if (std::filesystem::is_directory(startupScriptPath, error)) return false;
         std::FILE* file = std::fopen(startupScriptPath.c_str(), "rb");
         const bool opened = file != nullptr;
         if (file) std::fclose(file);

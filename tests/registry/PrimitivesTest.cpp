@@ -48,11 +48,10 @@ TEST_F(PrimitivesTest, EveryPrimitiveReturnsOkAndPutsCurrentInterfaceBack) {
     EXPECT_EQ(MeshKeys, KeyList{"C:\\a.vrmesh1"});
 }
 
-TEST_F(PrimitivesTest, AddToProxyListNeedsANodeAndTextAndChangesNothingOtherwise) {
+TEST_F(PrimitivesTest, AddToProxyListArgumentsOfTheWrongKindChangeNothing) {
     INode* proxy = Node("p");
     const std::string handle = std::to_string(proxy->GetHandle());
-    EXPECT_TRUE(Run("korvaneAddFileToProxyList \"C:\\\\p.vrmesh\" undefined")) << Listener();
-    EXPECT_FALSE(PendingRefresh) << "no node: nothing is done";
+    EXPECT_FALSE(Run("korvaneAddFileToProxyList \"C:\\\\p.vrmesh\" undefined"));
     EXPECT_FALSE(Run("korvaneAddFileToProxyList 12 (maxOps.getNodeByHandle " + handle + ")"));
     EXPECT_FALSE(Run("korvaneAddFileToProxyList \"C:\\\\p.vrmesh\" 12"));
     EXPECT_EQ(Tag(proxy, ProxyTagName), "<none>");

@@ -51,7 +51,7 @@ TEST_F(SceneNodesTest, DeleteRemovesEveryCarrierButNotDeepNodes) {
     EXPECT_FALSE(first->IsDeleted()) << "without interface nothing is deleted";
 
     CurrentInterface = Ip();
-    EXPECT_EQ(theUtility.FindNodeByKey("k.vrmesh1", MeshTagName), first);
+    EXPECT_EQ(theUtility.FindNodeByKey("k.vrmesh1", MeshTagName), second) << "top's child comes before first";
     theUtility.DeleteNodesByKey("k.vrmesh1", MeshTagName);
     EXPECT_TRUE(first->IsDeleted());
     EXPECT_TRUE(second->IsDeleted());

@@ -20,8 +20,9 @@ TEST_F(SceneSweepTest, LaterCopyOfAKeyIsRenewedAndTheEarlierKeepsIt) {
     Populate();
     Sweep();
     EXPECT_EQ(Tag(a, MeshTagName), "C:\\T.vrmesh1");
-    EXPECT_EQ(Tag(b, MeshTagName), "c:\\t.VRMESH2");
-    EXPECT_EQ(MeshKeys, (KeyList{"C:\\T.vrmesh1", "c:\\t.VRMESH2"})) << "the sweep ends with a list refresh";
+    // The new key is made from the text of the node being checked (a, the first), written to the later.
+    EXPECT_EQ(Tag(b, MeshTagName), "C:\\T.vrmesh2");
+    EXPECT_EQ(MeshKeys, (KeyList{"C:\\T.vrmesh1", "C:\\T.vrmesh2"})) << "the sweep ends with a list refresh";
 }
 
 TEST_F(SceneSweepTest, ThreeNodesOnOneKeyAreSeparatedOverTwoSweeps) {

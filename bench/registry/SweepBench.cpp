@@ -1,0 +1,93 @@
+// One scene sweep (korvaneDefaultCallBack) over N collected nodes beside a plain walk that only
+// collects them. Scene: N/2 top-level nodes with one child each; half the nodes tagged, one
+// tagged node in eight sharing its key with another, one node in a hundred an untagged proxy.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "host_actions.h"
+#include "maxscript_host.h"
+#include "plugin/ModuleState.h"
+#include "plugin/VRayServices.h"
+#include "registry/Primitives.h"
+
+namespace {
+
+using namespace KRV;
+
+struct Scene {
+    std::vector<INode*> nodes;
+    std::vector<TSTR> buffers;  // each node's user properties before the sweep
+};
+
+Scene& BuildScene(int collected) {
+    static int builtFor = -1;
+    static Scene scene;
+    if (builtFor == collected) return scene;
+    maxscript::Start();
+    maxsdk::actions::Reset();
+    scene = Scene();
+    Interface* ip = GetCOREInterface();
+    for (int i = 0; i < collected; ++i) {
+        const bool proxy = i % 100 == 7;
+        Animatable* object = proxy ? ip->CreateInstance(GEOMOBJECT_CLASS_ID, VRayProxyClassID())
+                                   : ip->CreateInstance(HELPER_CLASS_ID, Class_ID(DUMMY_CLASS_ID, 0));
+        if (proxy) object->SetProperty("filename", maxsdk::PropertyValue(std::string("C:\\proxies\\p.vrmesh")));
+        INode* node = ip->CreateObjectNode(static_cast<Object*>(object));
+        if (i % 2 == 1 && !proxy) {
+            // One tagged node in eight repeats the key of a node (same tag) four places before it.
+            const int keyOf = (i % 16 == 15) ? i - 4 : i;
+            const TSTR& tag = (i % 4 == 1) ? MeshTagName : ProxyTagName;
+            node->SetUserPropString(tag, TSTR("C:\\models\\m" + std::to_string(keyOf / 16) + ".vrmesh" +
+                                              std::to_string(keyOf % 16)));
+        }
+        if (i % 2 == 1) scene.nodes[static_cast<std::size_t>(i - 1)]->AttachChild(node);
+        scene.nodes.push_back(node);
+    }
+    for (INode* node : scene.nodes) {
+        TSTR buffer;
+        node->GetUserPropBuffer(buffer);
+        scene.buffers.push_back(buffer);
+    }
+    CurrentInterface = nullptr;
+    theUtility.RefreshKeyList(MeshKeys, MeshTagName);
+    builtFor = collected;
+    return scene;
+}
+
+void Restore(Scene& scene) {
+    for (std::size_t i = 0; i < scene.nodes.size(); ++i) scene.nodes[i]->SetUserPropBuffer(scene.buffers[i]);
+    CurrentInterfaceScope scope(GetCOREInterface());
+    theUtility.RefreshKeyList(MeshKeys, MeshTagName);
+    theUtility.RefreshKeyList(ProxyKeys, ProxyTagName);
+}
+
+void BM_CollectOnly(benchmark::State& state) {
+    BuildScene(static_cast<int>(state.range(0)));
+    CurrentInterfaceScope scope(GetCOREInterface());
+    for (auto _ : state) {
+        NodeList nodes;
+        theUtility.CollectSceneNodes(nodes);
+        benchmark::DoNotOptimize(nodes.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_Sweep(benchmark::State& state) {
+    Scene& scene = BuildScene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Restore(scene);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(MaxScriptCallBack(nullptr, 0));
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_CollectOnly)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Sweep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
+
+BENCHMARK_MAIN();
