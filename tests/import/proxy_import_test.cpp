@@ -1,0 +1,133 @@
+// The proxy import: the preview check, the statements in order, escaping, names and tags.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "HostFixture.h"
+#include "import/MeshImport.h"
+#include "import/ProxyImport.h"
+#include "plugin/ModuleState.h"
+#include "registry/ScriptText.h"
+#include "vray.h"
+
+namespace KRV {
+namespace {
+
+using namespace importtest;
+
+class ProxyImportTest : public HostTest {
+protected:
+    std::string WriteTree(const std::string& name, std::vector<VoxelSpec> voxels = {})
+    {
+        if (voxels.empty())
+            voxels = {FanVoxel(4), FanVoxel(4), FanVoxel(3, 0, VOXEL_FLAG_PREVIEW)};
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(WriteVoxelFile(path, voxels));
+        return path;
+    }
+
+    static VRayProxy* ProxyOf(INode* node) { return dynamic_cast<VRayProxy*>(node->GetObjectRef()); }
+};
+
+TEST_F(ProxyImportTest, SendsTheStatementsInOrderAndTagsTheProxy)
+{
+    const std::string path = WriteTree("tree.vrmesh");
+    RecordStatements();
+    ASSERT_TRUE(ImportAsProxy(path.c_str()));
+    const std::string literal = MaxScriptStringLiteral(path);
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"__tempVal__ = VRayProxy()", "__tempVal__.filename = " + literal,
+                                              "__tempVal__.display = 1", "__tempval__.name = \"tree1\"",
+                                              "SetUserProp __tempVal__ \"FromVRMeshProxy\" " +
+                                                  MaxScriptStringLiteral(path + "1"),
+                                              "populateKorvaneListBoxes()"}));
+    const std::vector<INode*> nodes = SceneNodes();
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_STREQ(nodes[0]->GetName(), "tree1");
+    ASSERT_NE(ProxyOf(nodes[0]), nullptr);
+    EXPECT_EQ(ProxyOf(nodes[0])->GetFileName(), path);
+    EXPECT_EQ(ProxyOf(nodes[0])->GetDisplay(), 1);
+    EXPECT_EQ(Tag(nodes[0], "FromVRMeshProxy"), path + "1");
+    EXPECT_EQ(ProxyKeys, KeyList{path + "1"});
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ProxyImportTest, BackslashesAndQuotesInThePathArriveExactly)
+{
+    // A path holding \n, \t and a quote: written raw into a literal these would change it.
+#ifdef _WIN32
+    std::filesystem::create_directories(dir.File("new"));
+    const std::string name = "new\\tree.vrmesh";  // Windows names hold no quote
+    const char* nodeName = "tree1";
+#else
+    const std::string name = "C:\\new\\tree \"x\".vrmesh";  // one file name holding backslashes
+    const char* nodeName = "tree \"x\"1";
+#endif
+    const std::string path = WriteTree(name);
+    ASSERT_TRUE(ImportAsProxy(path.c_str()));
+    INode* node = SceneNodes().at(0);
+    ASSERT_NE(ProxyOf(node), nullptr);
+    EXPECT_EQ(ProxyOf(node)->GetFileName(), path);
+    EXPECT_EQ(Tag(node, "FromVRMeshProxy"), path + "1");
+    EXPECT_STREQ(node->GetName(), nodeName);
+}
+
+TEST_F(ProxyImportTest, ProxiesAndMeshesShareTheNumbers)
+{
+    const std::string path = WriteTree("chair.vrmesh");
+    ASSERT_TRUE(ImportAsProxy(path.c_str()));
+    ASSERT_TRUE(ImportAsProxy(path.c_str()));
+    ASSERT_TRUE(ImportAsMesh(path.c_str()));
+    EXPECT_EQ(SceneNodeNames(), (std::vector<std::string>{"chair1", "chair2", "chair3"}));
+    EXPECT_EQ(Tag(SceneNodes()[1], "FromVRMeshProxy"), path + "2");
+    EXPECT_EQ(Tag(SceneNodes()[2], "FromVRMesh"), path + "1");
+}
+
+TEST_F(ProxyImportTest, FileWithoutPreviewIsRefusedWithOneMessage)
+{
+    const std::string path = WriteTree("solid.vrmesh", {FanVoxel(4), FanVoxel(3)});
+    RecordStatements();
+    EXPECT_FALSE(ImportAsProxy(path.c_str()));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"\"" + path + "\" has no preview geometry!"});
+    EXPECT_TRUE(SceneNodes().empty());
+    EXPECT_TRUE(Recorded().empty());
+    // The mesh import takes the same file.
+    EXPECT_TRUE(ImportAsMesh(path.c_str()));
+}
+
+TEST_F(ProxyImportTest, FileThatIsNoMeshFileShowsBothMessagesInOrder)
+{
+    const std::string path = dir.File("notes.vrmesh");
+    WriteWholeFile(path, {'n', 'o', 't', 'e', 's', ' ', 'a', 'b', 'o', 'u', 't', ' ', 'a', ' ', 't', 'r', 'e', 'e'});
+    EXPECT_FALSE(ImportAsProxy(path.c_str()));
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].rfind("Mesh file could not be parsed\n" + path + ": ", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[1], "\"" + path + "\" has no preview geometry!");
+    EXPECT_TRUE(SceneNodes().empty());
+}
+
+TEST_F(ProxyImportTest, PreviewCheckStopsAtTheFirstPreviewVoxelAndLoadsNone)
+{
+    // Every block is overwritten with rubbish: only the table is read, so that does not matter.
+    std::vector<VoxelSpec> voxels{FanVoxel(4), FanVoxel(3, 0, VOXEL_FLAG_PREVIEW | VOXEL_FLAG_GEOMETRY), FanVoxel(3)};
+    const std::string path = WriteTree("mixed.vrmesh", voxels);
+    std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    std::uint64_t tableOffset;
+    std::memcpy(&tableOffset, bytes.data() + 4, 8);
+    std::fill(bytes.begin() + 12, bytes.begin() + std::ptrdiff_t(tableOffset), std::uint8_t(0xEE));
+    WriteWholeFile(path, bytes);
+    EXPECT_TRUE(HasPreviewGeometry(path.c_str()));
+    EXPECT_FALSE(HasPreviewGeometry(WriteTree("flat.vrmesh", {FanVoxel(4)}).c_str()));
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ProxyImportTest, WithoutVRayTheStatementsFailQuietlyAndNothingIsLeft)
+{
+    const std::string path = WriteTree("tree.vrmesh");
+    maxsdk::vray::SetEnabled(false);
+    EXPECT_TRUE(ImportAsProxy(path.c_str()));
+    EXPECT_TRUE(SceneNodes().empty());
+}
+
+}  // namespace
+}  // namespace KRV
