@@ -85,7 +85,7 @@ private:
     }
 
     [[noreturn]] void fail(const Token& t, const std::string& expected, const std::string& lexical = "") {
-        std::string msg = "-- Syntax error: at " + (lexical.empty() ? describeToken(t) : lexical);
+        std::string msg = "-- Syntax error: " + (lexical.empty() ? "at " + describeToken(t) : lexical);
         if (!expected.empty()) msg += ", expected " + expected;
         msg += "\n--  In line: " + std::to_string(t.line);
         throw MAXScriptException(msg);
@@ -149,7 +149,7 @@ private:
         Tok k = peek().kind;
         if (k == Tok::Assign || k == Tok::PlusAssign || k == Tok::MinusAssign || k == Tok::StarAssign || k == Tok::SlashAssign) {
             if (e->kind != NodeKind::Var && e->kind != NodeKind::Prop && e->kind != NodeKind::Index)
-                fail(peek(), "", "assignment to something that cannot be assigned");
+                fail(peek(), "<variable, property or index before =>");
             take();
             skipNewlines();
             return binary(NodeKind::Assign, k, std::move(e), expr());
@@ -518,6 +518,12 @@ private:
         }
         case Tok::Ident: {
             if (isReserved(t.text)) fail(t, "<factor>");
+            // The constants are literals, so that "if true 1" is not a call of true.
+            if (sameName(t.text, "true")) return literal(ValueRef(&true_value));
+            if (sameName(t.text, "false")) return literal(ValueRef(&false_value));
+            if (sameName(t.text, "undefined")) return literal(ValueRef(&undefined));
+            if (sameName(t.text, "ok")) return literal(ValueRef(&ok));
+            if (sameName(t.text, "unsupplied")) return literal(ValueRef(&unsupplied()));
             auto n = make(NodeKind::Var);
             n->name = lower(t.text);
             take();
