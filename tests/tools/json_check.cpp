@@ -1,17 +1,10 @@
 // Strict JSON parsing for the tests.
 #include "json_check.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 
 namespace testjson {
 namespace {
-
-const Value& Missing() {
-  static const Value none;
-  return none;
-}
 
 struct Parser {
   const std::string& s;
@@ -127,14 +120,15 @@ struct Parser {
         if (i >= s.size()) return Fail("member expected");
         std::string name;
         if (!StringValue(&name)) return false;
-        for (auto& m : v->members)
-          if (m.first == name) return Fail("duplicate key " + name);
+        for (const std::string& seen : v->names)
+          if (seen == name) return Fail("duplicate key " + name);
         Blank();
         if (i >= s.size() || s[i] != ':') return Fail("':' expected");
         ++i;
         Value member;
         if (!ValueAt(&member, depth + 1)) return false;
-        v->members.emplace_back(name, std::move(member));
+        v->names.push_back(name);
+        v->members.push_back(std::move(member));
         Blank();
         if (i < s.size() && s[i] == ',') { ++i; continue; }
         if (i < s.size() && s[i] == '}') { ++i; return true; }
@@ -182,41 +176,6 @@ bool Parse(const std::string& text, Value* out, std::string* error) {
   }
   if (!ok && error) *error = p.error;
   return ok;
-}
-
-const Value& Value::operator[](const std::string& name) const {
-  for (auto& m : members)
-    if (m.first == name) return m.second;
-  ADD_FAILURE() << "JSON member '" << name << "' missing";
-  return Missing();
-}
-
-const Value& Value::operator[](std::size_t index) const {
-  if (index < items.size()) return items[index];
-  ADD_FAILURE() << "JSON index " << index << " out of range (" << items.size() << " items)";
-  return Missing();
-}
-
-bool Value::Has(const std::string& name) const {
-  for (auto& m : members)
-    if (m.first == name) return true;
-  return false;
-}
-
-double Value::AsDouble() const {
-  EXPECT_EQ(kind, Number);
-  return std::strtod(text.c_str(), nullptr);
-}
-
-unsigned long long Value::AsUnsigned() const {
-  EXPECT_EQ(kind, Number);
-  EXPECT_EQ(text.find_first_of("-.eE"), std::string::npos) << text;
-  return std::strtoull(text.c_str(), nullptr, 10);
-}
-
-long long Value::AsSigned() const {
-  EXPECT_EQ(kind, Number);
-  return std::strtoll(text.c_str(), nullptr, 10);
 }
 
 }  // namespace testjson

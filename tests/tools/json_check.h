@@ -12,7 +12,8 @@ struct Value {
   bool boolean = false;
   std::string text;  // the number's literal text, or the decoded string
   std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;
+  std::vector<std::string> names;  // object member names, in order
+  std::vector<Value> members;      // the matching values
 
   // The member of that name; fails the calling test (and returns a null value) when absent.
   const Value& operator[](const std::string& name) const;
