@@ -1,8 +1,18 @@
 // doVRayMeshExport: the selected meshes, in world space, to one .vrmesh file: a geometry voxel
 // per node (vertices, faces, face info, material names) and a preview voxel (the box of all).
-#include "vray.h"
-
+#ifdef _WIN32
+// The save dialog is maxsdk's own GetSaveFileNameA (answered under UI automation), not the
+// system's import: the system declaration is renamed out of the way.
+#define GetSaveFileNameA korvane_system_GetSaveFileNameA
+#include <windows.h>
 #include <commdlg.h>
+#undef GetSaveFileNameA
+extern "C" BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn);
+#else
+#include <commdlg.h>
+#endif
+
+#include "vray.h"
 
 #ifdef MAXSDK_HAVE_MESHFILE
 #include "meshfile/VoxelFlags.h"
@@ -10,12 +20,6 @@
 #endif
 
 #include <cstring>
-
-#ifndef _WIN32
-// Until the stand-in's save dialog is linked in: every dialog is cancelled. The stand-in's
-// definition replaces this one.
-extern "C" __attribute__((weak)) BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA) { return FALSE; }
-#endif
 
 namespace maxsdk::vray {
 
