@@ -144,6 +144,7 @@ int32_t PosixRawFile::Write(const void* bytes, uint32_t count, uint32_t& transfe
 }
 
 int32_t PosixRawFile::WriteString(const char* text) {
+  if (!text) return EINVAL;
   uint32_t transferred = 0;
   return Write(text, uint32_t(std::strlen(text)), transferred);
 }

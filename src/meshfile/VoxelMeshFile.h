@@ -29,7 +29,8 @@ public:
   // The same over a RawFile the caller opened; the reader reads from it and closes it (at Close
   // or when the open fails) but does not own the object, which must outlive the reader's use.
   int32_t Open(RawFile& source);
-  // Frees every voxel and the table, closes the file: its Close result.
+  // Frees every voxel and the table, closes the file: its Close result. Voxels still held are
+  // freed too, so their pointers must not be used (nor released) afterwards.
   int32_t Close();
 
   int32_t GetNumVoxels() const override;

@@ -112,6 +112,7 @@ int32_t Win32RawFile::Write(const void* bytes, uint32_t count, uint32_t& transfe
 }
 
 int32_t Win32RawFile::WriteString(const char* text) {
+  if (!text) return ERROR_INVALID_PARAMETER;
   uint32_t transferred = 0;
   return Write(text, uint32_t(std::strlen(text)), transferred);
 }

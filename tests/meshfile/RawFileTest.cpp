@@ -29,7 +29,7 @@ protected:
 TEST_F(RawFileTest, OpenOfMissingFileFailsAndStaysClosed) {
   PlatformRawFile f;
   const int32_t code = OpenRead(f, dir.Path("missing.bin"));
-  EXPECT_NE(code, 0);
+  EXPECT_EQ(code, 2);  // ENOENT and ERROR_FILE_NOT_FOUND alike
   EXPECT_EQ(f.GetOpenCount(), 0);
   EXPECT_EQ(f.Tell(), -1);
   EXPECT_EQ(f.GetSize(), -1);
