@@ -530,6 +530,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                             LPVOID lpParam);
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // Messages.
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
@@ -621,6 +622,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 #define RegisterClass RegisterClassA
 #define CreateWindowEx CreateWindowExA
 #define DefWindowProc DefWindowProcA
+#define CallWindowProc CallWindowProcA
 #define SendMessage SendMessageA
 #define PostMessage PostMessageA
 #define SendDlgItemMessage SendDlgItemMessageA

@@ -90,8 +90,9 @@ LRESULT DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!Find(hwnd)) return 0;
     return defaultDialogHandling(hwnd, *w, msg, wParam, lParam);
   }
-  if (returnsProcResult(msg) || !Find(hwnd)) return result;
-  return w->msgResult;
+  if (returnsProcResult(msg)) return result;
+  // The result slot of a window that destroyed itself reads as 0.
+  return Find(hwnd) ? w->msgResult : 0;
 }
 
 }  // namespace standin

@@ -98,3 +98,7 @@ extern "C" LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
 
 // No keyboard in the stand-in, so no message is a dialog's navigation key.
 extern "C" BOOL WINAPI IsDialogMessageA(HWND, LPMSG) { return FALSE; }
+
+extern "C" LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  return lpPrevWndFunc ? lpPrevWndFunc(hWnd, Msg, wParam, lParam) : 0;
+}
