@@ -174,17 +174,32 @@ void OpenLarge(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.largeTableBytes));
 }
 
-// The anchor for opening: open the file, read its header and its whole table in one call.
+// The anchors for opening: open the file, read its header and its whole table in one call,
+// into a buffer allocated for the read (as the reader allocates its table) and into one
+// reused across runs (pages already mapped: the lower bound).
+bool ReadTableOnce(char* table) {
+  int fd = ::open(files.large.c_str(), O_RDONLY);
+  char header[12];
+  bool ok = fd >= 0 && ::read(fd, header, 12) == 12 &&
+            ::pread(fd, table, files.largeTableBytes, static_cast<off_t>(files.largeTableOffset)) ==
+                static_cast<ssize_t>(files.largeTableBytes);
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
 void ReadLargeTable(benchmark::State& state) {
+  for (auto _ : state) {
+    std::unique_ptr<char[]> table(new char[files.largeTableBytes]);
+    if (!ReadTableOnce(table.get())) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(table.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.largeTableBytes));
+}
+
+void ReadLargeTableWarm(benchmark::State& state) {
   std::vector<char> table(files.largeTableBytes);
   for (auto _ : state) {
-    int fd = ::open(files.large.c_str(), O_RDONLY);
-    char header[12];
-    bool ok = fd >= 0 && ::read(fd, header, 12) == 12 &&
-              ::pread(fd, table.data(), table.size(), static_cast<off_t>(files.largeTableOffset)) ==
-                  static_cast<ssize_t>(table.size());
-    if (fd >= 0) ::close(fd);
-    if (!ok) state.SkipWithError("read failed");
+    if (!ReadTableOnce(table.data())) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(table.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.largeTableBytes));
@@ -274,9 +289,10 @@ void PrintComparison(const std::map<std::string, double>& s, const MemoryFigure&
     std::printf("  %-20s %10.2f %10.0f %12.2f %12.2f %12.2f\n", name, t * 1e3, mb / t, read > 0 ? t / read : 0,
                 copy > 0 ? t / copy : 0, write > 0 ? t / write : 0);
   }
-  const double open = get("OpenLarge"), table = get("ReadLargeTable");
-  std::printf("  %-20s %10.3f ms, plain read of its %llu table bytes %.3f ms: x %.2f\n", "OpenLarge", open * 1e3,
-              static_cast<unsigned long long>(files.largeTableBytes), table * 1e3, table > 0 ? open / table : 0);
+  const double open = get("OpenLarge"), table = get("ReadLargeTable"), warm = get("ReadLargeTableWarm");
+  std::printf("  %-20s %10.3f ms; plain read of its %llu table bytes %.3f ms (x %.2f), into a reused buffer %.3f ms (x %.2f)\n",
+              "OpenLarge", open * 1e3, static_cast<unsigned long long>(files.largeTableBytes), table * 1e3,
+              table > 0 ? open / table : 0, warm * 1e3, warm > 0 ? open / warm : 0);
   const double loadRatio = read > 0 ? get("LoadEveryVoxel") / read : 0;
   const double openRatio = table > 0 ? open / table : 0;
   const double memoryRatio =
@@ -310,6 +326,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("SaveIncrementally", SaveIncrementally)->Unit(ms);
   benchmark::RegisterBenchmark("OpenLarge", OpenLarge)->Unit(ms);
   benchmark::RegisterBenchmark("ReadLargeTable", ReadLargeTable)->Unit(ms);
+  benchmark::RegisterBenchmark("ReadLargeTableWarm", ReadLargeTableWarm)->Unit(ms);
 
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
