@@ -6,6 +6,7 @@
 #include "UiDriver.h"
 
 #include "maxscript_host.h"
+#include "host_actions.h"
 #include "maxsdk.h"
 
 #include <cctype>
@@ -186,10 +187,9 @@ void DefineHostFunctions(std::ostream& out) {
     });
     DefineChecked("clearSelection", 0, 0, [](const Call&) { maxsdk::actions::ClearSelection(); return Done(); });
     DefineChecked("deleteSelection", 0, 0, [](const Call&) { maxsdk::actions::DeleteSelection(); return Done(); });
+    // The copies become the selection, where scripts find them; the count says how many.
     DefineChecked("cloneSelection", 0, 0, [](const Call&) {
-        std::vector<Value*> values;
-        for (INode* n : maxsdk::actions::CloneSelection()) values.push_back(maxscript::MakeNode(n));
-        return maxscript::MakeArray(values);
+        return maxscript::MakeInteger(static_cast<long long>(maxsdk::actions::CloneSelection().size()));
     });
     DefineChecked("editProperties", 1, 1, [](const Call& c) {
         INode* node = NodeArg(c, 0);

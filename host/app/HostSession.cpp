@@ -7,7 +7,9 @@
 #include "MessageBoxEcho.h"
 
 #include "maxscript_host.h"
+#include "host_actions.h"
 #include "maxsdk.h"
+#include "plugin_loader.h"
 #include "vray.h"
 
 #include <filesystem>
@@ -27,6 +29,17 @@ struct Setup {
     std::string error;
 };
 
+// A folder given relative to the working directory, made absolute as the real host's folders are;
+// one that starts at a root (also "/x" on Windows, a root of the current drive) stays as given.
+std::string AbsoluteFolder(const std::string& folder) {
+    if (folder.empty() || folder[0] == '/' || folder[0] == '\\') return folder;
+    std::error_code ec;
+    std::filesystem::path p(folder);
+    if (p.is_absolute()) return folder;
+    std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+    return ec ? folder : absolute.lexically_normal().string();
+}
+
 Setup ResolveFolders(const Options& options) {
     Setup s;
     FolderResult scripts =
@@ -35,7 +48,7 @@ Setup ResolveFolders(const Options& options) {
         s.error = scripts.error;
         return s;
     }
-    FolderResult made = EnsureFolder(WithoutTrailingSeparators(scripts.path));
+    FolderResult made = EnsureFolder(WithoutTrailingSeparators(AbsoluteFolder(scripts.path)));
     if (!made.error.empty()) {
         s.error = "start-up scripts folder: " + made.error;
         return s;

@@ -15,8 +15,8 @@
 #
 # Directives, in the comment lines that open the scenario:
 #   -- args: --no-vray -i     more maxhost arguments; <TMP>, <DATA>, <SRC> are replaced
-#   -- launches: 2            run maxhost that many times on the same folder; the output of each
-#                             launch is preceded by a line "=== launch N ==="
+#   -- launches: 2            run maxhost that many times on the same folder; in a stream that
+#                             has any output, each launch's is preceded by "=== launch N ==="
 #   -- exit: 1                the exit status every launch must give (default 0)
 # NAME.in, when present, is standard input (the listener reads it with -i); otherwise it is empty.
 # With KORVANE_UPDATE_EXPECTED=1 in the environment the expected files are rewritten instead.
@@ -138,29 +138,38 @@ function(normalise var)
 endfunction()
 
 # --- run --------------------------------------------------------------------------------------
-set(all_out "")
-set(all_err "")
 set(failures "")
 foreach(launch RANGE 1 ${launches})
   execute_process(
     COMMAND ${EMULATOR} "${MAXHOST}" --plugins "${PLUGIN_DIR}" --scripts "${run}/scripts" ${extra_args} "${SCENARIO}"
     WORKING_DIRECTORY "${run}"
     INPUT_FILE "${stdin_file}"
-    OUTPUT_VARIABLE out
-    ERROR_VARIABLE err
+    OUTPUT_VARIABLE out_${launch}
+    ERROR_VARIABLE err_${launch}
     RESULT_VARIABLE status
     TIMEOUT 300)
-  normalise(out)
-  normalise(err)
-  if(launches GREATER 1)
-    string(APPEND all_out "=== launch ${launch} ===\n")
-    string(APPEND all_err "=== launch ${launch} ===\n")
-  endif()
-  string(APPEND all_out "${out}")
-  string(APPEND all_err "${err}")
+  normalise(out_${launch})
+  normalise(err_${launch})
   if(NOT "${status}" STREQUAL "${expected_exit}")
     string(APPEND failures "launch ${launch}: exit status ${status}, expected ${expected_exit}\n")
   endif()
+endforeach()
+
+# With several launches each one's output is headed by its number, in a stream that has any.
+foreach(kind out err)
+  set(all_${kind} "")
+  set(any FALSE)
+  foreach(launch RANGE 1 ${launches})
+    if(NOT "${${kind}_${launch}}" STREQUAL "")
+      set(any TRUE)
+    endif()
+  endforeach()
+  foreach(launch RANGE 1 ${launches})
+    if(launches GREATER 1 AND any)
+      string(APPEND all_${kind} "=== launch ${launch} ===\n")
+    endif()
+    string(APPEND all_${kind} "${${kind}_${launch}}")
+  endforeach()
 endforeach()
 
 # --- compare ----------------------------------------------------------------------------------
