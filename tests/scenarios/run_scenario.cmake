@@ -15,8 +15,8 @@
 #
 # Directives, in the comment lines that open the scenario:
 #   -- args: --no-vray -i     more maxhost arguments; <TMP>, <DATA>, <SRC> are replaced
-#   -- launches: 2            run maxhost that many times on the same folder; in a stream that
-#                             has any output, each launch's is preceded by "=== launch N ==="
+#   -- launches: 2            run maxhost that many times on the same folder; in both streams
+#                             each launch's output is preceded by a line "=== launch N ==="
 #   -- exit: 1                the exit status every launch must give (default 0)
 # NAME.in, when present, is standard input (the listener reads it with -i); otherwise it is empty.
 # With KORVANE_UPDATE_EXPECTED=1 in the environment the expected files are rewritten instead.
@@ -155,17 +155,11 @@ foreach(launch RANGE 1 ${launches})
   endif()
 endforeach()
 
-# With several launches each one's output is headed by its number, in a stream that has any.
+# With several launches each one's output is headed by its number, in both streams.
 foreach(kind out err)
   set(all_${kind} "")
-  set(any FALSE)
   foreach(launch RANGE 1 ${launches})
-    if(NOT "${${kind}_${launch}}" STREQUAL "")
-      set(any TRUE)
-    endif()
-  endforeach()
-  foreach(launch RANGE 1 ${launches})
-    if(launches GREATER 1 AND any)
+    if(launches GREATER 1)
       string(APPEND all_${kind} "=== launch ${launch} ===\n")
     endif()
     string(APPEND all_${kind} "${${kind}_${launch}}")
