@@ -3,6 +3,11 @@
 
 #include <string>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "meshfile/VoxelMeshFile.h"
 #include "support/MemoryMesh.h"
 #include "support/TempDir.h"
@@ -90,5 +95,25 @@ TEST_F(SharingTest, FileIsFreeAfterAFailedOpenAndAfterTheReaderIsGone) {
   }
   EXPECT_EQ(replacement.SaveToFile(name.c_str()), 1);
 }
+
+#ifndef _WIN32
+// The locks hold between processes, not only between opens of one process.
+TEST_F(SharingTest, AnotherProcessCannotWriteWhatAReaderHolds) {
+  VoxelMeshFile reader;
+  ASSERT_EQ(reader.Open(name.c_str()), 1);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PlatformRawFile writer;
+    const int32_t code = writer.OpenForWriting(name.c_str(), 0);
+    _exit(code == PlatformRawFile::kSharingViolation ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFileBytes(name), original);
+  reader.Close();
+}
+#endif
 
 }  // namespace
