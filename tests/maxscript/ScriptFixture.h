@@ -8,6 +8,7 @@
 
 #include "host_actions.h"
 #include "maxscript_host.h"
+#include "ui_automation.h"
 
 class ScriptFixture : public ::testing::Test {
 protected:
@@ -21,6 +22,8 @@ protected:
         maxscript::Reset();
         maxsdk::actions::Reset();
         maxscript::SetStepBudget(0);
+        uiauto::SetEnabled(true);  // message boxes are recorded, never shown
+        uiauto::ClearRecords();
         out.clear();
     }
     void TearDown() override {

@@ -1,0 +1,91 @@
+// The plug-in's start-up script, run as the host runs it at every launch: the macro is defined,
+// and the menu items are added only the first time the menu context is registered.
+#include "ScriptFixture.h"
+
+#include <fstream>
+
+#include "maxscript.h"
+
+namespace {
+
+int g_launches = 0;
+
+Value* Launch(Value**, int count) {
+    if (count != 0) throw ArgCountError("MaxScriptLaunchKorvane", 0, count);
+    ++g_launches;
+    return &ok;
+}
+
+const char* const kStartupScript =
+    "--Author:\tSomeone\r\n"
+    "--\t\tStudio\r\n"
+    "--\t\tCompany 2005\r\n"
+    "--\t\twww.example.com\r\n"
+    "--Abstract:\tImportant startup stuff for the Korvane plugin. Mess with this at your own risk!\r\n"
+    "\r\n"
+    "macroscript LaunchKorvaneUtil category: \"KTA<LUM>Utilities\" buttonText:\"Launch Korvane\" tooltip: \"Korvane Global Utility\"\r\n"
+    "( launchKorvaneUtility() )\r\n"
+    "\r\n"
+    "function registerVRMeshMenu =\r\n"
+    "(\r\n"
+    "\tquad = menuMan.getViewportRightClickMenu #nonePressed;\r\n"
+    "\tmenu = quad.getMenu 1;\r\n"
+    "\tif( menuMan.registerMenuContext 0x6ad57c5c ) then\r\n"
+    "\t(\r\n"
+    "\t\tKorvaneProps = menuMan.createActionItem \"LaunchKorvaneUtil\" \"KTA<LUM>Utilities\";\r\n"
+    "\t\tVRMeshSepar = menuMan.createSeparatorItem();\r\n"
+    "\t\tmenu.addItem VRMeshSepar -1;\r\n"
+    "\t\tmenu.addItem KorvaneProps -1;\r\n"
+    "\t)\r\n"
+    "\treturn ok;\r\n"
+    ")\r\n"
+    "\r\n"
+    "\r\n"
+    "registerVRMeshMenu()";
+
+TEST_F(ScriptFixture, StartupScriptDefinesTheMacroAndAddsTheMenuOnce) {
+    Primitive launch("launchKorvaneUtility", Launch);
+    g_launches = 0;
+    for (int launchCount = 1; launchCount <= 2; ++launchCount) {
+        maxscript::Reset();  // a new launch: the session is gone, the menu file stays
+        EXPECT_EQ(Run(kStartupScript), "") << "launch " << launchCount;
+        EXPECT_EQ(maxscript::QuadMenuItems("nonePressed", 1), (std::vector<std::string>{"-", "Launch Korvane"}))
+            << "launch " << launchCount;
+        EXPECT_EQ(Eval("macros.run \"KTA<LUM>Utilities\" \"LaunchKorvaneUtil\""), "true");
+        EXPECT_EQ(g_launches, launchCount);
+    }
+    // the menu as scripts list it
+    EXPECT_EQ(Eval("((menuMan.getViewportRightClickMenu #nonePressed).getMenu 1).numItems()"), "2");
+    EXPECT_EQ(Eval("(((menuMan.getViewportRightClickMenu #nonePressed).getMenu 1).getItem 2).getTitle()"), "\"Launch Korvane\"");
+    EXPECT_EQ(Eval("registerVRMeshMenu()"), "OK");
+    EXPECT_EQ(maxscript::QuadMenuItems("nonePressed", 1).size(), 2u);
+}
+
+TEST_F(ScriptFixture, WithoutASettingsFileEveryLaunchIsTheFirst) {
+    maxscript::SetMenuSettingsFile("");
+    for (int i = 0; i < 2; ++i) {
+        maxscript::Reset();
+        EXPECT_EQ(Eval("menuMan.registerMenuContext 42"), "true");
+        EXPECT_EQ(Eval("menuMan.registerMenuContext 42"), "false");
+    }
+}
+
+TEST_F(ScriptFixture, AMangledSettingsFileIsReadWithoutHarm) {
+    {
+        std::ofstream f(menuFile, std::ios::binary);
+        f << "context|7\nitem|nonepressed|1|action|M%7Cx%0A|Cat\nitem|broken\n\xff\xfe|||\nitem|nonepressed|1|sep\ncontext|zz\n";
+    }
+    maxscript::SetMenuSettingsFile(menuFile);
+    EXPECT_EQ(Eval("menuMan.registerMenuContext 7"), "false");
+    EXPECT_EQ(maxscript::QuadMenuItems("nonePressed", 1), (std::vector<std::string>{"M|x\n", "-"}));
+}
+
+TEST_F(ScriptFixture, MacrosRunTheirBodyInAFrameOfTheirOwn) {
+    Run("macroscript Hello category:\"Tests\" buttonText:\"Hi\" ( local x = 5; print x )");
+    EXPECT_EQ(Run("macros.run \"tests\" \"HELLO\""), "5\n");
+    EXPECT_EQ(Eval("x"), "undefined");
+    EXPECT_EQ(Run("macros.run \"Tests\" \"Nope\"", false),
+              "-- Runtime error: macros.run: no macro script \"Nope\" in category \"Tests\"\n");
+}
+
+}  // namespace
