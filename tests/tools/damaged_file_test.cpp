@@ -249,6 +249,37 @@ TEST(DamagedFiles, NonFiniteBoxesBecomeNullInJsonAndWordsInText) {
   EXPECT_NE(text.out.find("bbox (nan, -inf, inf) - (1e-45, 3.4028235e+38, -0)"), std::string::npos) << text.out;
 }
 
+// The text form says of each channel what is wrong with it.
+TEST(DamagedFiles, InfoTextMarksEachChannelsFault) {
+  TempDir dir;
+  const std::string path = dir.Path("marks.vrmesh");
+  std::vector<Voxel> voxels = TwoVoxels();
+  voxels[0].channels[1].checksum = testmesh::Checksum(voxels[0].channels[1]) + 5;
+  std::vector<uint64_t> ends;
+  const std::string whole = testmesh::FileTableFirst(voxels, &ends);
+  struct Cut {
+    uint64_t length;
+    std::vector<std::string> lines;
+  };
+  const uint64_t secondData = ends[0] + 4 + 2 * 16;  // where voxel 1's data starts
+  const Cut cuts[] = {
+      {whole.size(), {"  channel 1: element size 12, elements 1, flags 0, extra 0, stored checksum 0x",
+                      ", complete, checksum mismatch\n"}},
+      {secondData + 10, {"  channel 0: element size 12, elements 2, flags 0, extra 0, stored checksum missing, "
+                         "checksum none, incomplete (0 of 24 bytes held)\n",
+                         "  problem: block cut short before the checksum of channel 0\n"}},
+      {whole.size() - 2, {", complete, stored checksum missing\n",
+                          "  problem: block cut short before the checksum of channel 6\n"}},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE("length " + std::to_string(cut.length));
+    testmesh::WriteBytes(path, whole.substr(0, cut.length));
+    VrmeshRun run = RunTool({"info", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& line : cut.lines) EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  }
+}
+
 TEST(DamagedFiles, BytesAfterTheTableAreIgnored) {
   TempDir dir;
   const std::string path = dir.Path("tail.vrmesh");

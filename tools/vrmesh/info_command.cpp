@@ -57,7 +57,9 @@ void WriteTextVoxel(std::ostream& out, const VoxelReport& v) {
         << (c.hasStoredChecksum ? Hex32(c.storedChecksum) : std::string("missing")) << ", checksum "
         << (c.complete ? Hex32(c.checksum) : std::string("none")) << ", ";
     if (c.complete) {
-      out << (c.hasStoredChecksum && c.storedChecksum == c.checksum ? "complete" : "complete, checksum mismatch");
+      out << (!c.hasStoredChecksum               ? "complete, stored checksum missing"
+              : c.storedChecksum == c.checksum ? "complete"
+                                               : "complete, checksum mismatch");
     } else if (c.byteCount < 0) {
       out << "incomplete (invalid size)";
     } else {

@@ -91,7 +91,7 @@ bool InspectFile(const std::string& path, const std::function<void(const FileRep
   int32_t code = raw.OpenWith(path.c_str(), RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting);
   int64_t size = code == 0 ? raw.GetSize() : -1;
   if (code != 0 || size < 0) {
-    if (error) *error = "cannot open for inspection: " + SystemErrorText(code != 0 ? code : 0);
+    if (error) *error = code != 0 ? "cannot open for inspection: " + SystemErrorText(code) : "cannot get the file size";
     if (code == 0) raw.Close();
     reader.Close();
     return false;

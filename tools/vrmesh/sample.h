@@ -9,7 +9,7 @@
 namespace vrmesh {
 
 // A VoxelMesh whose voxels are generated when they are taken, so saving it holds one voxel at a
-// time. Options must be valid (ValidateSampleOptions).
+// time. Options must be valid (ValidateSampleOptions). One thread at a time: it has no lock.
 class SampleMesh : public VoxelMesh {
 public:
   explicit SampleMesh(const SampleOptions& options);

@@ -43,8 +43,12 @@ int64_t StoredDataBytes(int32_t elementSize, int32_t numElements) {
 
 void ReadStoredBlock(RawFile& file, uint64_t offset, uint64_t fileSize, StoredBlock* out) {
   *out = StoredBlock();
-  if (offset >= fileSize || fileSize - offset < 4 || SeekTo(file, offset) != 0) {
+  if (offset >= fileSize) {
     out->problem = "block lies past the end of the file";
+    return;
+  }
+  if (fileSize - offset < 4 || SeekTo(file, offset) != 0) {
+    out->problem = "channel count cannot be read";
     return;
   }
   unsigned char word[4];
