@@ -75,10 +75,10 @@ INT_PTR CALLBACK ProbeProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         g_events.push_back("command " + std::to_string(LOWORD(wp)) + " code " + std::to_string(HIWORD(wp)));
         return TRUE;
     case WM_MOUSEMOVE:
-        g_events.push_back("mousemove " + std::to_string(GET_X_LPARAM(lp)) + "," + std::to_string(GET_Y_LPARAM(lp)));
+        g_events.push_back("mousemove " + std::to_string(static_cast<short>(LOWORD(lp))) + "," + std::to_string(static_cast<short>(HIWORD(lp))));
         return TRUE;
     case WM_LBUTTONDBLCLK:
-        g_events.push_back("doubleclick " + std::to_string(GET_X_LPARAM(lp)) + "," + std::to_string(GET_Y_LPARAM(lp)));
+        g_events.push_back("doubleclick " + std::to_string(static_cast<short>(LOWORD(lp))) + "," + std::to_string(static_cast<short>(HIWORD(lp))));
         return TRUE;
     case WM_CLOSE:
         g_events.push_back("close");
