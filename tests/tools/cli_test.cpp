@@ -199,6 +199,24 @@ TEST(VrmeshCli, InfoTextShowsHeaderVoxelsAndChannels) {
   EXPECT_EQ(run.out.find("incomplete"), std::string::npos);
 }
 
+// Output that cannot be written is a failure, never a silent success.
+TEST(VrmeshCli, AnOutputStreamThatFailsMakesTheCommandFail) {
+  struct Refusing : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+  };
+  TempDir dir;
+  const std::string path = dir.Path("s.vrmesh");
+  ASSERT_EQ(RunTool({"sample", path, "--voxels", "1", "--faces-per-voxel", "6"}).status, 0);
+  for (std::vector<std::string> args : {std::vector<std::string>{"info", path}, {"info", path, "--json"}, {"verify", path}}) {
+    Refusing refusing;
+    std::ostream out(&refusing);
+    std::ostringstream err;
+    EXPECT_EQ(vrmesh::RunVrmesh(args, out, err), vrmesh::kExitFailure) << args[0];
+    EXPECT_EQ(err.str(), "vrmesh: cannot write the output\n");
+  }
+}
+
 TEST(VrmeshCli, SampleOntoAHeldOrUnreachablePathFailsWithOneLine) {
   TempDir dir;
   const std::string path = dir.Path("no/such/folder.vrmesh");

@@ -119,11 +119,22 @@ int RunVrmesh(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (parsed.positional.size() != 1)
     return UsageError(err, command + (parsed.positional.empty() ? " needs a file" : " takes one file"));
   const std::string& path = parsed.positional[0];
-  if (command == "info") return InfoCommand(path, parsed.json, out, err);
-  if (command == "verify") return VerifyCommand(path, out, err);
-  std::string reason;
-  if (!ValidateSampleOptions(parsed.sample, &reason)) return UsageError(err, reason);
-  return SampleCommand(path, parsed.sample, out, err);
+  int status;
+  if (command == "info") {
+    status = InfoCommand(path, parsed.json, out, err);
+  } else if (command == "verify") {
+    status = VerifyCommand(path, out, err);
+  } else {
+    std::string reason;
+    if (!ValidateSampleOptions(parsed.sample, &reason)) return UsageError(err, reason);
+    status = SampleCommand(path, parsed.sample, out, err);
+  }
+  // Output that could not be written is no success, whatever the command found.
+  if (!out.flush()) {
+    err << "vrmesh: cannot write the output\n";
+    return kExitFailure;
+  }
+  return status;
 }
 
 }  // namespace vrmesh

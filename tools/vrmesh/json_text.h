@@ -2,9 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
-#include <string_view>
 
 namespace vrmesh {
 
@@ -13,10 +11,6 @@ std::string FloatText(float value);
 
 // A float as a JSON value: non-finite values (which JSON cannot carry) become null.
 std::string JsonFloat(float value);
-
-// A JSON string literal with quotes; control characters, quotes and backslashes escaped and
-// bytes that are not valid UTF-8 written as \u00XX of the byte, so the output is always valid.
-std::string JsonString(std::string_view text);
 
 // "0x" followed by eight hex digits.
 std::string Hex32(std::uint32_t value);
