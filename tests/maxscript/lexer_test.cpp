@@ -66,8 +66,12 @@ class SingleToken : public ::testing::TestWithParam<TokenCase> {};
 TEST_P(SingleToken, Lexes) {
     Token t = only(GetParam().source);
     EXPECT_EQ(t.kind, GetParam().kind) << GetParam().source;
-    if (!GetParam().text.empty()) EXPECT_EQ(t.text, GetParam().text) << GetParam().source;
-    if (t.kind == Tok::Integer) EXPECT_EQ(t.integer, GetParam().integer) << GetParam().source;
+    if (!GetParam().text.empty()) {
+        EXPECT_EQ(t.text, GetParam().text) << GetParam().source;
+    }
+    if (t.kind == Tok::Integer) {
+        EXPECT_EQ(t.integer, GetParam().integer) << GetParam().source;
+    }
 }
 
 const char kStar = maxscript::kWildStar;

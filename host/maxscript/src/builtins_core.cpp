@@ -1,5 +1,14 @@
 // Core functions: print, format, classOf, execute, arrays and strings, MessageBox.
+#ifdef _WIN32
+// maxsdk defines MessageBoxA itself (the UI-automation layer records it or forwards it to
+// user32); the system header's import declaration is renamed so the call binds to that one.
+#define MessageBoxA korvane_system_MessageBoxA
 #include <windows.h>
+#undef MessageBoxA
+extern "C" int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+#else
+#include <windows.h>
+#endif
 
 #include "interp.h"
 
