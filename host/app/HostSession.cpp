@@ -117,7 +117,9 @@ int RunHost(const Options& options, std::istream& in, std::ostream& out, std::os
     if (!options.sceneFile.empty()) {
         std::string error;
         if (!maxsdk::actions::Open(options.sceneFile, &error)) {
-            err << "maxhost: cannot open the scene " << options.sceneFile << ": " << error << std::endl;
+            // The host's message names the file already.
+            if (error.empty()) error = "cannot open the scene " + options.sceneFile;
+            err << "maxhost: " << error << std::endl;
             status = 1;
             sceneOpen = false;  // scripts meant for that scene do not run on another
         }
