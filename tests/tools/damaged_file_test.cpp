@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "json_check.h"
+#include "meshfile/VoxelMeshFile.h"
 #include "mesh_bytes.h"
 #include "run_vrmesh.h"
 
@@ -199,6 +200,21 @@ TEST(DamagedFiles, CraftedBlocksAreListedSortedAndVerifiedPrecisely) {
     std::vector<long long> ids;
     for (const auto& ch : doc["voxels"][0]["channels"].items) ids.push_back(ch["id"].AsSigned());
     EXPECT_EQ(ids, c.ids);
+    // The stored checksums found in the file agree with those the reader's loader kept.
+    VoxelMeshFile reader;
+    ASSERT_EQ(reader.Open(path.c_str()), 1);
+    for (int v = 0; v < reader.GetNumVoxels(); ++v) {
+      MeshVoxel* voxel = reader.GetVoxel(v);
+      const auto& listed = doc["voxels"][v]["channels"].items;
+      ASSERT_EQ(listed.size(), static_cast<std::size_t>(voxel->numChannels));
+      for (int k = 0; k < voxel->numChannels; ++k) {
+        if (voxel->channels[k].hasStoredChecksum) {
+          EXPECT_EQ(listed[k]["storedChecksum"].AsUnsigned(), voxel->channels[k].storedChecksum) << "channel " << k;
+        }
+      }
+      reader.ReleaseVoxel(voxel);
+    }
+    reader.Close();
     VrmeshRun text = RunTool({"info", path});
     EXPECT_EQ(text.status, 0);
   }
