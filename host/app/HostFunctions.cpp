@@ -3,6 +3,7 @@
 #include "HostFunctions.h"
 
 #include "ScenePrinter.h"
+#include "ScriptArrays.h"
 #include "UiDriver.h"
 
 #include "maxscript_host.h"
@@ -75,12 +76,6 @@ INode* NodeArg(const Call& call, size_t i) {
     return node;
 }
 
-Value* StringArray(const std::vector<std::string>& items) {
-    std::vector<Value*> values;
-    for (const std::string& s : items) values.push_back(maxscript::MakeString(s));
-    return maxscript::MakeArray(values);
-}
-
 Value* Done() { return &ok; }
 
 void Define(const char* fn, maxscript::NativeFunction body) { maxscript::DefineStructFunction("host", fn, std::move(body)); }
@@ -115,6 +110,7 @@ bool ViewKindFromName(std::string name, maxsdk::ViewKind* kind) {
 
 void DefineHostFunctions(std::ostream& out) {
     std::ostream* listener = &out;
+    DefineArrayHelper();
 
     // --- dialogs and controls ----------------------------------------------------------------
     DefineChecked("queueOpenFile", 1, 1, [](const Call& c) { ui::QueueOpenFile(c.String(0)); return Done(); });
@@ -154,9 +150,8 @@ void DefineHostFunctions(std::ostream& out) {
     DefineChecked("listSelection", 2, 2, [](const Call& c) {
         std::vector<int> selected;
         c.Check(ui::ListSelection(c.String(0), c.Int(1), &selected));
-        std::vector<Value*> values;
-        for (int i : selected) values.push_back(maxscript::MakeInteger(i + 1));
-        return maxscript::MakeArray(values);
+        for (int& i : selected) ++i;  // MAXScript counts from 1
+        return IntegerArray(selected);
     });
 
     // --- viewport and scene ------------------------------------------------------------------
