@@ -282,13 +282,14 @@ void PrintComparison(const std::map<std::string, double>& s, const MemoryFigure&
   const double mb = static_cast<double>(files.sampleSize) / 1e6;
   std::printf("\ncomparison (sample of %.1f MB; times per run)\n", mb);
   std::printf("  %-20s %10s %10s %12s %12s %12s\n", "", "ms", "MB/s", "x read", "x memcpy", "x write");
-  for (const char* name : {"PlainRead", "Memcpy", "PlainWrite", "OpenSample", "LoadEveryVoxel", "SaveToFile",
-                           "SaveIncrementally"}) {
+  for (const char* name : {"PlainRead", "Memcpy", "PlainWrite", "LoadEveryVoxel", "SaveToFile", "SaveIncrementally"}) {
     double t = get(name);
     if (t <= 0) continue;
     std::printf("  %-20s %10.2f %10.0f %12.2f %12.2f %12.2f\n", name, t * 1e3, mb / t, read > 0 ? t / read : 0,
                 copy > 0 ? t / copy : 0, write > 0 ? t / write : 0);
   }
+  std::printf("  %-20s %10.3f ms (header and table of %d voxels only)\n", "OpenSample", get("OpenSample") * 1e3,
+              files.sampleVoxels);
   const double open = get("OpenLarge"), table = get("ReadLargeTable"), warm = get("ReadLargeTableWarm");
   std::printf("  %-20s %10.3f ms; plain read of its %llu table bytes %.3f ms (x %.2f), into a reused buffer %.3f ms (x %.2f)\n",
               "OpenLarge", open * 1e3, static_cast<unsigned long long>(files.largeTableBytes), table * 1e3,
