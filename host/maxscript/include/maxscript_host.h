@@ -56,6 +56,8 @@ void SetStepBudget(std::uint64_t steps);
 void SetMaxCallDepth(int depth);
 void SetMaxStringBytes(std::size_t bytes);
 void SetMaxArrayItems(std::size_t items);
+// All strings and arrays alive together (default 512 MB).
+void SetMaxScriptMemory(std::size_t bytes);
 
 // The per-user file in which menuMan keeps registered menu contexts and the items added to the
 // viewport quad menus across launches. Default: "maxhost-menus.ini" in the parent folder of the

@@ -93,6 +93,7 @@ void SetStepBudget(std::uint64_t steps) { started().setStepBudget(steps); }
 void SetMaxCallDepth(int depth) { started().setMaxCallDepth(depth < 1 ? 1 : depth); }
 void SetMaxStringBytes(std::size_t bytes) { setMaxStringBytes(bytes); }
 void SetMaxArrayItems(std::size_t items) { setMaxArrayItems(items); }
+void SetMaxScriptMemory(std::size_t bytes) { setMemoryLimit(bytes); }
 
 void SetMenuSettingsFile(const std::string& path) { setMenuFile(path); }
 std::string MenuSettingsFile() { return menuFile(); }

@@ -360,6 +360,7 @@ struct Eval {
             // The loop sees the collection as it was when the loop started.
             std::vector<ValueRef> items;
             std::size_t count = o->count(in);
+            chargeSteps(count);
             for (std::size_t i = 0; i < count; ++i) {
                 ValueRef v = o->item(in, i);
                 if (v) items.push_back(v);
@@ -462,6 +463,7 @@ struct Eval {
             if (o && o->isCollection()) {
                 Ref<ArrayValue> a(new ArrayValue);
                 std::size_t c = o->count(in);
+                chargeSteps(c);
                 for (std::size_t i = 0; i < c; ++i)
                     if (ValueRef e = o->item(in, i)) a->append(e);
                 return a;

@@ -44,6 +44,7 @@ Interp::~Interp() = default;
 
 // ---- output
 void Interp::write(std::string_view text) {
+    chargeSteps(text.size() / 64);
     if (sink_) {
         sink_(text);
     } else {
@@ -58,10 +59,6 @@ void Interp::report(const std::string& message) {
     write("\n");
 }
 
-void Interp::step() {
-    ++steps_;
-    if (budget_ && steps_ > budget_) throw ScriptAbort("-- Runtime error: script step limit exceeded");
-}
 
 // ---- names
 ValueRef* Interp::findLocal(const std::string& name) {
@@ -283,7 +280,7 @@ bool Interp::runGuarded(const std::function<void()>& body) {
         return false;
     }
     bool outer = runDepth_ == 0;
-    if (outer) steps_ = 0;
+    if (outer) restartSteps();
     ++runDepth_;
     // A nested run starts at top level: its own frame, the caller's locals out of sight.
     frames_.emplace_back();
@@ -315,6 +312,7 @@ bool Interp::runGuarded(const std::function<void()>& body) {
     owner_ = savedOwner;
     frames_.pop_back();
     --runDepth_;
+    if (outer) restartSteps();  // what C++ does between runs is not charged to a script
     if (good) {
         if (outer) lastError_.clear();
     } else {

@@ -73,9 +73,9 @@ public:
     ValueRef callBody(const Node& body, const std::shared_ptr<const void>& owner, const std::string& name);
 
     // ---- bounds
-    void setStepBudget(std::uint64_t steps) { budget_ = steps; }
+    void setStepBudget(std::uint64_t steps) { setStepBudgetLimit(steps); }
     void setMaxCallDepth(int d) { maxCallDepth_ = d; }
-    void step();
+    void step() { chargeSteps(1); }
 
     // ---- hooks filled by the host bindings
     std::function<ValueRef(Interp&, const std::string& pattern)> resolvePath;
@@ -105,8 +105,6 @@ private:
     std::shared_ptr<const void> owner_;  // the parsed text now running (keeps function bodies alive)
     std::function<void(std::string_view)> sink_;
     std::string lastError_;
-    std::uint64_t budget_ = 0;
-    std::uint64_t steps_ = 0;
     int runDepth_ = 0;
     int evalDepth_ = 0;
     int callDepth_ = 0;

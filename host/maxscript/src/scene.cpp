@@ -233,6 +233,7 @@ ValueRef InodeValue::getProperty(Interp&, const std::string& name) {
 
 // ---- objects and selection
 std::size_t NodeSetValue::count(Interp&) {
+    chargeSteps(1);
     if (selection_) return static_cast<std::size_t>(std::max(0, core()->GetSelNodeCount()));
     return maxsdk::AllNodes().size();
 }
@@ -242,6 +243,7 @@ ValueRef NodeSetValue::item(Interp&, std::size_t i) {
         if (i < static_cast<std::size_t>(std::max(0, core()->GetSelNodeCount()))) n = core()->GetSelNode(static_cast<int>(i));
     } else {
         auto all = maxsdk::AllNodes();
+        chargeSteps(all.size() / 16);
         if (i < all.size()) n = all[i];
     }
     return n ? ValueRef(new NodeValue(n)) : ValueRef();
@@ -334,7 +336,11 @@ void applyNodeKeywords(Interp& in, NodeValue& node, const CallArgs& a) {
             throw MAXScriptException("-- Unknown property: \"" + k.first + "\" in " + describe(&node));
 }
 
+// Making a node is a heavy host action (and the host keeps every node it ever made).
+constexpr std::uint64_t kNodeCreationSteps = 1000;
+
 ValueRef constructNode(Interp& in, const maxsdk::ClassEntry& cls, const CallArgs& a) {
+    chargeSteps(kNodeCreationSteps);
     if (!a.positional.empty()) throw ArgCountError(cls.name.c_str(), 0, static_cast<int>(a.positional.size()));
     Animatable* made = core()->CreateInstance(cls.superClassId, cls.classId);
     auto* obj = dynamic_cast<Object*>(made);
@@ -347,6 +353,7 @@ ValueRef constructNode(Interp& in, const maxsdk::ClassEntry& cls, const CallArgs
 }
 
 ValueRef copyNode(Interp&, INode* original) {
+    chargeSteps(kNodeCreationSteps);
     Object* src = original->GetObjectRef();
     Object* obj = nullptr;
     if (src) {
@@ -495,6 +502,7 @@ void registerScene(Interp& in) {
         if (auto* n = dynamic_cast<NodeValue*>(v)) return copyNode(in, n->need()).detach();
         if (auto* arr = dynamic_cast<ArrayValue*>(v)) {
             Ref<ArrayValue> c(new ArrayValue);
+            chargeSteps(arr->items().size());
             for (auto& e : arr->items()) c->append(e);
             return Ref<Value>(c).detach();
         }

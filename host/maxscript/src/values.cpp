@@ -41,6 +41,19 @@ bool g_draining = false;
 
 }  // namespace
 
+namespace {
+std::uint64_t g_steps = 0;
+std::uint64_t g_budget = 0;
+}  // namespace
+
+void chargeSteps(std::uint64_t steps) {
+    if (steps == 0) return;
+    g_steps += steps;
+    if (g_budget && g_steps > g_budget) throw ScriptAbort("-- Runtime error: script step limit exceeded");
+}
+void setStepBudgetLimit(std::uint64_t budget) { g_budget = budget; }
+void restartSteps() { g_steps = 0; }
+
 void chargeBytes(std::size_t bytes) {
     if (bytes > g_limit || g_bytes > g_limit - bytes)
         throw RuntimeError("Out of script memory (strings and arrays are bounded)");
@@ -93,6 +106,7 @@ void FloatValue::printTo(std::string& out, bool, int) const {
 StringValue::StringValue(std::string s) : s_(std::move(s)) {
     if (s_.size() > g_maxString) throw RuntimeError("String too long (" + std::to_string(s_.size()) + " bytes)");
     chargeBytes(s_.size() + 32);
+    chargeSteps(s_.size() / 64);
 }
 StringValue::~StringValue() { refundBytes(s_.size() + 32); }
 ValueRef StringValue::getProperty(Interp&, const std::string& name) {
@@ -152,6 +166,7 @@ void ArrayValue::append(const ValueRef& v) {
 bool ArrayValue::setItem(Interp&, std::size_t i, const ValueRef& v) {
     if (i >= g_maxArray) throw RuntimeError("Array index too large: " + std::to_string(i + 1));
     if (i >= items_.size()) {
+        chargeSteps(i + 1 - items_.size());
         chargeBytes((i + 1 - items_.size()) * sizeof(ValueRef));
         items_.resize(i + 1, ValueRef(&undefined));
     }
@@ -202,6 +217,7 @@ void ArrayValue::printTo(std::string& out, bool, int depth) const {
             out += "...";
             break;
         }
+        chargeSteps(1);
         if (auto* o = asObject(v.get())) o->printTo(out, true, depth + 1);
         else out += "<primitive>";
     }

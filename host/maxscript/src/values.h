@@ -234,6 +234,12 @@ std::string describe(Value* v);  // a short printed form for error messages
 // The primitive registered under a lower-case name, or null.
 Primitive* findPrimitive(const std::string& lowerName);
 
+// Work of one run, counted in evaluation steps: code that copies or walks data in bulk charges
+// for it so that the step budget bounds time too. Throws when the budget is spent.
+void chargeSteps(std::uint64_t steps);
+void setStepBudgetLimit(std::uint64_t budget);  // 0: no bound
+void restartSteps();
+
 // Memory bound of strings and arrays, counted over every live value.
 void chargeBytes(std::size_t bytes);
 void refundBytes(std::size_t bytes) noexcept;
