@@ -166,3 +166,39 @@ TEST_F(VRay, BoxesExportAsTheirMesh) {
 }
 
 }  // namespace
+
+#include "ui_automation.h"
+
+namespace {
+
+TEST_F(VRay, DoVRayMeshExportAsksForTheFileAndWritesTheSelection) {
+    uiauto::SetEnabled(true);
+    uiauto::ClearRecords();
+    INode* a = MeshNode(0);
+    MeshNode(5);   // not selected: not exported
+    ip->SelectNode(a);
+
+    uiauto::QueueFileCancel();
+    std::string message;
+    EXPECT_FALSE(doVRayMeshExport(&message));
+    EXPECT_NE(message.find("cancelled"), std::string::npos) << message;
+
+    const std::string path = Temp("vray_dialog.vrmesh");
+    uiauto::QueueFilePath(path);
+    ASSERT_TRUE(doVRayMeshExport(&message)) << message;
+    const auto dialogs = uiauto::FileDialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_TRUE(dialogs[1].save);
+    EXPECT_EQ(dialogs[1].defaultExtension, "vrmesh");
+
+    VoxelMeshFile file;
+    ASSERT_TRUE(file.Open(path.c_str())) << file.GetOpenErrorText();
+    EXPECT_EQ(file.GetNumVoxels(), 2);   // the selected node and the preview
+    MeshBox box;
+    file.GetVoxelBBox(box, 0);
+    EXPECT_EQ(box.maxZ, 0);
+    file.Close();
+    uiauto::ClearRecords();
+}
+
+}  // namespace
