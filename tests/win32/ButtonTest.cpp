@@ -17,7 +17,7 @@ class ButtonTest : public DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     DialogTemplateBuilder t = StandardDialog(200, 120, "Buttons");
-    t.Add(kButton, "Remove", kPush, 5, 5, 44, 11, WS_TABSTOP | BS_PUSHBUTTON);
+    t.Add(kButton, "Remove", kPush, 5, 5, 44, 11, WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON);
     t.Add(kButton, "Generate  Materials", kCheck, 5, 20, 75, 10, WS_TABSTOP | BS_AUTOCHECKBOX);
     t.Add(kButton, "Display Mode", 1010, 5, 35, 93, 50, BS_GROUPBOX);
     t.Add(kButton, "Box", kBox, 10, 45, 28, 10, BS_AUTORADIOBUTTON);
@@ -61,6 +61,24 @@ TEST_F(ButtonTest, ClickOnAutoRadioChecksItAndUnchecksItsGroupOnly) {
   EXPECT_EQ(ClickedIds(), (std::vector<int>{kPreview}));
 }
 
+// Without a WS_GROUP before them, the radio buttons' group wraps around the end of the child
+// list to the last control that has WS_GROUP.
+TEST_F(ButtonTest, GroupWithoutLeadingGroupStyleWrapsAround) {
+  DestroyWindow(dialog_);
+  DialogTemplateBuilder t = StandardDialog(200, 120, "Wrapping group");
+  t.Add(kButton, "Box", kBox, 10, 45, 28, 10, BS_AUTORADIOBUTTON);
+  t.Add(kButton, "Preview", kPreview, 10, 58, 41, 10, BS_AUTORADIOBUTTON);
+  t.Add(kButton, "Other group", kOther, 110, 45, 60, 10, WS_GROUP | BS_AUTORADIOBUTTON);
+  t.Add(kButton, "Last", kExtra, 110, 58, 60, 10, BS_AUTORADIOBUTTON);
+  ASSERT_NE(Create(t), nullptr);
+  CheckDlgButton(dialog_, kOther, BST_CHECKED);
+  CheckDlgButton(dialog_, kExtra, BST_CHECKED);
+  ASSERT_TRUE(uiauto::ClickControl(dialog_, kPreview));
+  EXPECT_EQ(Checked(kPreview), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(Checked(kOther), static_cast<UINT>(BST_UNCHECKED));
+  EXPECT_EQ(Checked(kExtra), static_cast<UINT>(BST_UNCHECKED));
+}
+
 TEST_F(ButtonTest, StatesSetByTheProgramNotifyNobody) {
   struct Case {
     const char* name;
@@ -97,13 +115,22 @@ TEST_F(ButtonTest, DisabledButtonsTakeNoClicks) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(uiauto::ClickControl(dialog_, id));
     POINT c = uiauto::CenterOf(Item(id));
-    EXPECT_EQ(uiauto::ClickAt(c.x, c.y), nullptr) << "the pointer's click goes nowhere";
+    EXPECT_EQ(uiauto::ClickAt(c.x, c.y), dialog_) << "the pointer's click goes to the dialog beneath";
   }
   EXPECT_EQ(Checked(kCheck), static_cast<UINT>(BST_UNCHECKED));
   EXPECT_EQ(Checked(kBox), static_cast<UINT>(BST_CHECKED));
   EXPECT_EQ(Checked(kPreview), static_cast<UINT>(BST_UNCHECKED));
   EXPECT_THAT(DialogLog::Of(WM_COMMAND), IsEmpty());
-  EXPECT_THAT(DialogLog::Of(WM_LBUTTONDOWN), IsEmpty());
+  EXPECT_EQ(DialogLog::Of(WM_LBUTTONDOWN).size(), 3u);
+}
+
+// Disabling keeps the user out, not the program: BM_CLICK sent to a disabled button still
+// clicks it (a caller must not rely on disabling to stop its own messages).
+TEST_F(ButtonTest, ClickMessageSentByTheProgramReachesADisabledButton) {
+  EnableWindow(Item(kCheck), FALSE);
+  SendDlgItemMessageA(dialog_, kCheck, BM_CLICK, 0, 0);
+  EXPECT_EQ(Checked(kCheck), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(ClickedIds(), (std::vector<int>{kCheck}));
 }
 
 TEST_F(ButtonTest, ClickByPointerOnAButtonClicksIt) {

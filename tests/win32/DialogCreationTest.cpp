@@ -89,7 +89,8 @@ TEST_F(DialogCreationTest, ItemsBecomeControlsWithTheirIdsClassesTextsAndStyles)
     DWORD exStyle;
   };
   const Expected expected[] = {
-      {1001, "ListBox", "", LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 0},
+      // WS_VSCROLL comes and goes with the need for a scroll bar: too few items here.
+      {1001, "ListBox", "", LBS_EXTENDEDSEL | LBS_NOTIFY | WS_TABSTOP, 0},
       {1003, "Button", "Add", WS_TABSTOP, 0},
       {1023, "Static", "Label", WS_GROUP, WS_EX_TRANSPARENT},
   };

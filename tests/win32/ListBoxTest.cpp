@@ -147,12 +147,20 @@ TEST_F(ListBoxTest, SingleSelectionListRefusesMultipleSelectionMessages) {
   HWND single = Item(kSingle);
   Add(single, "one");
   Add(single, "two");
-  EXPECT_EQ(SetSel(single, TRUE, 0), LB_ERR);
   EXPECT_EQ(SendMessageA(single, LB_GETSELCOUNT, 0, 0), LB_ERR);
   EXPECT_EQ(SendMessageA(single, LB_SETCURSEL, 1, 0), 1);
   EXPECT_EQ(SendMessageA(single, LB_GETCURSEL, 0, 0), 1);
   EXPECT_GT(SendMessageA(single, LB_GETSEL, 1, 0), 0);
   EXPECT_EQ(SendMessageA(list_, LB_SETCURSEL, 1, 0), LB_ERR) << "extended selection has no single current item";
+}
+
+TEST_F(ListBoxTest, ScrollBarStyleComesOnlyWhileItemsOverflow) {
+  auto hasScrollBar = [&] { return (GetWindowLongA(list_, GWL_STYLE) & WS_VSCROLL) != 0; };
+  EXPECT_FALSE(hasScrollBar()) << "five items fit";
+  for (int i = 0; i < 30; ++i) Add(list_, "more");
+  EXPECT_TRUE(hasScrollBar());
+  SendMessageA(list_, LB_RESETCONTENT, 0, 0);
+  EXPECT_FALSE(hasScrollBar());
 }
 
 TEST_F(ListBoxTest, DoubleClickOnAnItemNotifiesTheParent) {

@@ -3,6 +3,8 @@
 #include "DialogFixture.h"
 #include "ui_automation.h"
 
+#include <windowsx.h>
+
 #include <gmock/gmock.h>
 
 #include <cstring>

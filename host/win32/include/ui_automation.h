@@ -100,8 +100,9 @@ std::vector<std::string> ListItems(HWND list);
 std::vector<int> ListSelection(HWND list);  // ascending
 
 // Pointer actions at a screen point, delivered to the window under the pointer (statics
-// without SS_NOTIFY and group boxes let the mouse through to their parent; a disabled window
-// swallows the input). Each returns the window that got the input, or null.
+// without SS_NOTIFY and group boxes let the mouse through to their parent, and so does a
+// disabled control). Each returns the window that got the input, or null (nothing there, or
+// a disabled top-level window).
 //   MovePointer: WM_SETCURSOR, then WM_MOUSEMOVE.
 //   ClickAt: WM_LBUTTONDOWN, WM_LBUTTONUP.
 //   DoubleClickAt: WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP.

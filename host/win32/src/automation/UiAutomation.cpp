@@ -15,8 +15,7 @@ LPARAM clientPoint(HWND target, POINT screen) {
   return MAKELPARAM(static_cast<short>(p.x), static_cast<short>(p.y));
 }
 
-// The window a mouse message at this point goes to; null when nothing takes it (a disabled
-// window swallows the input, as the system discards it then).
+// The window a mouse message at this point goes to; null when nothing takes it.
 HWND target(int x, int y) {
   SetCursorPos(x, y);
   POINT p{x, y};

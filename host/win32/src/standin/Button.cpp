@@ -2,6 +2,8 @@
 #include "Gdi.h"
 #include "Window.h"
 
+#include <windowsx.h>
+
 namespace standin {
 namespace {
 
@@ -19,26 +21,32 @@ bool hasCheckState(DWORD type) {
 
 bool isRadio(DWORD type) { return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON; }
 
-// The controls of this button's group: from the nearest control at or before it that has
-// WS_GROUP (or the first control) up to the next control with WS_GROUP.
+// The controls of this button's group, as the dialog manager walks it: the child list is a
+// ring, a group starts at a control with WS_GROUP and runs up to the next one. Without any
+// WS_GROUP the whole ring is one group; the first child starts no group by itself.
 std::vector<HWND> groupOf(const Window& button) {
   WindowPtr parent = Find(button.parent);
   if (!parent) return {};
   const auto& kids = parent->children;
-  size_t self = 0;
-  while (self < kids.size() && kids[self] != button.handle) ++self;
-  if (self == kids.size()) return {};
+  size_t n = kids.size(), self = 0;
+  while (self < n && kids[self] != button.handle) ++self;
+  if (self == n) return {};
+  auto startsGroup = [&](size_t i) {
+    WindowPtr c = Find(kids[i]);
+    return c && (c->style & WS_GROUP);
+  };
   size_t start = self;
-  while (start > 0) {
-    WindowPtr c = Find(kids[start]);
-    if (c && (c->style & WS_GROUP)) break;
-    --start;
+  for (size_t k = 0; k < n; ++k) {
+    size_t i = (self + n - k) % n;
+    if (startsGroup(i)) {
+      start = i;
+      break;
+    }
   }
   std::vector<HWND> group;
-  for (size_t i = start; i < kids.size(); ++i) {
-    WindowPtr c = Find(kids[i]);
-    if (!c) continue;
-    if (i > start && (c->style & WS_GROUP)) break;
+  for (size_t k = 0; k < n; ++k) {
+    size_t i = (start + k) % n;
+    if (k > 0 && startsGroup(i)) break;
     group.push_back(kids[i]);
   }
   return group;
@@ -98,8 +106,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       w->pushed = wParam != 0;
       return 0;
     case BM_CLICK:
-      // The system ignores a click on a disabled button.
-      if (w->style & WS_DISABLED) return 0;
+      // A press and release, whether or not the button is enabled: only the user's mouse
+      // input is kept from a disabled window.
       SendMessageA(hwnd, WM_LBUTTONDOWN, 0, 0);
       SendMessageA(hwnd, WM_LBUTTONUP, 0, 0);
       return 0;

@@ -7,7 +7,8 @@ namespace {
 bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 // The deepest visible window under a screen point inside `hwnd`, skipping windows whose
-// WM_NCHITTEST says HTTRANSPARENT. Children are searched top of the z order first.
+// WM_NCHITTEST says HTTRANSPARENT. Children are searched top of the z order first; a
+// disabled child takes no mouse input, which goes to its parent instead.
 HWND descend(HWND hwnd, POINT screen, LRESULT* hit) {
   WindowPtr w = Find(hwnd);
   if (!w) return nullptr;
@@ -18,10 +19,7 @@ HWND descend(HWND hwnd, POINT screen, LRESULT* hit) {
   for (HWND child : std::vector<HWND>(w->children)) {
     WindowPtr c = Find(child);
     if (!c || !(c->style & WS_VISIBLE) || !inside(ScreenRect(*c), screen)) continue;
-    if (c->style & WS_DISABLED) {
-      *hit = HTERROR;
-      return child;
-    }
+    if (c->style & WS_DISABLED) break;
     LRESULT code = SendMessageA(child, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
     if (code == HTTRANSPARENT) continue;
     return descend(child, screen, hit);

@@ -3,6 +3,8 @@
 #include "Gdi.h"
 #include "Window.h"
 
+#include <windowsx.h>
+
 #include <strings.h>
 
 #include <algorithm>
@@ -38,6 +40,23 @@ void fitIntegralHeight(Window& w) {
   int client = ClientHeight(w);
   int whole = client / w.itemHeight * w.itemHeight;
   if (whole > 0 && whole != client) w.rect.bottom -= client - whole;
+}
+
+constexpr int kScrollBarWidth = 17;
+
+// A vertical scroll bar (and WS_VSCROLL) is there only while the items overflow the list,
+// unless LBS_DISABLENOSCROLL keeps it.
+void updateScrollBar(Window& w) {
+  if (!w.wantsVScroll || (w.style & LBS_DISABLENOSCROLL)) return;
+  bool need = count(w) > ClientHeight(w) / std::max(1, w.itemHeight);
+  bool shown = (w.style & WS_VSCROLL) != 0;
+  if (need && !shown) {
+    w.style |= WS_VSCROLL;
+    w.inset.right += kScrollBarWidth;
+  } else if (!need && shown) {
+    w.style &= ~WS_VSCROLL;
+    w.inset.right -= kScrollBarWidth;
+  }
 }
 
 int findString(const Window& w, WPARAM start, const char* text, bool exact) {
@@ -94,16 +113,29 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   const char* text = reinterpret_cast<const char*>(lParam);
   switch (msg) {
     case WM_CREATE:
+      w.wantsVScroll = (w.style & WS_VSCROLL) != 0;
+      if (w.wantsVScroll && (w.style & LBS_DISABLENOSCROLL)) {
+        w.inset.right += kScrollBarWidth;
+      } else {
+        w.style &= ~WS_VSCROLL;
+      }
       fitIntegralHeight(w);
       return 0;
-    case LB_ADDSTRING:
-      return insertAt(w, (w.style & LBS_SORT) ? sortedPosition(w, text) : count(w), text);
-    case LB_INSERTSTRING:
+    case LB_ADDSTRING: {
+      int at = insertAt(w, (w.style & LBS_SORT) ? sortedPosition(w, text) : count(w), text);
+      updateScrollBar(w);
+      return at;
+    }
+    case LB_INSERTSTRING: {
       if (static_cast<int>(wParam) > count(w)) return LB_ERR;
-      return insertAt(w, static_cast<int>(wParam), text);
+      int at = insertAt(w, static_cast<int>(wParam), text);
+      updateScrollBar(w);
+      return at;
+    }
     case LB_DELETESTRING:
       if (!valid(w, wParam)) return LB_ERR;
       w.items.erase(w.items.begin() + static_cast<long>(wParam));
+      updateScrollBar(w);
       if (!multiSelect(w)) {
         if (w.curSel == static_cast<int>(wParam)) w.curSel = -1;
         else if (w.curSel > static_cast<int>(wParam)) --w.curSel;
@@ -117,6 +149,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       w.caret = 0;
       w.anchor = -1;
       w.topIndex = 0;
+      updateScrollBar(w);
       return TRUE;
     case LB_GETCOUNT:
       return count(w);
@@ -137,8 +170,15 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_FINDSTRINGEXACT:
       return findString(w, wParam, text, true);
     case LB_SETSEL: {
-      if (!multiSelect(w)) return LB_ERR;
       bool on = wParam != 0;
+      if (!multiSelect(w)) {
+        // Meant for multiple selection; a single-selection list takes it as a selection of
+        // that item, as the system does.
+        if (lParam < -1 || lParam >= count(w)) return LB_ERR;
+        if (on) w.curSel = static_cast<int>(lParam);
+        else if (w.curSel == static_cast<int>(lParam) || lParam == -1) w.curSel = -1;
+        return LB_OKAY;
+      }
       if (lParam == -1) {
         for (auto& it : w.items) it.selected = on;
         return LB_OKAY;
@@ -213,6 +253,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int charWidth, height;
       if (FontMetrics(w.font, &charWidth, &height)) w.itemHeight = height;
       fitIntegralHeight(w);
+      updateScrollBar(w);
       return 0;
     }
     case WM_GETFONT:

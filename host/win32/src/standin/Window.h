@@ -59,6 +59,7 @@ struct Window {
   int curSel = -1;               // single-selection list boxes
   int topIndex = 0;
   int itemHeight = 13;
+  bool wantsVScroll = false;     // WS_VSCROLL asked for: shown only while items overflow
 
   bool destroying = false;
   bool needsPaint = false;
