@@ -154,7 +154,7 @@ public:
     const char* class_name() const override { return "MixinInterface"; }
     ValueRef getProperty(Interp& in, const std::string& name) override;
     void printTo(std::string& out, bool, int) const override { out += "<MixinInterface:menuItem>"; }
-    const Item& item() const { return item_; }
+    const Item& menuItem() const { return item_; }
 
 private:
     Item item_;
@@ -190,8 +190,8 @@ public:
                 int pos = a.positional[1]->to_int();
                 auto& items = loaded().menus[key];
                 if (items.size() >= 10000) throw RuntimeError("addItem: menu is full");
-                if (pos < 0 || static_cast<std::size_t>(pos) > items.size() || pos == 0) items.push_back(item->item());
-                else items.insert(items.begin() + (pos - 1), item->item());
+                if (pos < 0 || static_cast<std::size_t>(pos) > items.size() || pos == 0) items.push_back(item->menuItem());
+                else items.insert(items.begin() + (pos - 1), item->menuItem());
                 save();
                 return &true_value;
             });
