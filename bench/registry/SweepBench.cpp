@@ -1,6 +1,6 @@
 // One scene sweep (korvaneDefaultCallBack) over N collected nodes beside a plain walk that only
 // collects them. Scene: N/2 top-level nodes with one child each; half the nodes tagged, one
-// tagged node in eight sharing its key with another, one node in a hundred an untagged proxy.
+// tagged node in eight sharing its key with another, one node in a hundred an untagged proxy (or none).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -21,16 +21,17 @@ struct Scene {
     std::vector<TSTR> buffers;  // each node's user properties before the sweep
 };
 
-Scene& BuildScene(int collected) {
-    static int builtFor = -1;
+// proxyEvery: one node in that many is an untagged proxy (0: none).
+Scene& BuildScene(int collected, int proxyEvery) {
+    static std::pair<int, int> builtFor{-1, -1};
     static Scene scene;
-    if (builtFor == collected) return scene;
+    if (builtFor == std::pair{collected, proxyEvery}) return scene;
     maxscript::Start();
     maxsdk::actions::Reset();
     scene = Scene();
     Interface* ip = GetCOREInterface();
     for (int i = 0; i < collected; ++i) {
-        const bool proxy = i % 100 == 7;
+        const bool proxy = proxyEvery > 0 && i % proxyEvery == 7;
         Animatable* object = proxy ? ip->CreateInstance(GEOMOBJECT_CLASS_ID, VRayProxyClassID())
                                    : ip->CreateInstance(HELPER_CLASS_ID, Class_ID(DUMMY_CLASS_ID, 0));
         if (proxy) object->SetProperty("filename", maxsdk::PropertyValue(std::string("C:\\proxies\\p.vrmesh")));
@@ -52,7 +53,7 @@ Scene& BuildScene(int collected) {
     }
     CurrentInterface = nullptr;
     theUtility.RefreshKeyList(MeshKeys, MeshTagName);
-    builtFor = collected;
+    builtFor = {collected, proxyEvery};
     return scene;
 }
 
@@ -64,7 +65,7 @@ void Restore(Scene& scene) {
 }
 
 void BM_CollectOnly(benchmark::State& state) {
-    BuildScene(static_cast<int>(state.range(0)));
+    BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     CurrentInterfaceScope scope(GetCOREInterface());
     for (auto _ : state) {
         NodeList nodes;
@@ -75,7 +76,7 @@ void BM_CollectOnly(benchmark::State& state) {
 }
 
 void BM_Sweep(benchmark::State& state) {
-    Scene& scene = BuildScene(static_cast<int>(state.range(0)));
+    Scene& scene = BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         state.PauseTiming();
         Restore(scene);
@@ -85,8 +86,11 @@ void BM_Sweep(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_CollectOnly)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_Sweep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+// Second argument: one node in that many is an untagged proxy (0: none). Each adoption runs one
+// script statement that finds the node by its handle through the host.
+BENCHMARK(BM_CollectOnly)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Sweep)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Sweep)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

@@ -6,10 +6,29 @@
 #include "registry/ChangeCounters.h"
 #include "registry/KeyText.h"
 #include "registry/Primitives.h"
+#include "registry/SweepPicture.h"
 
 namespace KRV {
 
+// The sweep that runs this refresh lends what it knows of the same nodes.
+static const std::vector<std::optional<std::string>>* LentTags(const TSTR& tagName) {
+    const SweepPicture* picture = LentSweepPicture;
+    if (!picture || !CurrentInterface || picture->collectedThrough != CurrentInterface) return nullptr;
+    if (tagName == MeshTagName) return picture->meshTags;
+    if (tagName == ProxyTagName) return picture->proxyTags;
+    return nullptr;
+}
+
 void Korvane::RefreshKeyList(KeyList& list, const TSTR& tagName) {
+    if (const auto* tags = LentTags(tagName)) {
+        KeyList refilled;
+        refilled.reserve(list.size());
+        for (const auto& value : *tags)
+            if (value) refilled.push_back(*value);
+        list = std::move(refilled);
+        ++ChangeCounters.keyListRefreshes;
+        return;
+    }
     NodeList nodes;
     if (!CollectSceneNodes(nodes)) return;
     KeyList refilled;

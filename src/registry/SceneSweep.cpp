@@ -15,10 +15,12 @@
 #include "registry/Primitives.h"
 #include "registry/ScriptText.h"
 #include "registry/SweepIndex.h"
+#include "registry/SweepPicture.h"
 
 namespace KRV {
 
 RegistryChangeCounters ChangeCounters;
+const SweepPicture* LentSweepPicture = nullptr;
 
 namespace {
 
@@ -58,6 +60,12 @@ public:
 
         if (proxyTagged) Rekey(i, work, ProxyTagName, ProxyKeys, proxyTags_, proxyIndex_, proxyKeyCounters_);
         else if (meshTagged) Rekey(i, work, MeshTagName, MeshKeys, meshTags_, meshIndex_, meshKeyCounters_);
+    }
+
+    // The exact tag values after the last visit.
+    SweepPicture Picture() {
+        if (stale_) ReadScene();
+        return {CurrentInterface, &nodes_, &meshTags_, &proxyTags_};
     }
 
 private:
@@ -136,7 +144,15 @@ Value* MaxScriptCallBack(Value** arg_list, int count) {
     ++ChangeCounters.sweepsStarted;
     SweepPass pass(nodes);
     for (std::size_t i = 0; i < nodes.size(); ++i) pass.Visit(i);
-    theUtility.ExecuteStringScript("populateKorvaneListBoxes()");
+    {
+        const SweepPicture picture = pass.Picture();
+        struct Lend {
+            explicit Lend(const SweepPicture& p) : saved(LentSweepPicture) { LentSweepPicture = &p; }
+            ~Lend() { LentSweepPicture = saved; }
+            const SweepPicture* saved;
+        } lend(picture);
+        theUtility.ExecuteStringScript("populateKorvaneListBoxes()");
+    }
     theUtility.ExecuteStringScript("updateKorvaneSelection()");
     return &ok;
 }

@@ -7,8 +7,20 @@
 
 namespace KRV {
 
+std::size_t FoldedHash::operator()(std::string_view text) const {
+    std::size_t hash = 14695981039346656037ull;  // FNV-1a over the folded bytes
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(FoldAscii(c));
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool FoldedEqual::operator()(std::string_view a, std::string_view b) const { return EqualsIgnoreCase(a, b); }
+
 void TagIndex::Reset(const std::vector<std::optional<std::string>>& values) {
     bucketOfKey_.clear();
+    keyTexts_.clear();
     buckets_.clear();
     bucketOfNode_.assign(values.size(), NoBucket);
     bucketOfKey_.reserve(values.size());
@@ -21,15 +33,14 @@ void TagIndex::Reset(const std::vector<std::optional<std::string>>& values) {
     }
 }
 
-std::uint32_t TagIndex::BucketFor(const std::string& key, bool create) {
-    std::string folded = FoldAscii(key);
-    if (!create) {
-        const auto it = bucketOfKey_.find(folded);
-        return it == bucketOfKey_.end() ? NoBucket : it->second;
-    }
-    const auto [it, inserted] = bucketOfKey_.try_emplace(std::move(folded), static_cast<std::uint32_t>(buckets_.size()));
-    if (inserted) buckets_.emplace_back();
-    return it->second;
+std::uint32_t TagIndex::BucketFor(std::string_view key, bool create) {
+    const auto it = bucketOfKey_.find(key);
+    if (it != bucketOfKey_.end()) return it->second;
+    if (!create) return NoBucket;
+    const auto bucket = static_cast<std::uint32_t>(buckets_.size());
+    bucketOfKey_.emplace(keyTexts_.emplace_back(key), bucket);
+    buckets_.emplace_back();
+    return bucket;
 }
 
 void TagIndex::Push(std::uint32_t bucket, std::size_t index) {
@@ -38,19 +49,15 @@ void TagIndex::Push(std::uint32_t bucket, std::size_t index) {
     std::push_heap(heap.begin(), heap.end(), std::greater<>());
 }
 
-void TagIndex::DropStale(std::uint32_t bucket) {
+std::optional<std::size_t> TagIndex::LowestOther(std::string_view key, std::size_t ownIndex) {
+    const std::uint32_t bucket = BucketFor(key, false);
+    if (bucket == NoBucket) return std::nullopt;
     auto& heap = buckets_[bucket];
+    // Entries of nodes that have been re-keyed since they were pushed are dropped as met.
     while (!heap.empty() && bucketOfNode_[heap.front()] != bucket) {
         std::pop_heap(heap.begin(), heap.end(), std::greater<>());
         heap.pop_back();
     }
-}
-
-std::optional<std::size_t> TagIndex::LowestOther(const std::string& key, std::size_t ownIndex) {
-    const std::uint32_t bucket = BucketFor(key, false);
-    if (bucket == NoBucket) return std::nullopt;
-    auto& heap = buckets_[bucket];
-    DropStale(bucket);
     if (heap.empty()) return std::nullopt;
     if (heap.front() != ownIndex) return heap.front();
     // The own node is the lowest: look past it (and any copy of it), then put it back.

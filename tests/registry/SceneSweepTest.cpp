@@ -257,6 +257,15 @@ TEST_F(SceneSweepTest, GivesTheResultsOfComparingEveryNodeWithTheWholeList) {
         const std::vector<INode*> swept = build();
         EXPECT_EQ(MaxScriptCallBack(nullptr, 0), &ok);
         const std::vector<std::string> sweptTags = tags(swept);
+        {
+            // The lists the sweep ends with are those a fresh refresh reads from the scene.
+            CurrentInterfaceScope scope(Ip());
+            KeyList meshNow, proxyNow;
+            theUtility.RefreshKeyList(meshNow, MeshTagName);
+            theUtility.RefreshKeyList(proxyNow, ProxyTagName);
+            ASSERT_EQ(MeshKeys, meshNow) << "round " << round;
+            ASSERT_EQ(ProxyKeys, proxyNow) << "round " << round;
+        }
         const std::vector<INode*> referenced = build();
         ReferenceSweep();
         ASSERT_EQ(sweptTags, tags(referenced)) << "round " << round;
