@@ -90,6 +90,22 @@ void DefineChecked(const char* fn, int minArgs, int maxArgs, Body body) {
     });
 }
 
+std::vector<INode*> CurrentSelection() {
+    Interface* ip = GetCOREInterface();
+    std::vector<INode*> nodes;
+    for (int i = 0; i < ip->GetSelNodeCount(); ++i) nodes.push_back(ip->GetSelNode(i));
+    return nodes;
+}
+
+// A click in a viewport: an undoable step named "Select", made only when the selection changed.
+void UserSelects(const std::vector<INode*>& nodes) {
+    std::vector<INode*> before = CurrentSelection();
+    theHold.Begin();
+    maxsdk::actions::SelectNodes(nodes);
+    if (CurrentSelection() == before) theHold.Cancel();
+    else theHold.Accept("Select");
+}
+
 bool ViewKindFromName(std::string name, maxsdk::ViewKind* kind) {
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     struct Entry { const char* name; maxsdk::ViewKind kind; };
@@ -177,10 +193,10 @@ void DefineHostFunctions(std::ostream& out) {
     DefineChecked("selectNodes", 0, 64, [](const Call& c) {
         std::vector<INode*> nodes;
         for (size_t i = 0; i < c.args.positional.size(); ++i) nodes.push_back(NodeArg(c, i));
-        maxsdk::actions::SelectNodes(nodes);
+        UserSelects(nodes);
         return Done();
     });
-    DefineChecked("clearSelection", 0, 0, [](const Call&) { maxsdk::actions::ClearSelection(); return Done(); });
+    DefineChecked("clearSelection", 0, 0, [](const Call&) { UserSelects({}); return Done(); });
     DefineChecked("deleteSelection", 0, 0, [](const Call&) { maxsdk::actions::DeleteSelection(); return Done(); });
     // The copies become the selection, where scripts find them; the count says how many.
     DefineChecked("cloneSelection", 0, 0, [](const Call&) {
@@ -196,6 +212,8 @@ void DefineHostFunctions(std::ostream& out) {
                                               props ? props->to_string() : buffer.str());
         return Done();
     });
+    DefineChecked("undoEntries", 0, 0, [](const Call&) { return StringArray(maxsdk::UndoEntryNames()); });
+    DefineChecked("redoEntries", 0, 0, [](const Call&) { return StringArray(maxsdk::RedoEntryNames()); });
     DefineChecked("undo", 0, 0, [](const Call&) { return maxscript::MakeBool(maxsdk::actions::Undo()); });
     DefineChecked("redo", 0, 0, [](const Call&) { return maxscript::MakeBool(maxsdk::actions::Redo()); });
     DefineChecked("newScene", 0, 0, [](const Call&) { maxsdk::actions::New(); return Done(); });
