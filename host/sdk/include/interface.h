@@ -76,6 +76,10 @@ void ResetRedrawCounts();
 // Every live node below the root, depth first in child order.
 std::vector<INode*> AllNodes();
 
+// For tests and fuzzing only: frees the deleted nodes and every object that no live node,
+// renderer or scene material refers to. Pointers to what was freed become invalid.
+void ReleaseUnusedMemory();
+
 // Sends the event to the installed ScriptEngine, if any: name without '#'.
 void BroadcastHostEvent(const char* eventName);
 

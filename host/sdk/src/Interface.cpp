@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace maxsdk {
 
@@ -93,6 +94,27 @@ std::vector<INode*> AllNodes() {
     std::vector<INode*> out;
     Collect(State().root, out);
     return out;
+}
+
+namespace {
+void KeepMtl(Mtl* m, std::set<const void*>& keep) {
+    if (!m || !keep.insert(m).second) return;
+    for (int i = 0; i < m->NumSubMtls(); ++i) KeepMtl(m->GetSubMtl(i), keep);
+}
+}  // namespace
+
+void ReleaseUnusedMemory() {
+    HostState& s = State();
+    std::set<const void*> keep;
+    for (INode* n : AllNodes()) {
+        keep.insert(n->GetObjectRef());
+        KeepMtl(n->GetMtl(), keep);
+    }
+    for (int i = 0; i < s.sceneMtls.Count(); ++i) KeepMtl(dynamic_cast<Mtl*>(s.sceneMtls[i]), keep);
+    keep.insert(s.defaultRenderer);
+    for (Renderer* r : s.renderers) keep.insert(r);
+    std::erase_if(s.objects, [&](const std::unique_ptr<Animatable>& o) { return !keep.count(o.get()); });
+    std::erase_if(s.nodes, [&](const std::unique_ptr<INode>& n) { return n->IsDeleted(); });
 }
 
 void BroadcastHostEvent(const char* eventName) {

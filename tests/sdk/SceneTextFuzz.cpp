@@ -1,0 +1,30 @@
+// Fuzz target: arbitrary text as a scene file and as a user-property buffer.
+#include "maxsdk.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::string error;
+    std::vector<INode*> added;
+    if (maxsdk::LoadSceneText(text, "fuzz", &added, &error)) {
+        // What was read must write out and read back.
+        const std::string saved = maxsdk::SceneToText();
+        if (!maxsdk::LoadSceneText(saved, "fuzz-saved", nullptr, &error)) __builtin_trap();
+        maxsdk::actions::New();
+        maxsdk::ReleaseUnusedMemory();
+    }
+    const std::size_t cut = text.find('\0');
+    const std::string key = text.substr(0, cut == std::string::npos ? 8 : cut);
+    if (auto line = maxsdk::userprops::FindLine(text, key)) {
+        if (line->begin > line->end || line->end > text.size()) __builtin_trap();
+    }
+    if (!maxsdk::userprops::CheckKeyValue(key, "value")) {
+        const std::string after = maxsdk::userprops::WithValue(text, key, "value");
+        auto found = maxsdk::userprops::FindLine(after, key);
+        if (!found || found->value != "value") __builtin_trap();
+    }
+    return 0;
+}
