@@ -4,6 +4,7 @@
 #include "HostFixture.h"
 #include "ui_automation.h"
 #include "import/MeshImport.h"
+#include "import/UniqueNodeName.h"
 #include "plugin/ModuleState.h"
 
 namespace KRV {
@@ -100,6 +101,17 @@ TEST_F(MeshImportTest, TurnsAfterTheNodesOwnTransform)
     EXPECT_NEAR(moved.z, expected.z, 1e-5);
 }
 
+TEST_F(MeshImportTest, UniqueNameNeedsAHostInterface)
+{
+    CStr name("kept");
+    CurrentInterface = nullptr;
+    EXPECT_FALSE(MakeUniqueNodeName("chair", name));
+    EXPECT_EQ(name.str(), "kept");
+    CurrentInterface = GetCOREInterface();
+    EXPECT_TRUE(MakeUniqueNodeName("chair", name));
+    EXPECT_EQ(name.str(), "chair1");
+}
+
 TEST_F(MeshImportTest, FileWithoutGeometryVoxelsGivesAnEmptyMeshNode)
 {
     const std::string path = dir.File("empty.vrmesh");
@@ -165,7 +177,9 @@ TEST_F(MeshImportTest, DamagedChannelIsRefusedWithVoxelAndChannel)
 TEST_F(MeshImportTest, PathWithALineBreakIsRefusedBeforeANodeIsMade)
 {
     const std::string path = dir.File("two\nlines.vrmesh");
-    ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(4)}));
+#ifndef _WIN32
+    ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(4)}));  // Windows names hold no line break
+#endif
     EXPECT_FALSE(ImportAsMesh(path.c_str()));
     EXPECT_TRUE(SceneNodes().empty());
     ASSERT_EQ(Messages().size(), 1u);
