@@ -75,6 +75,24 @@ void BM_CollectOnly(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// The least any sweep must do besides the walk: read both tags of every collected node.
+void BM_CollectAndReadTags(benchmark::State& state) {
+    BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    CurrentInterfaceScope scope(GetCOREInterface());
+    TSTR value;
+    for (auto _ : state) {
+        NodeList nodes;
+        theUtility.CollectSceneNodes(nodes);
+        std::size_t tagged = 0;
+        for (INode* node : nodes) {
+            tagged += node->GetUserPropString(ProxyTagName, value) ? 1 : 0;
+            tagged += node->GetUserPropString(MeshTagName, value) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(tagged);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 void BM_Sweep(benchmark::State& state) {
     Scene& scene = BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
@@ -89,6 +107,7 @@ void BM_Sweep(benchmark::State& state) {
 // Second argument: one node in that many is an untagged proxy (0: none). Each adoption runs one
 // script statement that finds the node by its handle through the host.
 BENCHMARK(BM_CollectOnly)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_CollectAndReadTags)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_Sweep)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_Sweep)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Complexity();
 
