@@ -36,8 +36,11 @@ bool Korvane::WriteStartupScript() {
         const bool closed = std::fclose(file) == 0;
         if (written && closed) return true;
         // A cut-short script would count as present at every later start and never be
-        // repaired: take it away and report the failure.
-        std::remove(startupScriptPath.c_str());
+        // repaired: take it away (a plain file only, never a device) and report the
+        // failure.
+        std::error_code error;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(startupScriptPath, error)))
+            std::filesystem::remove(startupScriptPath, error);
         return false;
     } catch (const std::exception& e) {
         ShowMessage(e.what());
