@@ -163,6 +163,19 @@ TEST_F(ListBoxTest, ScrollBarStyleComesOnlyWhileItemsOverflow) {
   EXPECT_FALSE(hasScrollBar());
 }
 
+TEST_F(ListBoxTest, PointerClickOnAnItemSelectsOnlyItAndNotifies) {
+  SetSel(list_, TRUE, 0);
+  SetSel(list_, TRUE, 4);
+  RECT item;
+  ASSERT_NE(SendMessageA(list_, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item)), LB_ERR);
+  POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  ClientToScreen(list_, &p);
+  EXPECT_EQ(uiauto::ClickAt(p.x, p.y), list_);
+  EXPECT_THAT(uiauto::ListSelection(list_), ElementsAre(2));
+  EXPECT_EQ(DialogLog::Commands(LBN_SELCHANGE).size(), 1u);
+  EXPECT_EQ(GetFocus(), list_);
+}
+
 TEST_F(ListBoxTest, DoubleClickOnAnItemNotifiesTheParent) {
   RECT item;
   ASSERT_NE(SendMessageA(list_, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item)), LB_ERR);
