@@ -63,6 +63,7 @@ void SetMaxScriptMemory(std::size_t bytes);
 // viewport quad menus across launches. Default: "maxhost-menus.ini" in the parent folder of the
 // host's start-up scripts folder (GetDir(16)). Empty: keep nothing on disk.
 void SetMenuSettingsFile(const std::string& path);
+void UseDefaultMenuSettingsFile();
 std::string MenuSettingsFile();
 
 // Titles of the items of menu `menuIndex` (from 1) of the viewport quad menu `quadName`

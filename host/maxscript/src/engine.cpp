@@ -96,6 +96,7 @@ void SetMaxArrayItems(std::size_t items) { setMaxArrayItems(items); }
 void SetMaxScriptMemory(std::size_t bytes) { setMemoryLimit(bytes); }
 
 void SetMenuSettingsFile(const std::string& path) { setMenuFile(path); }
+void UseDefaultMenuSettingsFile() { useDefaultMenuFile(); }
 std::string MenuSettingsFile() { return menuFile(); }
 std::vector<std::string> QuadMenuItems(const std::string& quadName, int menuIndex) { return quadMenuTitles(quadName, menuIndex); }
 
@@ -107,7 +108,7 @@ Value* MakeName(std::string_view name) { return new NameValue(std::string(name))
 Value* MakeArray(const std::vector<Value*>& items) {
     Ref<ArrayValue> a(new ArrayValue);
     for (Value* v : items) a->append(ValueRef(v ? v : &undefined));
-    return Ref<Value>(a).detach();
+    return a.detach();
 }
 Value* MakeNode(INode* node) { return node ? static_cast<Value*>(new NodeValue(node)) : &undefined; }
 std::string PrintForm(Value* v) { return printed(v, true); }

@@ -304,6 +304,11 @@ void setMenuFile(const std::string& path) {
     m.menus.clear();
 }
 
+void useDefaultMenuFile() {
+    setMenuFile("");
+    state().explicitFile = false;
+}
+
 std::string menuFile() { return loaded().file; }
 
 std::vector<std::string> quadMenuTitles(const std::string& quad, int menuIndex) {

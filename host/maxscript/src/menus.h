@@ -8,6 +8,7 @@
 namespace maxscript {
 
 void setMenuFile(const std::string& path);  // "" keeps nothing on disk
+void useDefaultMenuFile();                  // beside the start-up scripts folder
 std::string menuFile();                     // the file now used ("" when none)
 std::vector<std::string> quadMenuTitles(const std::string& quad, int menuIndex);
 

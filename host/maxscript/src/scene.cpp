@@ -504,7 +504,7 @@ void registerScene(Interp& in) {
             Ref<ArrayValue> c(new ArrayValue);
             chargeSteps(arr->items().size());
             for (auto& e : arr->items()) c->append(e);
-            return Ref<Value>(c).detach();
+            return c.detach();
         }
         if (auto* s = dynamic_cast<StringValue*>(v)) return new StringValue(s->str());
         return v;
