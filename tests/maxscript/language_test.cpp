@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Expressions, Language, ::testing::Values(
     Case{"(x = 1 + \\\n 2; x)", "3"},
     Case{"(x = #(1,\n 2,\n 3); x.count)", "3"},
     Case{"(a = #(1, 2); b = copy a; append b 3; #(a.count, b.count))", "#(2, 3)"},
-    Case{"(s = \"ab\"; t = copy s; t + s)", "\"abab\""}));
+    Case{"(s = \"ab\"; t = copy s; t + s)", "\"abab\""},
+    Case{"(mapped function m x = x; m 4)", "4"}));
 
 // MAXScript's rule: a call takes the operands that follow it on the same line, and a minus with
 // a blank before and none after starts a negative argument.

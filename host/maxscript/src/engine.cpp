@@ -40,6 +40,7 @@ Engine& engine() {
 struct Install {
     Install() {
         if (!maxsdk::GetScriptEngine()) maxsdk::SetScriptEngine(&engine());
+        if (!MAXScript_interface) MAXScript_interface = GetCOREInterface();
     }
 } install;
 

@@ -260,7 +260,10 @@ private:
 
     NodePtr fnDef() {
         auto n = make(NodeKind::FnDef);
-        take();
+        if (sameName(take().text, "mapped")) {
+            if (!atWord("fn") && !atWord("function")) fail(peek(), "fn or function");
+            take();
+        }
         if (!at(Tok::Ident) || isReserved(peek().text)) fail(peek(), "<function name>");
         n->name = take().text;
         for (;;) {
