@@ -7,6 +7,7 @@
 #include "UiDriver.h"
 
 #include "maxscript_host.h"
+#include <ui_automation.h>
 #include "host_actions.h"
 #include "maxsdk.h"
 
@@ -168,6 +169,22 @@ void DefineHostFunctions(std::ostream& out) {
         c.Check(ui::ListSelection(c.String(0), c.Int(1), &selected));
         for (int& i : selected) ++i;  // MAXScript counts from 1
         return IntegerArray(selected);
+    });
+
+    // What the modal calls were asked, for checks: "verb file" per shell request, and per file
+    // dialog "open|save title -> path" or "... -> cancelled".
+    DefineChecked("shellExecutes", 0, 0, [](const Call&) {
+        std::vector<std::string> lines;
+        for (const uiauto::ShellExecuteRecord& r : uiauto::ShellExecutes())
+            lines.push_back((r.operation.empty() ? std::string("(default)") : r.operation) + " " + r.file);
+        return StringArray(lines);
+    });
+    DefineChecked("fileDialogs", 0, 0, [](const Call&) {
+        std::vector<std::string> lines;
+        for (const uiauto::FileDialogRecord& r : uiauto::FileDialogs())
+            lines.push_back(std::string(r.save ? "save" : "open") + " \"" + r.title + "\" -> " +
+                            (r.answered ? r.path : std::string("cancelled")));
+        return StringArray(lines);
     });
 
     // --- viewport and scene ------------------------------------------------------------------

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kList = 1001, kAdd = 1002, kCheck = 1003, kDisabled = 1004;
 const char* const kCaption = "Driver Probe";
+// A list item as a file or node name may make it: quotes, backslashes, a line break, a percent.
+const char* const kTrickyItem = "say \"hi\" \\ C:\\new\\ %1 \n\") + print 666 + (\"";
 
 // Builds an in-memory DLGTEMPLATEEX: a font, then DWORD-aligned items.
 class TemplateBuilder {
@@ -99,7 +101,7 @@ protected:
         t.Item(0x0080, BS_PUSHBUTTON | WS_DISABLED, 110, 45, 50, 14, kDisabled, "Off");
         dialog_ = CreateDialogIndirectParamA(nullptr, static_cast<LPCDLGTEMPLATE>(t.Data()), nullptr, ProbeProc, 0);
         ASSERT_NE(dialog_, nullptr);
-        for (const char* item : {"alpha", "beta", "gamma", "delta"})
+        for (const char* item : {"alpha", "beta", "gamma", "delta", kTrickyItem})
             SendMessageA(GetDlgItem(dialog_, kList), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         g_events.clear();
     }
@@ -133,7 +135,7 @@ TEST_F(UiDriver, FailuresSayWhatWasMissingAndSendNothing) {
         {"no control", ClickById(kCaption, 4242), "no control 4242 in the window \"Driver Probe\""},
         {"disabled", ClickById(kCaption, kDisabled), "control 1004 of \"Driver Probe\" takes no click (disabled or hidden)"},
         {"no text", ClickByText(kCaption, "Remove"), "no clickable control \"Remove\" in the window \"Driver Probe\""},
-        {"item outside", SelectListItems(kCaption, kList, {1, 4}), "item 5 is not in list 1001 of \"Driver Probe\" (4 items)"},
+        {"item outside", SelectListItems(kCaption, kList, {1, 4, 5}), "item 6 is not in list 1001 of \"Driver Probe\" (5 items)"},
         {"list of no window", ListItems("Gone", kList, &items), "no window with the caption \"Gone\""},
         {"list missing", ListItems(kCaption, 999, &items), "no control 999 in the window \"Driver Probe\""},
         {"close no window", CloseWindow("Gone"), "no window with the caption \"Gone\""},
@@ -155,7 +157,7 @@ TEST_F(UiDriver, ListSelectionIsExactAndNotifiesOnce) {
     EXPECT_EQ(selected, std::vector<int>{1});
     std::vector<std::string> items;
     EXPECT_EQ(ListItems(kCaption, kList, &items), "");
-    EXPECT_EQ(items, (std::vector<std::string>{"alpha", "beta", "gamma", "delta"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"alpha", "beta", "gamma", "delta", kTrickyItem}));
     // Focus notifications may come too (the list takes the focus, as under a click); the
     // selection changes are one per call.
     std::vector<std::string> changes;
@@ -199,6 +201,10 @@ TEST_F(UiDriver, ScriptFunctionsCountFromOneAndNameThemselvesInErrors) {
     EXPECT_TRUE(maxscript::RunString("format \"%\\n\" (host.listItems \"Driver Probe\" 1001)[4]"));
     EXPECT_TRUE(maxscript::RunString("host.click \"Driver Probe\" \"Add\""));
     EXPECT_EQ(listener.str(), "#(1, 3)\ndelta\n");
+    // The array the script gets holds the item's text as it is: nothing of it ran as script.
+    listener.str("");
+    EXPECT_TRUE(maxscript::RunString("items = host.listItems \"Driver Probe\" 1001; format \"%|%\" items.count items[5]"));
+    EXPECT_EQ(listener.str(), std::string("5|") + kTrickyItem);
 
     struct ScriptError { const char* text; const char* message; };
     const ScriptError errors[] = {
