@@ -38,8 +38,6 @@ std::unique_ptr<uint8_t[]> AllocBytes(uint64_t count) {
 
 }  // namespace
 
-MeshVoxel::~MeshVoxel() { FreeChannels(); }
-
 MeshVoxel::MeshVoxel(MeshVoxel&& other) noexcept { *this = std::move(other); }
 
 MeshVoxel& MeshVoxel::operator=(MeshVoxel&& other) noexcept {

@@ -15,7 +15,12 @@ public:
   int32_t sorted = 0;
 
   MeshVoxel() = default;
-  ~MeshVoxel();
+  // An empty voxel of table row `row`.
+  explicit MeshVoxel(int32_t row) : index(row) {}
+  // Inline so that tables of empty voxels are freed without a call per row.
+  ~MeshVoxel() {
+    if (channels) FreeChannels();
+  }
   MeshVoxel(const MeshVoxel&) = delete;
   MeshVoxel& operator=(const MeshVoxel&) = delete;
   MeshVoxel(MeshVoxel&& other) noexcept;

@@ -19,8 +19,11 @@ int32_t VoxelMeshFile::Close() {
 }
 
 void VoxelMeshFile::FreeTable() {
-  // Rows still held lose their channels along with the rows.
-  table.Free();
+  // Rows own channels only while held; with none held, a large table is released without a
+  // pass over its rows. Rows still held lose their channels along with the rows.
+  if (heldRows == 0) table.FreeOwningNothing();
+  else table.Free();
+  heldRows = 0;
 }
 
 int32_t VoxelMeshFile::GetNumVoxels() const { return table.GetCount(); }
@@ -56,7 +59,7 @@ MeshVoxel* VoxelMeshFile::GetVoxel(int32_t index, uint64_t* loadedBytes) {
         loaded = row.voxel.GetMemUsage();
       }
       if (row.refCount < std::numeric_limits<int32_t>::max()) {
-        ++row.refCount;
+        if (row.refCount++ == 0) ++heldRows;
         voxel = &row.voxel;
       }
     }
@@ -74,6 +77,7 @@ void VoxelMeshFile::ReleaseVoxel(MeshVoxel* voxel, uint64_t* freedBytes) {
         table[index].refCount > 0) {
       VoxelEntry& row = table[index];
       if (--row.refCount == 0) {
+        --heldRows;
         freed = row.voxel.GetMemUsage();
         row.voxel.FreeChannels();
       }

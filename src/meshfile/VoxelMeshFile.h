@@ -71,4 +71,5 @@ private:
   int32_t openErrorCode = 0;
   int32_t openErrorVoxel = 0;
   uint32_t openVoxelCount = 0;
+  int32_t heldRows = 0;  // rows with a refCount above 0, under `lock`
 };

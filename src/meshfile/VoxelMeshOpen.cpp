@@ -129,44 +129,40 @@ int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
   if (wanted > uint64_t(std::numeric_limits<int32_t>::max() - step))
     return Fail(MeshOpenError::TooManyVoxels);
 
-  // The capacity that growing by one row at a time would reach, allocated at once.
-  const int32_t rows = int32_t(wanted);
-  if (rows > 0) {
-    const bool grown = rows % step == 0 ? table.SetCount(rows - 1) && table.SetCount(rows)
-                                        : table.SetCount(rows);
-    if (!grown) return Fail(MeshOpenError::OutOfMemory);
-  }
-  for (int32_t i = 0; i < rows; ++i) table[i].voxel.index = i;
-
   const uint32_t chunkEntries = uint32_t(std::min<uint64_t>(std::max<uint64_t>(wanted, 1), kEntriesPerRead));
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t(chunkEntries) * kEntryBytes]);
   if (!buffer) return Fail(MeshOpenError::OutOfMemory);
 
-  int32_t parsed = 0;
-  while (uint64_t(parsed) < wanted) {
-    const uint32_t entries = uint32_t(std::min<uint64_t>(wanted - parsed, chunkEntries));
-    int32_t error = 0;
-    const uint32_t got = ReadUpTo(*source, buffer.get(), entries * kEntryBytes, error);
-    const uint32_t whole = got / kEntryBytes;
-    for (uint32_t e = 0; e < whole; ++e) {
-      const uint8_t* p = buffer.get() + size_t(e) * kEntryBytes;
-      VoxelEntry& row = table[parsed + int32_t(e)];
-      row.fileOffset = LoadU64(p);
-      row.bbox.minX = LoadF32(p + 8);
-      row.bbox.minY = LoadF32(p + 12);
-      row.bbox.minZ = LoadF32(p + 16);
-      row.bbox.maxX = LoadF32(p + 20);
-      row.bbox.maxY = LoadF32(p + 24);
-      row.bbox.maxZ = LoadF32(p + 28);
-      row.flags = LoadU32(p + 32);
+  // Rows are built straight from the entries as the chunks arrive: one pass over the table's
+  // memory. Rows from the first entry not read whole on are left empty and the open fails.
+  int32_t chunkFirst = 0, chunkEnd = 0;  // rows whose entries are in the buffer
+  bool stopped = false;                  // a chunk came back short: nothing after it is in place
+  int32_t readError = 0;
+  const uint8_t* entries = buffer.get();
+  auto makeRow = [&](void* where, int32_t i) {
+    if (i == chunkEnd && !stopped) [[unlikely]] {
+      const uint32_t asked = uint32_t(std::min<uint64_t>(wanted - uint64_t(i), chunkEntries));
+      const uint32_t whole = ReadUpTo(*source, buffer.get(), asked * kEntryBytes, readError) / kEntryBytes;
+      chunkFirst = i;
+      chunkEnd = i + int32_t(whole);
+      stopped = whole < asked;
     }
-    parsed += int32_t(whole);
-    if (whole < entries) {
-      const uint64_t position = entriesStart + uint64_t(parsed) * kEntryBytes;
-      if (ShortByError(fileSize, position, kEntryBytes, error))
-        return Fail(MeshOpenError::ReadFailed, error, parsed);
-      return Fail(MeshOpenError::TableCutShort, 0, parsed);
+    if (i >= chunkEnd) [[unlikely]] {
+      new (where) VoxelEntry;
+      return;
     }
+    const uint8_t* p = entries + size_t(i - chunkFirst) * kEntryBytes;
+    const MeshBox box{LoadF32(p + 8),  LoadF32(p + 12), LoadF32(p + 16),
+                      LoadF32(p + 20), LoadF32(p + 24), LoadF32(p + 28)};
+    new (where) VoxelEntry{LoadU64(p), box, LoadU32(p + 32), 0, MeshVoxel(i)};
+  };
+  if (!table.Fill(int32_t(wanted), makeRow)) return Fail(MeshOpenError::OutOfMemory);
+  if (stopped) {
+    const int32_t parsed = chunkEnd;
+    const uint64_t position = entriesStart + uint64_t(parsed) * kEntryBytes;
+    if (ShortByError(fileSize, position, kEntryBytes, readError))
+      return Fail(MeshOpenError::ReadFailed, readError, parsed);
+    return Fail(MeshOpenError::TableCutShort, 0, parsed);
   }
   if (wanted < voxelCount) return Fail(MeshOpenError::TableCutShort, 0, int32_t(wanted));
   return 1;

@@ -1,6 +1,6 @@
 // Allocations that fail: the loader and the reader go on without what could not be allocated.
-// This program replaces the nothrow array allocation, which the library uses for every buffer,
-// so that requests of a chosen size or more fail.
+// This program replaces the nothrow allocations, which the library uses for every buffer and
+// table, so that requests of a chosen size or more fail.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -26,6 +26,15 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   if (failFrom != 0 && size >= failFrom) return nullptr;
   try {
     return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (failFrom != 0 && size >= failFrom) return nullptr;
+  try {
+    return ::operator new(size);
   } catch (...) {
     return nullptr;
   }
