@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "maxscript.h"
+#include "script_bridge.h"
 
 namespace {
 
@@ -39,6 +40,25 @@ TEST_F(ScriptFixture, APrimitiveIsAGlobalFunctionWhileItLives) {
                   "\"-- Argument count error: MaxScriptNoArgs wanted 0, got 2\"");
     }
     EXPECT_EQ(Run("testNoArgs()", false), "-- Type error: Call needs function or class, got: undefined\n");
+}
+
+// A primitive kept in a variable or a callback after its module went away is an error to call,
+// never a call into unloaded code.
+TEST_F(ScriptFixture, AHeldPrimitiveOutlivedByItsScriptIsAnError) {
+    {
+        Primitive prim("testGone", NoArgs);
+        Run("held = testGone\ncallbacks.addScript #sceneRedo testGone id:#gone");
+        EXPECT_EQ(Eval("held()"), "OK");
+        EXPECT_EQ(Eval("held == testGone"), "true");
+    }
+    const char* gone = "-- Runtime error: The function testGone is no longer defined (its plug-in was unloaded)\n";
+    EXPECT_EQ(Run("held()", false), gone);
+    out.clear();
+    maxscript::RunString("callbacks.removeScripts #nothing");  // keep the registry as it is
+    out.clear();
+    maxsdk::ScriptEngine* engine = maxsdk::GetScriptEngine();
+    engine->BroadcastEvent("sceneRedo");
+    EXPECT_EQ(out, gone);
 }
 
 TEST_F(ScriptFixture, PrimitivesConvertTheirArguments) {

@@ -103,7 +103,7 @@ ValueRef Interp::lookup(const std::string& name) {
     if (s != systemGlobals_.end()) return s->second.get(*this);
     auto b = builtins_.find(name);
     if (b != builtins_.end()) return b->second;
-    if (Primitive* p = findPrimitive(name)) return ValueRef(p);
+    if (Primitive* p = findPrimitive(name)) return ValueRef(new PrimitiveRefValue(p->name()));
     if (dynamicLookup)
         if (ValueRef v = dynamicLookup(*this, name)) return v;
     return ValueRef(&undefined);
@@ -381,4 +381,15 @@ Value* CallArgs::keyword(std::string_view name) const {
 
 namespace maxscript {
 ValueRef FunctionValue::call(Interp& in, const CallArgs& args) { return in.callFunction(*this, args); }
+
+bool PrimitiveRefValue::equals(Value* other) const {
+    auto* p = dynamic_cast<PrimitiveRefValue*>(other);
+    return p && sameName(p->name_, name_);
+}
+
+ValueRef PrimitiveRefValue::call(Interp& in, const CallArgs& args) {
+    Primitive* p = findPrimitive(lower(name_));
+    if (!p) throw RuntimeError("The function " + name_ + " is no longer defined (its plug-in was unloaded)");
+    return in.callPrimitive(*p, args);
+}
 }  // namespace maxscript

@@ -182,6 +182,21 @@ private:
     NativeFunction fn_;
 };
 
+// A plug-in's primitive as scripts hold it: by name, found again at each call, so that a value
+// kept in a variable or a callback never outlives the module that defined the function.
+class PrimitiveRefValue final : public ScriptValue {
+public:
+    explicit PrimitiveRefValue(std::string name) : name_(std::move(name)) {}
+    const char* class_name() const override { return "Primitive"; }
+    bool isCallable() const override { return true; }
+    ValueRef call(Interp& in, const CallArgs& args) override;
+    void printTo(std::string& out, bool, int) const override { out += name_ + "()"; }
+    bool equals(Value* other) const override;
+
+private:
+    std::string name_;
+};
+
 // A named group of functions and values: callbacks, menuMan, maxOps, macros, host...
 class StructValue final : public ScriptValue {
 public:
