@@ -70,6 +70,17 @@ Setup ResolveFolders(const Options& options) {
     return s;
 }
 
+// A folder opens like an empty file on some systems: it would "run" and succeed, so it is refused
+// here. Files that cannot be read are the interpreter's to report, on the listener.
+bool RunScriptFile(const std::string& path, std::ostream& err) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        err << "maxhost: " << path << " is a folder, not a script file" << std::endl;
+        return false;
+    }
+    return maxscript::RunFile(path);
+}
+
 void RunListener(std::istream& in) {
     ListenerInput input;
     std::string line;
@@ -126,8 +137,7 @@ int RunHost(const Options& options, std::istream& in, std::ostream& out, std::os
     }
     if (sceneOpen) {
         for (const ScriptItem& item : options.scripts) {
-            bool ok = item.kind == ScriptItem::Kind::Text ? maxscript::RunString(item.value)
-                                                          : maxscript::RunFile(item.value);
+            bool ok = item.kind == ScriptItem::Kind::Text ? maxscript::RunString(item.value) : RunScriptFile(item.value, err);
             if (!ok) status = 1;
         }
         if (options.interactive) RunListener(in);

@@ -78,6 +78,7 @@ TEST_F(Maxhost, ExitStatusTellsWhetherCommandLineScriptsRan) {
         {"uncaught error", {"-e", "noSuchFunction()"}, 1, "-- ", ""},
         {"caught error", {"-e", "try (noSuchFunction()) catch (format \"caught\\n\")"}, 0, "caught\n", ""},
         {"missing file", {(root_ / "absent.ms").string()}, 1, "absent.ms", ""},
+        {"folder as file", {(root_ / "noplugins").string()}, 1, "", "is a folder, not a script file"},
         {"usage error", {"--bogus"}, 2, "", "usage: maxhost"},
         {"help", {"--help"}, 0, "usage: maxhost", ""},
     };
