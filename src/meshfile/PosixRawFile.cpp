@@ -58,9 +58,15 @@ int32_t PosixRawFile::OpenDescriptor(int flags, bool truncateAfterLock, bool app
   const bool writes = (flags & O_ACCMODE) != O_RDONLY;
   const bool needsLock = writes || !(shareMode & kShareWrite);
   if (needsLock && !LockWholeFile(fd, writes ? F_WRLCK : F_RDLCK)) {
-    const int code = (errno == EACCES || errno == EAGAIN) ? kSharingViolation : errno;
-    ::close(fd);
-    return code;
+    // Held by another open: refused. A file system without locks (some network and FUSE
+    // mounts) cannot share-protect the file; it is opened unprotected rather than not at all.
+    const bool held = errno == EACCES || errno == EAGAIN;
+    const bool unsupported = errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS;
+    if (!unsupported) {
+      const int code = held ? kSharingViolation : errno;
+      ::close(fd);
+      return code;
+    }
   }
   if (truncateAfterLock && ftruncate(fd, 0) != 0) {
     const int code = errno;

@@ -5,8 +5,9 @@
 
 // Sharing follows the Windows share modes through open-file-description locks (F_OFD_SETLK) on
 // the whole file: an object opened with write access takes an exclusive lock; one opened for
-// reading only, without kShareWrite, takes a shared lock. A lock that cannot be had fails the
-// open with EWOULDBLOCK before anything is created or truncated.
+// reading only, without kShareWrite, takes a shared lock. A lock held elsewhere fails the open
+// with kSharingViolation before anything is truncated. On a file system that has no locks the
+// file is opened without them.
 class PosixRawFile : public RawFile {
 public:
   PosixRawFile();
