@@ -66,6 +66,11 @@ bool CreateMeshNode(VoxelMeshFile& reader, const char* path, std::int32_t& mater
     std::string baseName;
     GetFileBaseName(path, baseName);
     const MeshSizeHint hint = ReadMeshSizeHint(path, reader);
+    if (!hint.damage.empty()) {
+        reader.Close();
+        FailToLoad(path, hint.damage);
+        return false;
+    }
     std::string damage;
     if (!BuildMeshFromVoxels(reader, object->GetMesh(), &materialCount, &materialNames, &damage, &hint)) {
         FailToLoad(path, damage);

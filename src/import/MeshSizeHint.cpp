@@ -22,21 +22,27 @@ bool ReadExactly(RawFile& file, void* buffer, std::uint32_t count)
     return count == 0 || (file.Read(buffer, count, transferred) == 0 && transferred == count);
 }
 
-// Largest vertex and face claims among the channel headers of the block at offset.
-void AddBlockClaims(RawFile& file, std::uint64_t offset, std::int64_t fileSize, std::int64_t& vertices,
-                    std::int64_t& faces)
+// Adds the largest vertex and face claims among the channel headers of the block at offset;
+// says what is wrong when the file ends before the block's count or headers.
+std::string AddBlockClaims(RawFile& file, std::uint64_t offset, std::int64_t fileSize, std::int64_t& vertices,
+                           std::int64_t& faces)
 {
-    if (offset > std::uint64_t(fileSize) || SeekTo(file, offset) != 0)
-        return;
+    if (offset > std::uint64_t(fileSize) || std::uint64_t(fileSize) - offset < 4)
+        return "its block at " + std::to_string(offset) + " lies past the end of the file (" +
+               std::to_string(fileSize) + " bytes)";
     std::int32_t numChannels = 0;
-    if (!ReadExactly(file, &numChannels, 4) || numChannels <= 0)
-        return;
+    if (SeekTo(file, offset) != 0 || !ReadExactly(file, &numChannels, 4))
+        return {};  // a read error: the reader meets it too and shows what it could load
+    if (numChannels < 0)
+        return "its channel count " + std::to_string(numChannels) + " is negative";
     const std::int64_t left = fileSize - std::int64_t(offset) - 4;
     if (std::int64_t(numChannels) * kChannelHeaderSize > left)
-        return;
+        return "its " + std::to_string(numChannels) + " channel headers run past the end of the file";
+    if (numChannels == 0)
+        return {};
     std::vector<std::uint8_t> headers(std::size_t(numChannels) * kChannelHeaderSize);
     if (!ReadExactly(file, headers.data(), std::uint32_t(headers.size())))
-        return;
+        return {};
     std::int64_t blockVertices = 0, blockFaces = 0;
     for (std::int32_t c = 0; c < numChannels; ++c) {
         const std::uint8_t* header = headers.data() + std::size_t(c) * kChannelHeaderSize;
@@ -55,6 +61,7 @@ void AddBlockClaims(RawFile& file, std::uint64_t offset, std::int64_t fileSize, 
     }
     vertices += blockVertices;
     faces += blockFaces;
+    return {};
 }
 
 }  // namespace
@@ -66,18 +73,23 @@ MeshSizeHint ReadMeshSizeHint(const char* path, const VoxelMeshFile& reader)
         return {};
     const std::int64_t fileSize = file.GetSize();
     std::int64_t vertices = 0, faces = 0;
+    std::string damage;
     if (fileSize > 0) {
         const std::int32_t numVoxels = reader.GetNumVoxels();
-        for (std::int32_t i = 0; i < numVoxels; ++i)
-            if (reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)
-                AddBlockClaims(file, reader.GetVoxelOffset(i), fileSize, vertices, faces);
+        for (std::int32_t i = 0; i < numVoxels; ++i) {
+            if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY))
+                continue;
+            const std::string wrong = AddBlockClaims(file, reader.GetVoxelOffset(i), fileSize, vertices, faces);
+            if (!wrong.empty() && damage.empty())
+                damage = "voxel " + std::to_string(i) + ": " + wrong;
+        }
         // Together the claims cannot hold more elements than the file has bytes for.
         const std::int64_t most = std::min<std::int64_t>(INT_MAX, fileSize / kVertexElementSize);
         vertices = std::min(vertices, most);
         faces = std::min(faces, most);
     }
     file.Close();
-    return {int(vertices), int(faces)};
+    return {int(vertices), int(faces), damage};
 }
 
 }  // namespace KRV

@@ -174,6 +174,23 @@ TEST_F(MeshImportTest, DamagedChannelIsRefusedWithVoxelAndChannel)
                                                    ": voxel 1, channel 1 (faces): face 0 refers to vertex 9 of 1"});
 }
 
+TEST_F(MeshImportTest, GeometryVoxelWhoseBlockLiesPastTheEndIsRefused)
+{
+    const std::string path = dir.File("short.vrmesh");
+    ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(4), FanVoxel(3)}));
+    std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    std::uint64_t tableOffset;
+    std::memcpy(&tableOffset, bytes.data() + 4, 8);
+    const std::uint64_t beyond = bytes.size() + 100;
+    std::memcpy(bytes.data() + tableOffset + 4 + 36, &beyond, 8);  // voxel 1's block offset
+    WriteWholeFile(path, bytes);
+    EXPECT_FALSE(ImportAsMesh(path.c_str()));
+    EXPECT_TRUE(SceneNodes().empty());
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to load mesh\n" + path + ": voxel 1: its block at " +
+                                                   std::to_string(beyond) + " lies past the end of the file (" +
+                                                   std::to_string(bytes.size()) + " bytes)"});
+}
+
 TEST_F(MeshImportTest, PathWithALineBreakIsRefusedBeforeANodeIsMade)
 {
     const std::string path = dir.File("two\nlines.vrmesh");
@@ -243,7 +260,10 @@ TEST_P(TruncationTest, EveryCutIsRefusedOrImportedWithSoundIndices)
             ASSERT_EQ(nodes.size(), before + 1) << length;
             auto* object = dynamic_cast<TriObject*>(nodes.back()->GetObjectRef());
             ASSERT_NE(object, nullptr);
+            // Imported means all of it: a cut never loses geometry in silence.
             const Mesh& mesh = object->GetMesh();
+            ASSERT_EQ(mesh.getNumVerts(), 7) << length;
+            ASSERT_EQ(mesh.getNumFaces(), 3) << length;
             for (int f = 0; f < mesh.getNumFaces(); ++f)
                 for (int c = 0; c < 3; ++c)
                     ASSERT_LT(mesh.faces[f].v[c], DWORD(mesh.getNumVerts())) << length;
