@@ -20,6 +20,17 @@ Interface* core() {
     return ip;
 }
 
+}  // namespace
+
+// A node argument; undefined (which converts to no node) is an error where a node is needed.
+INode* wantNode(Value* v) {
+    INode* n = v->to_node();
+    if (!n) throw ConversionError(v, "node");
+    return n;
+}
+
+namespace {
+
 // ---- path names: wildcards over the whole hierarchy, case-insensitively
 bool sameChar(char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
@@ -198,7 +209,7 @@ bool NodeValue::setProperty(Interp&, const std::string& name, const ValueRef& v)
             core()->GetRootNode()->AttachChild(n, 1);
             return true;
         }
-        INode* p = v->to_node();
+        INode* p = wantNode(v.get());
         for (INode* a = p; a; a = a->GetParentNode())
             if (a == n) throw RuntimeError("Cannot link a node to itself or to its own child");
         p->AttachChild(n, 1);
@@ -391,11 +402,11 @@ std::vector<INode*> nodesOf(Interp& in, Value* v) {
         std::size_t c = o->count(in);
         for (std::size_t i = 0; i < c; ++i) {
             ValueRef e = o->item(in, i);
-            if (e && !isUndefined(e.get())) out.push_back(e->to_node());
+            if (e && !isUndefined(e.get())) out.push_back(wantNode(e.get()));
         }
         return out;
     }
-    out.push_back(v->to_node());
+    out.push_back(wantNode(v));
     return out;
 }
 
@@ -563,26 +574,26 @@ void registerScene(Interp& in) {
     });
     in.defineNative("getUserProp", [](const CallArgs& a) -> Value* {
         want("getUserProp", a, 2);
-        INode* n = a.positional[0]->to_node();
+        INode* n = wantNode(a.positional[0]);
         TSTR value;
         if (!n->GetUserPropString(TSTR(printed(a.positional[1], false)), value)) return &undefined;
         return userPropValue(value.str()).detach();
     });
     in.defineNative("setUserProp", [](const CallArgs& a) -> Value* {
         want("setUserProp", a, 3);
-        INode* n = a.positional[0]->to_node();
+        INode* n = wantNode(a.positional[0]);
         n->SetUserPropString(TSTR(printed(a.positional[1], false)), TSTR(printed(a.positional[2], false)));
         return &ok;
     });
     in.defineNative("getUserPropBuffer", [](const CallArgs& a) -> Value* {
         want("getUserPropBuffer", a, 1);
         TSTR buf;
-        a.positional[0]->to_node()->GetUserPropBuffer(buf);
+        wantNode(a.positional[0])->GetUserPropBuffer(buf);
         return new StringValue(buf.str());
     });
     in.defineNative("setUserPropBuffer", [](const CallArgs& a) -> Value* {
         want("setUserPropBuffer", a, 2);
-        a.positional[0]->to_node()->SetUserPropBuffer(TSTR(wantText(a.positional[1])));
+        wantNode(a.positional[0])->SetUserPropBuffer(TSTR(wantText(a.positional[1])));
         return &ok;
     });
     in.defineNative("saveMaxFile", [&in](const CallArgs& a) { return fileAction(in, maxsdk::actions::Save, a, "saveMaxFile").detach(); });

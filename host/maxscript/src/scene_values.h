@@ -112,6 +112,8 @@ private:
     Point3 p_;
 };
 
+INode* wantNode(Value* v);
+
 // Path-name matching: '*' any run, '?' one character, '_' of an unquoted name a blank too.
 bool matchPathPattern(const std::string& pattern, const std::string& name);
 
