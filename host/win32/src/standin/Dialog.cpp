@@ -120,6 +120,11 @@ extern "C" HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEM
   HFONT font = nullptr;
   int baseX = 8, baseY = 16;  // the system font's base units
   if (t.hasFont) {
+    // Point size 0x7FFF asks for the message-box font: 8-point "MS Shell Dlg" here.
+    if (t.pointSize == 0x7FFF) {
+      t.pointSize = 8;
+      t.typeface = "MS Shell Dlg";
+    }
     font = CreateFontObject(t.typeface, t.pointSize, t.extended ? t.weight : 400, t.italic != 0, t.charset);
     FontMetrics(font, &baseX, &baseY);
   }

@@ -9,22 +9,18 @@ bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p
 // The deepest visible window under a screen point inside `hwnd`, skipping windows whose
 // WM_NCHITTEST says HTTRANSPARENT. Children are searched top of the z order first; a
 // disabled child takes no mouse input, which goes to its parent instead.
-HWND descend(HWND hwnd, POINT screen, LRESULT* hit) {
+HWND descend(HWND hwnd, LRESULT code, POINT screen, LRESULT* hit) {
   WindowPtr w = Find(hwnd);
   if (!w) return nullptr;
-  if (w->style & WS_DISABLED) {
-    *hit = HTERROR;
-    return hwnd;
-  }
   for (HWND child : std::vector<HWND>(w->children)) {
     WindowPtr c = Find(child);
     if (!c || !(c->style & WS_VISIBLE) || !inside(ScreenRect(*c), screen)) continue;
     if (c->style & WS_DISABLED) break;
-    LRESULT code = SendMessageA(child, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-    if (code == HTTRANSPARENT) continue;
-    return descend(child, screen, hit);
+    LRESULT childCode = SendMessageA(child, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    if (childCode == HTTRANSPARENT) continue;
+    return descend(child, childCode, screen, hit);
   }
-  *hit = SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+  *hit = code;
   return hwnd;
 }
 
@@ -36,7 +32,12 @@ HWND MouseTarget(POINT screen, LRESULT* hitTest) {
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     WindowPtr w = Find(*it);
     if (!w || !(w->style & WS_VISIBLE) || !inside(ScreenRect(*w), screen)) continue;
-    HWND target = descend(*it, screen, &hit);
+    if (w->style & WS_DISABLED) {
+      if (hitTest) *hitTest = HTERROR;
+      return *it;
+    }
+    LRESULT code = SendMessageA(*it, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    HWND target = descend(*it, code, screen, &hit);
     if (hitTest) *hitTest = hit;
     return target;
   }
