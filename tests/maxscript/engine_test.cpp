@@ -31,7 +31,7 @@ TEST_F(ScriptFixture, ScriptFilesRunAndAMissingFileIsReported) {
     std::string path = (std::filesystem::temp_directory_path() / "maxscript-engine-test.ms").string();
     {
         std::ofstream f(path, std::ios::binary);
-        f << "x = 40\r\nprint (x + 2)\r\n";
+        f << "\xEF\xBB\xBFx = 40\r\nprint (x + 2)\r\n";
     }
     out.clear();
     EXPECT_TRUE(maxscript::RunFile(path));

@@ -79,6 +79,16 @@ TEST_F(ScriptFixture, DeepNestingIsASyntaxError) {
     EXPECT_NE(Run(chain, false).find("nested too deeply"), std::string::npos);
 }
 
+// Recursion through deeply nested bodies reaches the evaluator's depth bound before the C stack.
+TEST_F(ScriptFixture, DeepBodiesInRecursionEndInStackOverflow) {
+    std::string open(40, '('), close(40, ')');
+    std::string text = "fn r n = " + open + "r (n + 1)" + close + "\nr 0";
+    EXPECT_EQ(Run(text, false), "-- Runtime error: stack overflow\n");
+    std::string viaExecute = "fn e n = " + open + "execute \"e 1\"" + close + "\ne 0";
+    std::string shown = Run(viaExecute, false);
+    EXPECT_TRUE(shown.find("stack overflow") != std::string::npos || shown.find("nested too deeply") != std::string::npos) << shown;
+}
+
 TEST_F(ScriptFixture, StepBudgetEndsEndlessLoopsAndTryCannotCatchIt) {
     maxscript::SetStepBudget(20000);
     std::string shown = Run("while true do try (x = 1) catch ()", false);

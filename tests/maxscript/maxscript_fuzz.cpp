@@ -48,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     uiauto::ClearRecords();
     buildScene();
     maxscript::RunString(std::string(reinterpret_cast<const char*>(data), size));
+    // Host events run whatever callbacks the text registered.
+    maxsdk::actions::SelectNodes(maxsdk::AllNodes());
+    maxsdk::actions::Undo();
+    maxsdk::actions::DeleteSelection();
     maxsdk::actions::Reset();
     maxscript::Reset();
     return 0;

@@ -64,7 +64,9 @@ bool RunFile(const std::string& path) {
     }
     std::ostringstream text;
     text << f.rdbuf();
-    return started().run(text.str());
+    std::string script = text.str();
+    if (script.compare(0, 3, "\xEF\xBB\xBF") == 0) script.erase(0, 3);  // a UTF-8 mark from an editor
+    return started().run(script);
 }
 
 bool RunListenerLine(std::string_view text) { return started().runListener(text); }
