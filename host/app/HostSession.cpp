@@ -40,21 +40,9 @@ std::string AbsoluteFolder(const std::string& folder) {
     return ec ? folder : absolute.lexically_normal().string();
 }
 
+// The plug-in folder is checked before the scripts folder is made, so a mistake leaves nothing.
 Setup ResolveFolders(const Options& options) {
     Setup s;
-    FolderResult scripts =
-        options.scriptsDir.empty() ? DefaultScriptsFolder(ProcessEnvironment()) : FolderResult{options.scriptsDir, {}};
-    if (!scripts.error.empty()) {
-        s.error = scripts.error;
-        return s;
-    }
-    FolderResult made = EnsureFolder(WithoutTrailingSeparators(AbsoluteFolder(scripts.path)));
-    if (!made.error.empty()) {
-        s.error = "start-up scripts folder: " + made.error;
-        return s;
-    }
-    s.scriptsDir = made.path;
-
     std::error_code ec;
     if (!options.pluginDir.empty()) {
         if (!std::filesystem::is_directory(options.pluginDir, ec)) {
@@ -67,6 +55,19 @@ Setup ResolveFolders(const Options& options) {
         FolderResult plugins = DefaultPluginFolder();
         if (plugins.error.empty() && std::filesystem::is_directory(plugins.path, ec)) s.pluginDir = plugins.path;
     }
+
+    FolderResult scripts =
+        options.scriptsDir.empty() ? DefaultScriptsFolder(ProcessEnvironment()) : FolderResult{options.scriptsDir, {}};
+    if (!scripts.error.empty()) {
+        s.error = scripts.error;
+        return s;
+    }
+    FolderResult made = EnsureFolder(WithoutTrailingSeparators(AbsoluteFolder(scripts.path)));
+    if (!made.error.empty()) {
+        s.error = "start-up scripts folder: " + made.error;
+        return s;
+    }
+    s.scriptsDir = made.path;
     return s;
 }
 
@@ -87,12 +88,12 @@ void RunListener(std::istream& in) {
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!input.AddLine(line)) continue;
+        bool hasCode = input.HasCode();
         std::string text = input.Take();
-        if (text.find_first_not_of(" \t") == std::string::npos) continue;
-        maxscript::RunListenerLine(text);
+        if (hasCode) maxscript::RunListenerLine(text);  // blank and comment lines print nothing
     }
     // Input ended inside a block: run what came, so its error is reported rather than lost.
-    if (input.Pending()) maxscript::RunListenerLine(input.Take());
+    if (input.Pending() && input.HasCode()) maxscript::RunListenerLine(input.Take());
 }
 
 }  // namespace

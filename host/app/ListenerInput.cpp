@@ -30,7 +30,10 @@ void ListenerInput::Scan(std::string_view line) {
             if (c == '/' && next == '*') {
                 state_ = State::BlockComment;
                 ++i;
-            } else if (c == '"') {
+                break;
+            }
+            if (c != ' ' && c != '\t' && c != '\r') hasCode_ = true;
+            if (c == '"') {
                 state_ = State::String;
             } else if (c == '@' && next == '"') {
                 state_ = State::VerbatimString;
@@ -61,6 +64,7 @@ std::string ListenerInput::Take() {
     out.swap(text_);
     state_ = State::Code;
     depth_ = 0;
+    hasCode_ = false;
     return out;
 }
 

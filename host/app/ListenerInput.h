@@ -15,6 +15,8 @@ public:
     std::string Take();
     // True when lines are waiting for their closing parenthesis, quote or comment end.
     bool Pending() const { return !text_.empty(); }
+    // True when the gathered text holds more than blanks and comments: something to run.
+    bool HasCode() const { return hasCode_; }
 
 private:
     enum class State { Code, String, VerbatimString, QuotedPath, BlockComment };
@@ -23,6 +25,7 @@ private:
     std::string text_;
     State state_ = State::Code;
     long depth_ = 0;
+    bool hasCode_ = false;
 };
 
 }  // namespace maxhost

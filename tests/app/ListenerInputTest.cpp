@@ -55,6 +55,25 @@ TEST(ListenerInput, TakeJoinsLinesAndStartsAfresh) {
     EXPECT_EQ(input.Take(), "print 2");
 }
 
+TEST(ListenerInput, BlanksAndCommentsAloneAreNothingToRun) {
+    struct CodeCase {
+        const char* line;
+        bool hasCode;
+    };
+    const CodeCase cases[] = {
+        {"", false},          {" \t ", false},        {"-- comment", false}, {"/* a */ -- b", false},
+        {"  x -- c", true},   {"/* a */ x", true},    {"\"\"", true},       {"@\"\"", true},
+        {"$'a'", true},       {")", true},            {"-5", true},          {"- -", true},
+    };
+    for (const CodeCase& c : cases) {
+        ListenerInput input;
+        input.AddLine(c.line);
+        EXPECT_EQ(input.HasCode(), c.hasCode) << c.line;
+        input.Take();
+        EXPECT_FALSE(input.HasCode()) << "cleared by Take";
+    }
+}
+
 TEST(ListenerInput, UnfinishedTextCanBeTakenAtEndOfInput) {
     ListenerInput input;
     EXPECT_FALSE(input.AddLine("( print 1"));

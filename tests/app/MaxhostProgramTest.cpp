@@ -118,6 +118,7 @@ TEST_F(Maxhost, PluginFolderThatIsNoFolderIsAnError) {
                                  root_.string());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Scripts())) << "nothing is made when the run cannot start";
 }
 
 TEST_F(Maxhost, StartupScriptsRunInNameOrderBeforeTheCommandLineAndTheirErrorsDoNotCount) {
