@@ -173,7 +173,7 @@ TEST_F(Maxhost, PluginStartsBeforeStartupScriptsAndStopsLast) {
     if (probeDir_.empty()) GTEST_SKIP() << "MAXHOST_PROBE_DIR not set";
     Write(root_ / "scripts" / "a.ms", "format \"a\\n\"\n");
     Write(root_ / "scripts" / "z.ms", "format \"z\\n\"\n");
-    ProgramResult r = Run({"-e", "format \"command line\\n\""}, "", true);
+    ProgramResult r = Run({"-e", "format \"command line\\n\"", "-i"}, "format \"listener\\n\"\n", true);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.out,
               "probe: Start\n"
@@ -181,6 +181,8 @@ TEST_F(Maxhost, PluginStartsBeforeStartupScriptsAndStopsLast) {
               "start-up script written by the probe\n"
               "z\n"
               "command line\n"
+              "listener\n"
+              "OK\n"
               "probe: Stop\n");
     EXPECT_EQ(r.err, "");
 }
@@ -191,6 +193,13 @@ void SetEnv(const char* name, const char* value) {
 #else
     setenv(name, value, 1);
 #endif
+}
+
+TEST_F(Maxhost, PluginIsStoppedAlsoWhenTheSceneCannotOpen) {
+    if (probeDir_.empty()) GTEST_SKIP() << "MAXHOST_PROBE_DIR not set";
+    ProgramResult r = Run({"--scene", (root_ / "absent.scene").string(), "-e", "format \"ran\\n\""}, "", true);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "probe: Start\nstart-up script written by the probe\nprobe: Stop\n");
 }
 
 TEST_F(Maxhost, PluginWhoseStartAsksToBeUnloadedIsReportedAndNeverStopped) {
