@@ -63,6 +63,14 @@ TEST_F(MeshSizeHintTest, UnreadableFileGivesNoHint)
     EXPECT_EQ(hint.faces, 0);
 }
 
+MeshSizeHint Sizes(int vertices, int faces)
+{
+    MeshSizeHint hint;
+    hint.vertices = vertices;
+    hint.faces = faces;
+    return hint;
+}
+
 struct HintCase {
     const char* what;
     MeshSizeHint hint;
@@ -91,14 +99,14 @@ TEST_P(HintedAssemblyTest, AnyHintBuildsTheSameMesh)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hints, HintedAssemblyTest,
-                         testing::Values(HintCase{"exact", {11, 7}}, HintCase{"too small", {3, 1}},
-                                         HintCase{"too large", {500, 900}}, HintCase{"none", {0, 0}}));
+                         testing::Values(HintCase{"exact", Sizes(11, 7)}, HintCase{"too small", Sizes(3, 1)},
+                                         HintCase{"too large", Sizes(500, 900)}, HintCase{"none", Sizes(0, 0)}));
 
 TEST(HintedAssemblyRefusalTest, RefusalLeavesNoPresizedArrays)
 {
     VoxelList list({{VOXEL_FLAG_GEOMETRY, {Vertices({0, 0, 0}), Faces({0, 0, 4})}}});
     Mesh mesh;
-    const MeshSizeHint hint{100, 100};
+    const MeshSizeHint hint = Sizes(100, 100);
     std::string error;
     EXPECT_FALSE(AssembleVoxels(list, mesh, nullptr, nullptr, &error, &hint));
     EXPECT_EQ(mesh.getNumVerts(), 0);
