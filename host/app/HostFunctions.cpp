@@ -164,6 +164,11 @@ void DefineHostFunctions(std::ostream& out) {
         c.Check(ui::ListItems(c.String(0), c.Int(1), &items));
         return StringArray(items);
     });
+    DefineChecked("controls", 1, 1, [](const Call& c) {
+        std::vector<std::string> lines;
+        c.Check(ui::Controls(c.String(0), &lines));
+        return StringArray(lines);
+    });
     DefineChecked("listSelection", 2, 2, [](const Call& c) {
         std::vector<int> selected;
         c.Check(ui::ListSelection(c.String(0), c.Int(1), &selected));

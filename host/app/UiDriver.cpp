@@ -1,6 +1,8 @@
 // The host's UI functions over the UI-automation layer, with messages that say what was missing.
 #include "UiDriver.h"
 
+#include "ScenePrinter.h"
+
 #include <ui_automation.h>
 #include <windows.h>
 
@@ -100,6 +102,27 @@ std::string CloseWindow(const std::string& caption) {
     HWND window = uiauto::FindTopLevelWindow(caption.c_str());
     if (!window) return NoWindow(caption);
     uiauto::SendClose(window);
+    return "";
+}
+
+std::string Controls(const std::string& caption, std::vector<std::string>* lines) {
+    HWND window = uiauto::FindTopLevelWindow(caption.c_str());
+    if (!window) return NoWindow(caption);
+    lines->clear();
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[64] = {};
+        GetClassNameA(child, className, sizeof className);
+        int length = GetWindowTextLengthA(child);
+        std::string text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
+        int got = GetWindowTextA(child, text.data(), static_cast<int>(text.size()));
+        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        std::string line = std::to_string(GetDlgCtrlID(child)) + " " + className + " " + QuotedName(text);
+        if (std::string(className) == "Button" && SendMessageA(child, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            line += " checked";
+        if (!IsWindowEnabled(child)) line += " disabled";
+        if (!IsWindowVisible(child)) line += " hidden";
+        lines->push_back(line);
+    }
     return "";
 }
 

@@ -23,6 +23,10 @@ std::string DoubleClick(const std::string& caption, int x, int y);
 std::string CloseWindow(const std::string& caption);
 bool WindowExists(const std::string& caption);
 
+// The child controls of the window in creation order, one line each:
+// `1002 Button "Add"` plus ` checked`, ` disabled`, ` hidden` as they apply.
+std::string Controls(const std::string& caption, std::vector<std::string>* lines);
+
 std::string ListItems(const std::string& caption, int listId, std::vector<std::string>* items);
 std::string ListSelection(const std::string& caption, int listId, std::vector<int>* selected);
 

@@ -178,6 +178,19 @@ TEST_F(UiDriver, PointerAndDoubleClickUseClientCoordinates) {
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "doubleclick " + at), g_events.end());
 }
 
+TEST_F(UiDriver, ControlsAreListedWithTheirStates) {
+    using namespace maxhost::ui;
+    EXPECT_EQ(ClickById(kCaption, kCheck), "");
+    std::vector<std::string> lines;
+    EXPECT_EQ(Controls(kCaption, &lines), "");
+    // Class names are compared without regard to case: Windows reports "ListBox".
+    std::vector<std::string> expected = {"1001 ListBox \"\"", "1002 Button \"Add\"", "1003 Button \"Generate\" checked",
+                                         "1004 Button \"Off\" disabled"};
+    ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_STRCASEEQ(lines[i].c_str(), expected[i].c_str());
+    EXPECT_EQ(Controls("Gone", &lines), "no window with the caption \"Gone\"");
+}
+
 TEST_F(UiDriver, CloseSendsWmCloseAndTheWindowIsGone) {
     using namespace maxhost::ui;
     EXPECT_TRUE(WindowExists(kCaption));
