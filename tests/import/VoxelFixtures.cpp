@@ -13,14 +13,14 @@ namespace importtest {
 
 namespace {
 
-void Build(const VoxelSpec& spec, MeshVoxel& voxel)
+void Build(const TestVoxel& wanted, MeshVoxel& voxel)
 {
     voxel.FreeChannels();
-    if (spec.channels.empty())
+    if (wanted.channels.empty())
         return;
-    voxel.AllocChannels(std::int32_t(spec.channels.size()));
-    for (std::size_t c = 0; c < spec.channels.size(); ++c) {
-        const ChannelSpec& s = spec.channels[c];
+    voxel.AllocChannels(std::int32_t(wanted.channels.size()));
+    for (std::size_t c = 0; c < wanted.channels.size(); ++c) {
+        const TestChannel& s = wanted.channels[c];
         MeshChannel& channel = voxel.channels[c];
         channel.channelId = s.id;
         channel.elementSize = s.elementSize;
@@ -33,7 +33,7 @@ void Build(const VoxelSpec& spec, MeshVoxel& voxel)
 
 }  // namespace
 
-VoxelList::VoxelList(std::vector<VoxelSpec> specs) : specs_(std::move(specs)), voxels_(specs_.size())
+VoxelList::VoxelList(std::vector<TestVoxel> voxels) : voxelsWanted_(std::move(voxels)), voxels_(voxelsWanted_.size())
 {
     for (std::size_t i = 0; i < voxels_.size(); ++i)
         voxels_[i].index = std::int32_t(i);
@@ -53,7 +53,7 @@ MeshVoxel* VoxelList::GetVoxel(std::int32_t index, std::uint64_t* loadedBytes)
         return nullptr;
     ++taken_[index];
     mostHeld_ = std::max(mostHeld_, ++held_);
-    Build(specs_[index], voxels_[index]);
+    Build(voxelsWanted_[index], voxels_[index]);
     if (loadedBytes)
         *loadedBytes = voxels_[index].GetMemUsage();
     return &voxels_[index];
@@ -73,9 +73,9 @@ int VoxelList::TimesTaken(int index) const
     return it == taken_.end() ? 0 : it->second;
 }
 
-bool WriteVoxelFile(const std::string& path, const std::vector<VoxelSpec>& specs)
+bool WriteVoxelFile(const std::string& path, const std::vector<TestVoxel>& voxels)
 {
-    VoxelList list(specs);
+    VoxelList list(voxels);
     return list.SaveToFile(path.c_str()) == 1;
 }
 

@@ -13,7 +13,7 @@
 
 namespace importtest {
 
-struct ChannelSpec {
+struct TestChannel {
     std::uint16_t id = 0;
     std::int32_t elementSize = 0;
     std::int32_t numElements = 0;
@@ -21,9 +21,9 @@ struct ChannelSpec {
     bool hasData = true;
 };
 
-struct VoxelSpec {
+struct TestVoxel {
     std::uint32_t flags = VOXEL_FLAG_GEOMETRY;
-    std::vector<ChannelSpec> channels;
+    std::vector<TestChannel> channels;
 };
 
 template <typename T>
@@ -35,12 +35,12 @@ std::vector<std::uint8_t> Bytes(const std::vector<T>& values)
     return bytes;
 }
 
-inline ChannelSpec Vertices(const std::vector<float>& xyz)
+inline TestChannel Vertices(const std::vector<float>& xyz)
 {
     return {0, 12, std::int32_t(xyz.size() / 3), Bytes(xyz)};
 }
 
-inline ChannelSpec Faces(const std::vector<std::uint32_t>& corners)
+inline TestChannel Faces(const std::vector<std::uint32_t>& corners)
 {
     return {1, 12, std::int32_t(corners.size() / 3), Bytes(corners)};
 }
@@ -51,7 +51,7 @@ struct FaceInfoEntry {
     std::uint32_t materialId = 0;
 };
 
-inline ChannelSpec FaceInfo(const std::vector<FaceInfoEntry>& entries)
+inline TestChannel FaceInfo(const std::vector<FaceInfoEntry>& entries)
 {
     std::vector<std::uint32_t> words;
     for (const FaceInfoEntry& e : entries)
@@ -60,7 +60,7 @@ inline ChannelSpec FaceInfo(const std::vector<FaceInfoEntry>& entries)
 }
 
 // Material ids only, smoothing 0.
-inline ChannelSpec MaterialIds(const std::vector<std::uint32_t>& ids)
+inline TestChannel MaterialIds(const std::vector<std::uint32_t>& ids)
 {
     std::vector<FaceInfoEntry> entries;
     for (std::uint32_t id : ids)
@@ -68,7 +68,7 @@ inline ChannelSpec MaterialIds(const std::vector<std::uint32_t>& ids)
     return FaceInfo(entries);
 }
 
-inline ChannelSpec Names(const std::vector<std::string>& names)
+inline TestChannel Names(const std::vector<std::string>& names)
 {
     std::vector<std::uint8_t> bytes(names.size() * 260, 0);
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -77,7 +77,7 @@ inline ChannelSpec Names(const std::vector<std::string>& names)
 }
 
 // A triangle fan of n vertices: n - 2 faces, within the voxel's own vertices.
-inline VoxelSpec FanVoxel(int n, float offset = 0, std::uint32_t flags = VOXEL_FLAG_GEOMETRY)
+inline TestVoxel FanVoxel(int n, float offset = 0, std::uint32_t flags = VOXEL_FLAG_GEOMETRY)
 {
     std::vector<float> xyz;
     std::vector<std::uint32_t> corners;
@@ -88,15 +88,15 @@ inline VoxelSpec FanVoxel(int n, float offset = 0, std::uint32_t flags = VOXEL_F
     return {flags, {Vertices(xyz), Faces(corners)}};
 }
 
-// A VoxelMesh over specs, counting how often each voxel is taken.
+// A VoxelMesh over voxels, counting how often each voxel is taken.
 class VoxelList final : public VoxelMesh {
 public:
-    explicit VoxelList(std::vector<VoxelSpec> specs);
+    explicit VoxelList(std::vector<TestVoxel> voxels);
     ~VoxelList();
 
-    std::int32_t GetNumVoxels() const override { return std::int32_t(specs_.size()); }
+    std::int32_t GetNumVoxels() const override { return std::int32_t(voxelsWanted_.size()); }
     MeshBox& GetVoxelBBox(MeshBox& out, std::int32_t index) const override;
-    std::uint32_t GetVoxelFlags(std::int32_t index) const override { return specs_.at(index).flags; }
+    std::uint32_t GetVoxelFlags(std::int32_t index) const override { return voxelsWanted_.at(index).flags; }
     MeshVoxel* GetVoxel(std::int32_t index, std::uint64_t* loadedBytes = nullptr) override;
     void ReleaseVoxel(MeshVoxel* voxel, std::uint64_t* freedBytes = nullptr) override;
 
@@ -105,15 +105,15 @@ public:
     int MostHeldAtOnce() const { return mostHeld_; }
 
 private:
-    std::vector<VoxelSpec> specs_;
+    std::vector<TestVoxel> voxelsWanted_;
     std::vector<MeshVoxel> voxels_;
     std::map<int, int> taken_;
     int held_ = 0;
     int mostHeld_ = 0;
 };
 
-// Writes specs as a .vrmesh file through the library's writer; false when it could not.
-bool WriteVoxelFile(const std::string& path, const std::vector<VoxelSpec>& specs);
+// Writes voxels as a .vrmesh file through the library's writer; false when it could not.
+bool WriteVoxelFile(const std::string& path, const std::vector<TestVoxel>& voxels);
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -24,7 +24,7 @@ TEST_P(FaultInjectionTest, EachFailingCallIsRefusedOrGivesASoundMesh)
 {
     ScratchDir dir;
     const std::string path = dir.File("sample.vrmesh");
-    VoxelSpec first = FanVoxel(5);
+    TestVoxel first = FanVoxel(5);
     first.channels.push_back(MaterialIds({0, 1, 2}));
     first.channels.push_back(Names({"Wood", "Glass", "Steel"}));
     ASSERT_TRUE(WriteVoxelFile(path, {first, FanVoxel(4, 0, VOXEL_FLAG_PREVIEW), FanVoxel(4, 3)}));

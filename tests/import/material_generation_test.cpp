@@ -24,7 +24,7 @@ protected:
     INode* ImportWithIds(const std::vector<std::uint32_t>& ids, const std::vector<std::string>& names,
                          const std::string& file = "chair.vrmesh")
     {
-        VoxelSpec voxel = FanVoxel(int(ids.size()) + 2);
+        TestVoxel voxel = FanVoxel(int(ids.size()) + 2);
         voxel.channels.push_back(MaterialIds(ids));
         if (!names.empty())
             voxel.channels.push_back(Names(names));

@@ -29,9 +29,9 @@ Assembled Assemble(VoxelList& list, Mesh& mesh)
 
 TEST(MeshAssemblyTest, OffsetsFacesOfLaterVoxelsAndSkipsPreviewVoxelsUnloaded)
 {
-    VoxelSpec first = FanVoxel(4);
+    TestVoxel first = FanVoxel(4);
     first.channels.push_back(MaterialIds({0, 1}));
-    VoxelSpec second = FanVoxel(3, 10);
+    TestVoxel second = FanVoxel(3, 10);
     second.channels.push_back(FaceInfo({{0x5, 0xFFFFFFFF, 2}}));
     VoxelList list({first, FanVoxel(5, 0, VOXEL_FLAG_PREVIEW), second});
 
@@ -76,7 +76,7 @@ TEST(MeshAssemblyTest, CopiesVertexBitsExactly)
 
 TEST(MeshAssemblyTest, CountsDistinctIdsBelowTheLimitAndKeepsLow16Bits)
 {
-    VoxelSpec voxel = FanVoxel(8);  // 6 faces
+    TestVoxel voxel = FanVoxel(8);  // 6 faces
     voxel.channels.push_back(MaterialIds({0, 0, 2, 999, 1000, 65536 + 3}));
     VoxelList list({voxel});
     Mesh mesh;
@@ -105,7 +105,7 @@ TEST(MeshAssemblyTest, VoxelsWithoutGeometryGiveAnEmptyMeshAndLeaveNames)
 
 struct NamesCase {
     const char* what;
-    std::vector<VoxelSpec> voxels;
+    std::vector<TestVoxel> voxels;
     int count;
     std::vector<std::string> names;
 };
@@ -122,7 +122,7 @@ TEST_P(MaterialNamesTest, TakesTheLastNameChannelSizedByIdsSeenSoFar)
     EXPECT_EQ(a.names, GetParam().names);
 }
 
-VoxelSpec WithChannels(VoxelSpec voxel, std::vector<ChannelSpec> extra)
+TestVoxel WithChannels(TestVoxel voxel, std::vector<TestChannel> extra)
 {
     voxel.channels.insert(voxel.channels.end(), extra.begin(), extra.end());
     return voxel;
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MeshAssemblyTest, NamesAreNotReadWhenNotWanted)
 {
     // A damaged name channel costs nothing when nobody asked for names.
-    ChannelSpec badNames = Names({"A"});
+    TestChannel badNames = Names({"A"});
     badNames.elementSize = 3;
     VoxelList list({WithChannels(FanVoxel(3), {MaterialIds({0}), badNames})});
     Mesh mesh;
@@ -215,7 +215,7 @@ TEST(MeshAssemblyTest, FacesWithoutFaceInfoKeepTheHostsNewFace)
 
 struct DamageCase {
     const char* what;
-    std::vector<VoxelSpec> voxels;
+    std::vector<TestVoxel> voxels;
     const char* error;  // the whole refusal text
 };
 
@@ -235,26 +235,26 @@ TEST_P(DamagedChannelTest, RefusesNamingVoxelAndChannelAndLeavesTheMeshEmpty)
     EXPECT_EQ(list.HeldNow(), 0);
 }
 
-ChannelSpec Reshaped(ChannelSpec c, std::int32_t elementSize, std::int32_t numElements)
+TestChannel Reshaped(TestChannel c, std::int32_t elementSize, std::int32_t numElements)
 {
     c.elementSize = elementSize;
     c.numElements = numElements;
     return c;
 }
 
-ChannelSpec WithoutData(ChannelSpec c)
+TestChannel WithoutData(TestChannel c)
 {
     c.hasData = false;
     return c;
 }
 
-ChannelSpec Cut(ChannelSpec c, std::size_t bytes)
+TestChannel Cut(TestChannel c, std::size_t bytes)
 {
     c.bytes.resize(bytes);
     return c;
 }
 
-const VoxelSpec kGood = FanVoxel(4);
+const TestVoxel kGood = FanVoxel(4);
 
 INSTANTIATE_TEST_SUITE_P(
     Channels, DamagedChannelTest,

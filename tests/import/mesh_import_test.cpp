@@ -17,7 +17,7 @@ protected:
     std::string WriteChair(const std::string& name = "chair.vrmesh")
     {
         const std::string path = dir.File(name);
-        VoxelSpec voxel = FanVoxel(5);
+        TestVoxel voxel = FanVoxel(5);
         voxel.channels.push_back(FaceInfo({{1, 0, 0}, {2, 0, 1}, {4, 0, 0}}));
         EXPECT_TRUE(WriteVoxelFile(path, {voxel, FanVoxel(4, 0, VOXEL_FLAG_PREVIEW)}));
         return path;
@@ -236,10 +236,10 @@ class TruncationTest : public MeshImportTest, public testing::WithParamInterface
 TEST_P(TruncationTest, EveryCutIsRefusedOrImportedWithSoundIndices)
 {
     const std::string whole = dir.File("whole.vrmesh");
-    VoxelSpec first = FanVoxel(4);
+    TestVoxel first = FanVoxel(4);
     first.channels.push_back(MaterialIds({0, 1}));
     first.channels.push_back(Names({"Wood", "Glass"}));
-    VoxelSpec last = FanVoxel(3, 5);
+    TestVoxel last = FanVoxel(3, 5);
     last.channels.push_back(MaterialIds({2}));
     ASSERT_TRUE(WriteVoxelFile(whole, {first, FanVoxel(4, 0, VOXEL_FLAG_PREVIEW), last}));
     std::vector<std::uint8_t> bytes = ReadWholeFile(whole);

@@ -15,7 +15,7 @@ using namespace importtest;
 
 class MeshSizeHintTest : public testing::Test {
 protected:
-    std::string Write(const std::vector<VoxelSpec>& voxels)
+    std::string Write(const std::vector<TestVoxel>& voxels)
     {
         const std::string path = dir.File("hint.vrmesh");
         EXPECT_TRUE(WriteVoxelFile(path, voxels));
@@ -80,7 +80,7 @@ class HintedAssemblyTest : public testing::TestWithParam<HintCase> {};
 
 TEST_P(HintedAssemblyTest, AnyHintBuildsTheSameMesh)
 {
-    VoxelSpec first = FanVoxel(6);
+    TestVoxel first = FanVoxel(6);
     first.channels.push_back(MaterialIds({0, 1, 2, 3}));
     VoxelList plain({first, FanVoxel(5, 2)});
     VoxelList hinted({first, FanVoxel(5, 2)});

@@ -17,7 +17,7 @@ using namespace importtest;
 
 class ProxyImportTest : public HostTest {
 protected:
-    std::string WriteTree(const std::string& name, std::vector<VoxelSpec> voxels = {})
+    std::string WriteTree(const std::string& name, std::vector<TestVoxel> voxels = {})
     {
         if (voxels.empty())
             voxels = {FanVoxel(4), FanVoxel(4), FanVoxel(3, 0, VOXEL_FLAG_PREVIEW)};
@@ -109,7 +109,7 @@ TEST_F(ProxyImportTest, FileThatIsNoMeshFileShowsBothMessagesInOrder)
 TEST_F(ProxyImportTest, PreviewCheckStopsAtTheFirstPreviewVoxelAndLoadsNone)
 {
     // Every block is overwritten with rubbish: only the table is read, so that does not matter.
-    std::vector<VoxelSpec> voxels{FanVoxel(4), FanVoxel(3, 0, VOXEL_FLAG_PREVIEW | VOXEL_FLAG_GEOMETRY), FanVoxel(3)};
+    std::vector<TestVoxel> voxels{FanVoxel(4), FanVoxel(3, 0, VOXEL_FLAG_PREVIEW | VOXEL_FLAG_GEOMETRY), FanVoxel(3)};
     const std::string path = WriteTree("mixed.vrmesh", voxels);
     std::vector<std::uint8_t> bytes = ReadWholeFile(path);
     std::uint64_t tableOffset;
