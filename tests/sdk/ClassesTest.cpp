@@ -86,6 +86,27 @@ TEST_F(Classes, HierarchyKeepsWorldTransformsAndDeletingAParentKeepsItsChildren)
     EXPECT_EQ(ip->GetRootNode()->GetChildNode(5), nullptr);
 }
 
+TEST_F(Classes, AHierarchyDeeperThanTheStackIsWalkedAndCleared) {
+    maxsdk::SetScriptEngine(nullptr);
+    auto* dummy = static_cast<Object*>(ip->CreateInstance(HELPER_CLASS_ID, Class_ID(DUMMY_CLASS_ID, 0)));
+    // Built from the bottom up: each new node becomes the parent of the chain so far, so every
+    // link is made between two top-level nodes.
+    INode* last = ip->CreateObjectNode(dummy);
+    INode* head = last;
+    for (int i = 0; i < 200000; ++i) {
+        INode* n = ip->CreateObjectNode(dummy);
+        n->AttachChild(head, 0);
+        head = n;
+    }
+    EXPECT_EQ(maxsdk::AllNodes().size(), 200001u);
+    EXPECT_EQ(maxsdk::AllNodes().back(), last);
+    EXPECT_EQ(ip->GetINodeByHandle(last->GetHandle()), last);
+    maxsdk::actions::New();
+    EXPECT_TRUE(last->IsDeleted());
+    EXPECT_EQ(ip->GetINodeByHandle(last->GetHandle()), nullptr);
+    maxsdk::ReleaseUnusedMemory();
+}
+
 TEST_F(Classes, MaterialsAndTheSceneLibrary) {
     MultiMtl* multi = NewDefaultMultiMtl();
     ASSERT_NE(multi, nullptr);

@@ -50,7 +50,8 @@ void Unlink(INode* child) {
     INode* parent = child->GetParentNode();
     if (!parent) return;
     auto& kids = SceneAccess::Children(parent);
-    kids.erase(std::remove(kids.begin(), kids.end(), child), kids.end());
+    auto it = std::find(kids.begin(), kids.end(), child);
+    if (it != kids.end()) kids.erase(it);
     SceneAccess::Parent(child) = nullptr;
 }
 
@@ -65,17 +66,29 @@ std::string DefaultNodeName(Object* obj) {
 
 namespace {
 
-void MarkDeleted(INode* n) {
-    for (INode* c : SceneAccess::Children(n)) MarkDeleted(c);
-    SceneAccess::Children(n).clear();
-    SceneAccess::Parent(n) = nullptr;
-    SceneAccess::Deleted(n) = true;
+// Iterative walks: a hierarchy built by scripts may be deeper than the stack.
+void MarkDeleted(INode* top) {
+    std::vector<INode*> pending{top};
+    while (!pending.empty()) {
+        INode* n = pending.back();
+        pending.pop_back();
+        auto& kids = SceneAccess::Children(n);
+        pending.insert(pending.end(), kids.begin(), kids.end());
+        kids.clear();
+        SceneAccess::Parent(n) = nullptr;
+        SceneAccess::Deleted(n) = true;
+    }
 }
 
-void Collect(INode* n, std::vector<INode*>& out) {
-    for (INode* c : SceneAccess::Children(n)) {
-        out.push_back(c);
-        Collect(c, out);
+// Depth first, children in order.
+void Collect(INode* top, std::vector<INode*>& out) {
+    std::vector<INode*> pending(SceneAccess::Children(top).rbegin(), SceneAccess::Children(top).rend());
+    while (!pending.empty()) {
+        INode* n = pending.back();
+        pending.pop_back();
+        out.push_back(n);
+        const auto& kids = SceneAccess::Children(n);
+        pending.insert(pending.end(), kids.rbegin(), kids.rend());
     }
 }
 
@@ -136,10 +149,12 @@ Interface* GetCOREInterface() { return &State().iface; }
 INode* Interface::GetRootNode() { return State().root; }
 
 INode* Interface::GetINodeByHandle(ULONG handle) {
-    if (handle == 0) return nullptr;
-    for (INode* n : maxsdk::AllNodes())
-        if (n->GetHandle() == handle) return n;
-    return nullptr;
+    // Nodes are kept in the order of their handles.
+    const auto& nodes = State().nodes;
+    auto it = std::lower_bound(nodes.begin(), nodes.end(), handle,
+                               [](const std::unique_ptr<INode>& n, ULONG h) { return n->GetHandle() < h; });
+    if (handle == 0 || it == nodes.end() || (*it)->GetHandle() != handle || (*it)->IsDeleted()) return nullptr;
+    return it->get();
 }
 
 INode* Interface::GetINodeByName(const char* name) {
