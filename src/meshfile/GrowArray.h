@@ -41,15 +41,18 @@ public:
 
   // Makes an empty array hold n elements built in one pass, element i by make(where, i), which
   // constructs a T at `where`; the capacity is the one growing by one element at a time would
-  // reach (n rounded up to a whole step). Saves constructing each element twice.
-  template <typename Make>
-  bool Fill(int32_t n, Make make) {
+  // reach (n rounded up to a whole step). Before any element is built, prepare(storage, bytes)
+  // may use the new storage as scratch space, e.g. to read what the elements are made from;
+  // make must then read such bytes before constructing over them.
+  template <typename Prepare, typename Make>
+  bool Fill(int32_t n, Prepare prepare, Make make) {
     if (n < 0 || count != 0 || capacity != 0) return false;
     if (n == 0) return true;
     const int64_t newCapacity = (int64_t(n) + step - 1) / step * step;
     if (newCapacity > std::numeric_limits<int32_t>::max()) return false;
     T* made = Allocate(int32_t(newCapacity));
     if (!made) return false;
+    prepare(static_cast<void*>(made), sizeof(T) * size_t(newCapacity));
     for (int32_t i = 0; i < n; ++i) make(static_cast<void*>(made + i), i);
     for (int32_t i = n; i < int32_t(newCapacity); ++i) new (made + i) T();
     items = made;

@@ -15,8 +15,8 @@ namespace {
 constexpr uint32_t kMagic = 0x79617276;  // "vray"
 constexpr uint32_t kHeaderBytes = 12;
 constexpr uint32_t kEntryBytes = 36;
-// Entries parsed per read: large reads, bounded memory.
-constexpr uint32_t kEntriesPerRead = 16384;
+// Largest single read of the table.
+constexpr uint32_t kBytesPerRead = 1u << 30;
 
 // Reads up to `count` bytes, going on after short reads until the count is reached or a read
 // transfers nothing; returns the bytes read and stores the last nonzero result in `error`.
@@ -129,36 +129,40 @@ int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
   if (wanted > uint64_t(std::numeric_limits<int32_t>::max() - step))
     return Fail(MeshOpenError::TooManyVoxels);
 
-  const uint32_t chunkEntries = uint32_t(std::min<uint64_t>(std::max<uint64_t>(wanted, 1), kEntriesPerRead));
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t(chunkEntries) * kEntryBytes]);
-  if (!buffer) return Fail(MeshOpenError::OutOfMemory);
-
-  // Rows are built straight from the entries as the chunks arrive: one pass over the table's
-  // memory. Rows from the first entry not read whole on are left empty and the open fails.
-  int32_t chunkFirst = 0, chunkEnd = 0;  // rows whose entries are in the buffer
-  bool stopped = false;                  // a chunk came back short: nothing after it is in place
+  // The entries are read with few large reads into the end of the table's own storage, and each
+  // row is built from its entry in one pass from the front: a row (64 bytes) never reaches an
+  // entry (36 bytes) not yet used, so no second buffer is needed.
+  static_assert(sizeof(VoxelEntry) >= kEntryBytes);
+  const uint8_t* entries = nullptr;
+  uint64_t whole = 0;  // entries read whole
   int32_t readError = 0;
-  const uint8_t* entries = buffer.get();
-  auto makeRow = [&](void* where, int32_t i) {
-    if (i == chunkEnd && !stopped) [[unlikely]] {
-      const uint32_t asked = uint32_t(std::min<uint64_t>(wanted - uint64_t(i), chunkEntries));
-      const uint32_t whole = ReadUpTo(*source, buffer.get(), asked * kEntryBytes, readError) / kEntryBytes;
-      chunkFirst = i;
-      chunkEnd = i + int32_t(whole);
-      stopped = whole < asked;
+  auto readEntries = [&](void* storage, size_t storageBytes) {
+    uint8_t* area = static_cast<uint8_t*>(storage) + (storageBytes - size_t(wanted) * kEntryBytes);
+    entries = area;
+    const uint64_t total = wanted * kEntryBytes;
+    uint64_t got = 0;
+    while (got < total) {
+      const uint32_t ask = uint32_t(std::min<uint64_t>(total - got, kBytesPerRead));
+      const uint32_t n = ReadUpTo(*source, area + got, ask, readError);
+      got += n;
+      if (n < ask) break;
     }
-    if (i >= chunkEnd) [[unlikely]] {
+    whole = got / kEntryBytes;
+  };
+  auto makeRow = [&](void* where, int32_t i) {
+    if (uint64_t(i) >= whole) [[unlikely]] {
       new (where) VoxelEntry;
       return;
     }
-    const uint8_t* p = entries + size_t(i - chunkFirst) * kEntryBytes;
-    const MeshBox box{LoadF32(p + 8),  LoadF32(p + 12), LoadF32(p + 16),
-                      LoadF32(p + 20), LoadF32(p + 24), LoadF32(p + 28)};
-    new (where) VoxelEntry{LoadU64(p), box, LoadU32(p + 32), 0, MeshVoxel(i)};
+    uint8_t e[kEntryBytes];
+    std::memcpy(e, entries + size_t(i) * kEntryBytes, kEntryBytes);
+    const MeshBox box{LoadF32(e + 8),  LoadF32(e + 12), LoadF32(e + 16),
+                      LoadF32(e + 20), LoadF32(e + 24), LoadF32(e + 28)};
+    new (where) VoxelEntry{LoadU64(e), box, LoadU32(e + 32), 0, MeshVoxel(i)};
   };
-  if (!table.Fill(int32_t(wanted), makeRow)) return Fail(MeshOpenError::OutOfMemory);
-  if (stopped) {
-    const int32_t parsed = chunkEnd;
+  if (!table.Fill(int32_t(wanted), readEntries, makeRow)) return Fail(MeshOpenError::OutOfMemory);
+  if (whole < wanted) {
+    const int32_t parsed = int32_t(whole);
     const uint64_t position = entriesStart + uint64_t(parsed) * kEntryBytes;
     if (ShortByError(fileSize, position, kEntryBytes, readError))
       return Fail(MeshOpenError::ReadFailed, readError, parsed);
