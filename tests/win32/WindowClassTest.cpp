@@ -1,6 +1,7 @@
 // Windows of a registered class, as the host's main window is made: creation messages,
 // ownership (an owned dialog goes when its owner goes) and modeless EndDialog.
 #include "DialogFixture.h"
+#include "ui_automation.h"
 
 #include <gmock/gmock.h>
 
@@ -12,6 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 
 std::vector<std::string> g_mainTrace;
+std::vector<UINT> g_mainButtons;
 
 LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -25,6 +27,10 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DESTROY:
       g_mainTrace.push_back("main WM_DESTROY");
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      g_mainButtons.push_back(msg);
       break;
     default:
       break;
@@ -73,6 +79,17 @@ TEST_F(WindowClassTest, CreationSendsNcCreateThenCreateWithTheParameter) {
   again.lpfnWndProc = MainProc;
   again.lpszClassName = "KorvaneTestMainWindow";
   EXPECT_EQ(RegisterClassA(&again), 0) << "a class name is registered once";
+}
+
+TEST_F(WindowClassTest, ClassWithoutDoubleClicksGetsTwoPressesInstead) {
+  ASSERT_NE(CreateMain(), nullptr);
+  ShowWindow(main_, SW_SHOW);
+  EXPECT_EQ(GetClassLongPtrA(main_, GCL_STYLE) & CS_DBLCLKS, 0u);
+  g_mainButtons.clear();
+  POINT p{40, 40};
+  ClientToScreen(main_, &p);
+  EXPECT_EQ(uiauto::DoubleClickAt(p.x, p.y), main_);
+  EXPECT_EQ(g_mainButtons, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDOWN}));
 }
 
 TEST_F(WindowClassTest, OwnedDialogIsDestroyedBeforeItsOwner) {

@@ -105,7 +105,8 @@ std::vector<int> ListSelection(HWND list);  // ascending
 // a disabled top-level window).
 //   MovePointer: WM_SETCURSOR, then WM_MOUSEMOVE.
 //   ClickAt: WM_LBUTTONDOWN, WM_LBUTTONUP.
-//   DoubleClickAt: WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP.
+//   DoubleClickAt: WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP (the second
+//                  press is a plain WM_LBUTTONDOWN for a class without CS_DBLCLKS).
 HWND MovePointer(int x, int y);
 HWND ClickAt(int x, int y);
 HWND DoubleClickAt(int x, int y);

@@ -385,6 +385,8 @@ typedef WNDCLASSA WNDCLASS;
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
 #define GWLP_USERDATA (-21)
+#define GCLP_HCURSOR (-12)
+#define GCL_STYLE (-26)
 #define GW_HWNDFIRST 0
 #define GW_HWNDLAST 1
 #define GW_HWNDNEXT 2
@@ -523,6 +525,7 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex);
 LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong);
 LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex);
 HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
+ULONG_PTR WINAPI GetClassLongPtrA(HWND hWnd, int nIndex);
 ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass);
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
@@ -617,6 +620,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 #define SetWindowLong SetWindowLongA
 #define GetWindowLong GetWindowLongA
 #define FindWindow FindWindowA
+#define GetClassLongPtr GetClassLongPtrA
 #define RegisterClass RegisterClassA
 #define CreateWindowEx CreateWindowExA
 #define DefWindowProc DefWindowProcA

@@ -140,8 +140,9 @@ HWND DoubleClickAt(int x, int y) {
   SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
   if (IsWindow(w)) SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, clientPoint(w, p));
   if (IsWindow(w)) SendMessageA(w, WM_LBUTTONUP, 0, clientPoint(w, p));
-  // The second press of a double click arrives as WM_LBUTTONDBLCLK in a CS_DBLCLKS class.
-  if (IsWindow(w)) SendMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, clientPoint(w, p));
+  // The second press arrives as WM_LBUTTONDBLCLK only in a class with CS_DBLCLKS.
+  UINT second = (GetClassLongPtrA(w, GCL_STYLE) & CS_DBLCLKS) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+  if (IsWindow(w)) SendMessageA(w, second, MK_LBUTTON, clientPoint(w, p));
   if (IsWindow(w)) SendMessageA(w, WM_LBUTTONUP, 0, clientPoint(w, p));
   return w;
 }

@@ -369,6 +369,18 @@ extern "C" LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong) {
   return static_cast<LONG>(SetWindowLongPtrA(hWnd, nIndex, dwNewLong));
 }
 
+extern "C" ULONG_PTR WINAPI GetClassLongPtrA(HWND hWnd, int nIndex) {
+  WindowPtr w = Find(hWnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (nIndex == GCL_STYLE) return w->classStyle;
+  if (nIndex == GCLP_HCURSOR) return reinterpret_cast<ULONG_PTR>(w->classCursor);
+  SetLastError(ERROR_INVALID_INDEX);
+  return 0;
+}
+
 extern "C" HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName) {
   auto tops = TopLevelWindows();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
