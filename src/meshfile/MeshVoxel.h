@@ -28,10 +28,11 @@ public:
 
   // Loads the block at the file's position into this empty voxel, in one forward pass: the
   // count, all headers, each channel's data straight into its buffer, the stored checksums.
-  // `bytesLeft` bounds what the block may claim (-1: unknown); a channel count whose headers
-  // cannot fit, or that cannot be allocated, leaves the voxel without channels, and data that
-  // cannot be allocated or is cut short leaves that channel without data (the loader then
-  // skips over it so later channels stay in place). Ends sorted by id.
+  // `bytesLeft` bounds what the block may claim (-1: unknown). A channel count whose headers
+  // cannot fit or be read whole, or cannot be allocated, leaves the voxel without channels.
+  // Data that cannot be allocated is skipped over, so the channels after it still load; data
+  // cut short (or whose read fails) is dropped, and so is the data of every later channel, which
+  // can no longer be in place. Headers are always kept. Ends sorted by id.
   void ReadChannels(RawFile& file, int64_t bytesLeft = -1);
   // Writes the block at the file's position. Returns 1, or 0 when a channel's data is absent or
   // does not match its byte count (nothing is written then) or a write failed.
