@@ -1,6 +1,8 @@
 // The mesh import through the stand-in host: node, name, tag, orientation, messages, refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "HostFixture.h"
 #include "ui_automation.h"
 #include "import/MeshImport.h"
@@ -44,6 +46,20 @@ TEST_F(MeshImportTest, MakesANamedTaggedMeshNodeAndRefreshesTheLists)
     EXPECT_GE(maxsdk::RedrawViewsCount(), 1);
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(node->GetMtl(), nullptr);
+}
+
+TEST_F(MeshImportTest, BackslashPathsNameTheNodeAfterTheFileAndKeyTheWholePath)
+{
+#ifdef _WIN32
+    std::filesystem::create_directories(dir.File("lib"));
+    const std::string path = WriteChair("lib\\chair.vrmesh");
+#else
+    const std::string path = WriteChair("D:\\lib\\chair.vrmesh");  // one file name holding backslashes
+#endif
+    ASSERT_TRUE(ImportAsMesh(path.c_str()));
+    INode* node = SceneNodes().at(0);
+    EXPECT_STREQ(node->GetName(), "chair1");
+    EXPECT_EQ(Tag(node, "FromVRMesh"), path + "1");
 }
 
 TEST_F(MeshImportTest, RepeatedImportsAndExistingNamesNumberOnward)

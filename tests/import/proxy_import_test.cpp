@@ -121,6 +121,19 @@ TEST_F(ProxyImportTest, PreviewCheckStopsAtTheFirstPreviewVoxelAndLoadsNone)
     EXPECT_TRUE(Messages().empty());
 }
 
+#ifndef _WIN32  // Windows names hold no line break
+TEST_F(ProxyImportTest, PathWithALineBreakIsRefusedBeforeAnyStatement)
+{
+    const std::string path = WriteTree("two\nlines.vrmesh");
+    RecordStatements();
+    EXPECT_FALSE(ImportAsProxy(path.c_str()));
+    EXPECT_TRUE(Recorded().empty());
+    EXPECT_TRUE(SceneNodes().empty());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("line break"), std::string::npos);
+}
+#endif
+
 TEST_F(ProxyImportTest, WithoutVRayTheStatementsFailQuietlyAndNothingIsLeft)
 {
     const std::string path = WriteTree("tree.vrmesh");
