@@ -32,7 +32,7 @@ function(korvane_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "KORVANE_TEST_DATA=${KORVANE_TEST_DATA};KORVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KORVANE_PLUGIN_DIR=${KORVANE_PLUGIN_DIR}"
-    TIMEOUT 600)
+    TIMEOUT 300)
 endfunction()
 
 function(korvane_add_fuzz name)
