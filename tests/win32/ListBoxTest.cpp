@@ -176,6 +176,18 @@ TEST_F(ListBoxTest, PointerClickOnAnItemSelectsOnlyItAndNotifies) {
   EXPECT_EQ(GetFocus(), list_);
 }
 
+TEST_F(ListBoxTest, DescriptionShowsItemsSelectionAndState) {
+  SetSel(list_, TRUE, 1);
+  EnableWindow(Item(kQuiet), FALSE);
+  std::string picture = uiauto::DescribeWindow(dialog_);
+  EXPECT_NE(picture.find("\"Lists\""), std::string::npos) << picture;
+  EXPECT_NE(picture.find("id 1001"), std::string::npos) << picture;
+  EXPECT_NE(picture.find("items: delta, *alpha, charlie, bravo, echo"), std::string::npos) << picture;
+  EXPECT_NE(picture.find("id 1005 (") , std::string::npos) << picture;
+  EXPECT_NE(picture.find("[disabled]"), std::string::npos) << picture;
+  EXPECT_EQ(uiauto::DescribeWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFF1230))), "");
+}
+
 TEST_F(ListBoxTest, DoubleClickOnAnItemNotifiesTheParent) {
   RECT item;
   ASSERT_NE(SendMessageA(list_, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item)), LB_ERR);

@@ -120,6 +120,12 @@ bool SendClose(HWND window);
 // Runs the posted messages until none is left (a message loop's work, without waiting).
 void PumpMessages();
 
+// A text picture of a window and its children, one line each, indented by depth: class, id,
+// text, position in the parent's client area, size, and the state a user sees (checked,
+// disabled, hidden, list items with the selection marked by '*'). Off Windows the recorded
+// drawing of each window follows its line. Empty for a dead handle.
+std::string DescribeWindow(HWND window);
+
 // Hot spot and size of a cursor; false for an invalid cursor.
 bool CursorInfo(HCURSOR cursor, POINT* hotSpot, SIZE* size);
 
