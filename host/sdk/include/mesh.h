@@ -57,8 +57,8 @@ public:
     Face* faces = nullptr;
 
     // ours: how many elements fit before the next reallocation
-    int vertCapacity() const { return static_cast<int>(vertStore_.size()); }
-    int faceCapacity() const { return static_cast<int>(faceStore_.size()); }
+    int vertCapacity() const { return static_cast<int>(vertStore_.capacity()); }
+    int faceCapacity() const { return static_cast<int>(faceStore_.capacity()); }
 
 private:
     void relink();

@@ -38,48 +38,46 @@ Mesh& Mesh::operator=(const Mesh& o) {
 }
 
 void Mesh::relink() {
-    verts = vertStore_.empty() ? nullptr : vertStore_.data();
-    faces = faceStore_.empty() ? nullptr : faceStore_.data();
+    verts = vertStore_.capacity() ? vertStore_.data() : nullptr;
+    faces = faceStore_.capacity() ? faceStore_.data() : nullptr;
 }
 
 namespace {
 
-// Grows the store to hold count, doubling the capacity so repeated growth is linear overall.
-// Elements from `live` on are reset, so the caller sees new elements as zero.
+// Resizes the store to count elements. Capacity doubles, so growing by one voxel at a time
+// stays linear overall; new elements are zero. On failure the store is unchanged.
 template <typename T>
-bool Resize(std::vector<T>& store, int& live, int count, bool keep) {
+bool Resize(std::vector<T>& store, int count, bool keep) {
     if (count < 0) return false;
     const std::size_t want = static_cast<std::size_t>(count);
     try {
-        if (want > store.size()) {
-            std::size_t cap = store.size() < 16 ? 16 : store.size();
+        if (want > store.capacity()) {
+            std::size_t cap = store.capacity() < 16 ? 16 : store.capacity();
             while (cap < want) cap *= 2;
-            std::vector<T> grown(cap);
-            if (keep)
-                for (int i = 0; i < live; ++i) grown[static_cast<std::size_t>(i)] = store[static_cast<std::size_t>(i)];
-            store.swap(grown);
+            store.reserve(cap);
         }
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
         return false;
     }
-    const std::size_t from = keep ? std::min(static_cast<std::size_t>(live), want) : 0;
-    for (std::size_t i = from; i < want; ++i) store[i] = T();
-    live = count;
+    if (!keep) store.clear();
+    store.resize(want);   // within the capacity: cannot throw
     return true;
 }
 
 }  // namespace
 
 BOOL Mesh::setNumVerts(int count, BOOL keep, BOOL) {
-    const bool ok = Resize(vertStore_, numVerts, count, keep != FALSE);
+    const bool ok = Resize(vertStore_, count, keep != FALSE);
+    numVerts = static_cast<int>(vertStore_.size());
     relink();
     return ok ? TRUE : FALSE;
 }
 
 BOOL Mesh::setNumFaces(int count, BOOL keep, BOOL) {
-    const bool ok = Resize(faceStore_, numFaces, count, keep != FALSE);
+    const bool ok = Resize(faceStore_, count, keep != FALSE);
+    numFaces = static_cast<int>(faceStore_.size());
     relink();
     return ok ? TRUE : FALSE;
 }
