@@ -140,6 +140,14 @@ TEST_F(ButtonTest, ClickByPointerOnAButtonClicksIt) {
   EXPECT_EQ(ClickedIds(), (std::vector<int>{kCheck}));
 }
 
+TEST_F(ButtonTest, DoubleClickOnAutoCheckBoxIsTwoClicks) {
+  POINT c = uiauto::CenterOf(Item(kCheck));
+  EXPECT_EQ(uiauto::DoubleClickAt(c.x, c.y), Item(kCheck));
+  EXPECT_EQ(ClickedIds(), (std::vector<int>{kCheck, kCheck}));
+  EXPECT_EQ(Checked(kCheck), static_cast<UINT>(BST_UNCHECKED));
+  EXPECT_THAT(DialogLog::Commands(BN_DBLCLK), IsEmpty()) << "no BS_NOTIFY: no double-click notification";
+}
+
 TEST_F(ButtonTest, ClickOnMissingControlFails) {
   EXPECT_FALSE(uiauto::ClickControl(dialog_, 4242));
   EXPECT_FALSE(uiauto::ClickControlByText(dialog_, "No such text"));

@@ -112,6 +112,13 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SendMessageA(hwnd, WM_LBUTTONUP, 0, 0);
       return 0;
     case WM_LBUTTONDBLCLK:
+      // Plain radio buttons, owner-drawn buttons and BS_NOTIFY report the double click;
+      // the others take it as a second press.
+      if (type == BS_RADIOBUTTON || type == BS_OWNERDRAW || (w->style & BS_NOTIFY)) {
+        NotifyParent(*w, BN_DBLCLK);
+        return 0;
+      }
+      [[fallthrough]];
     case WM_LBUTTONDOWN:
       if (type == BS_GROUPBOX) return 0;
       SetFocus(hwnd);
