@@ -82,12 +82,13 @@ public:
         return v;
     }
     float Real(const char* what) {
+        // from_chars: the same in every locale.
         const std::string w = Word(what);
-        char* end = nullptr;
-        const double v = std::strtod(w.c_str(), &end);
-        if (end != w.c_str() + w.size() || !std::isfinite(v) || std::fabs(v) > 3.0e38)
+        float v = 0;
+        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+        if (ec != std::errc() || end != w.data() + w.size() || !std::isfinite(v))
             Fail(std::string("bad ") + what + " \"" + w + "\"");
-        return static_cast<float>(v);
+        return v;
     }
     std::string Text(const char* what) {
         SkipBlanks();

@@ -5,7 +5,7 @@
 #include "objects.h"
 #include "scene_file.h"
 
-#include <cstdio>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,10 +18,11 @@ namespace {
 
 using scenetext::Quote;
 
+// The shortest text that reads back as the same float, in every locale.
 std::string Num(float f) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
-    return buf;
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
 std::string ValueText(const PropertyValue& v) {
