@@ -31,7 +31,7 @@ function(korvane_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main korvane_warnings)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "KORVANE_TEST_DATA=${KORVANE_TEST_DATA};KORVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KORVANE_PLUGIN_DIR=${KORVANE_PLUGIN_DIR}"
+    ENVIRONMENT "KORVANE_UI_AUTOMATION=1;KORVANE_TEST_DATA=${KORVANE_TEST_DATA};KORVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KORVANE_PLUGIN_DIR=${KORVANE_PLUGIN_DIR}"
     TIMEOUT 300)
 endfunction()
 
