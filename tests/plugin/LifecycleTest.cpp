@@ -44,6 +44,7 @@ protected:
         maxscript::Reset();
         maxscript::SetOutput(&listener_);
         maxsdk::actions::Reset();
+        uiauto::SetEnabled(true);  // message boxes are recorded, never shown
         uiauto::ClearRecords();
         MeshKeys.clear();
         ProxyKeys.clear();

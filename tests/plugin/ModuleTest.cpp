@@ -98,6 +98,7 @@ protected:
         maxscript::SetMenuSettingsFile("");
         maxsdk::SetHostDir(APP_STARTUPSCRIPTS_DIR, ScriptsFolder().string());
         maxsdk::actions::Reset();
+        uiauto::SetEnabled(true);  // message boxes are recorded, never shown
         uiauto::ClearRecords();
     }
     void TearDown() override {

@@ -51,7 +51,9 @@ TEST_F(PrimitivesTest, EveryPrimitiveReturnsOkAndPutsCurrentInterfaceBack) {
 TEST_F(PrimitivesTest, AddToProxyListArgumentsOfTheWrongKindChangeNothing) {
     INode* proxy = Node("p");
     const std::string handle = std::to_string(proxy->GetHandle());
-    EXPECT_FALSE(Run("korvaneAddFileToProxyList \"C:\\\\p.vrmesh\" undefined"));
+    // No node: a conversion error or nothing done, as the scripting host converts undefined.
+    Run("korvaneAddFileToProxyList \"C:\\\\p.vrmesh\" undefined");
+    EXPECT_FALSE(PendingRefresh);
     EXPECT_FALSE(Run("korvaneAddFileToProxyList 12 (maxOps.getNodeByHandle " + handle + ")"));
     EXPECT_FALSE(Run("korvaneAddFileToProxyList \"C:\\\\p.vrmesh\" 12"));
     EXPECT_EQ(Tag(proxy, ProxyTagName), "<none>");

@@ -12,6 +12,7 @@
 #include "plugin/ModuleState.h"
 #include "plugin/VRayServices.h"
 #include "host_actions.h"
+#include "ui_automation.h"
 
 namespace KRV::testing {
 
@@ -22,6 +23,7 @@ protected:
         maxscript::Reset();
         maxscript::SetOutput(&listener_);
         maxsdk::actions::Reset();
+        uiauto::SetEnabled(true);  // message boxes are recorded, never shown
         MeshKeys.clear();
         ProxyKeys.clear();
         CurrentInterface = nullptr;
