@@ -50,9 +50,12 @@ public:
         if (stale_) ReadScene();
         const bool proxyTagged = proxyTags_[i].has_value();
         const bool meshTagged = !proxyTagged && meshTags_[i].has_value();
-        const std::string work = proxyTagged ? *proxyTags_[i] : meshTagged ? *meshTags_[i] : std::string();
+        std::string_view work = proxyTagged ? *proxyTags_[i] : meshTagged ? *meshTags_[i] : std::string_view();
 
+        std::string workCopy;
         if (!proxyTagged && IsVRayProxy(nodes_[i])) {
+            workCopy = work;  // the picture may be read again below
+            work = workCopy;
             Adopt(i);
             // What step one found stands; the other nodes are looked at as they are now.
             if (stale_) ReadScene();
@@ -108,9 +111,12 @@ private:
         counters_ = after;
     }
 
-    void Rekey(std::size_t i, const std::string& key, const TSTR& tagName, const KeyList& keys, Tags& tags,
+    // `key` may view tags[i]; it is not used once a tag has been written.
+    void Rekey(std::size_t i, std::string_view key, const TSTR& tagName, const KeyList& keys, Tags& tags,
                TagIndex& index, std::optional<KeyCounterIndex>& keyCounters) {
-        const std::optional<std::size_t> j = index.LowestOther(key, i);
+        // Usually the key is still the node's own value, whose bucket is known.
+        const std::optional<std::size_t> j =
+            tags[i] && *tags[i] == key ? index.LowestOtherWithOwnKey(i) : index.LowestOther(key, i);
         if (!j) return;
         if (!keyCounters) keyCounters.emplace(keys);
         const std::string renewed = keyCounters->MakeInstanceKey(key);

@@ -52,6 +52,15 @@ void TagIndex::Push(std::uint32_t bucket, std::size_t index) {
 std::optional<std::size_t> TagIndex::LowestOther(std::string_view key, std::size_t ownIndex) {
     const std::uint32_t bucket = BucketFor(key, false);
     if (bucket == NoBucket) return std::nullopt;
+    return LowestInBucketOtherThan(bucket, ownIndex);
+}
+
+std::optional<std::size_t> TagIndex::LowestOtherWithOwnKey(std::size_t ownIndex) {
+    if (ownIndex >= bucketOfNode_.size() || bucketOfNode_[ownIndex] == NoBucket) return std::nullopt;
+    return LowestInBucketOtherThan(bucketOfNode_[ownIndex], ownIndex);
+}
+
+std::optional<std::size_t> TagIndex::LowestInBucketOtherThan(std::uint32_t bucket, std::size_t ownIndex) {
     auto& heap = buckets_[bucket];
     // Entries of nodes that have been re-keyed since they were pushed are dropped as met.
     while (!heap.empty() && bucketOfNode_[heap.front()] != bucket) {

@@ -28,6 +28,8 @@ public:
     void Reset(const std::vector<std::optional<std::string>>& values);
     // The lowest index other than ownIndex whose value equals key ignoring case.
     std::optional<std::size_t> LowestOther(std::string_view key, std::size_t ownIndex);
+    // The same for a key equal to the own node's current value: no lookup by text.
+    std::optional<std::size_t> LowestOtherWithOwnKey(std::size_t ownIndex);
     // Node `index` now carries `value` (or no tag).
     void Update(std::size_t index, const std::optional<std::string>& value);
 
@@ -35,6 +37,7 @@ private:
     static constexpr std::uint32_t NoBucket = 0xFFFFFFFFu;
     std::uint32_t BucketFor(std::string_view key, bool create);
     void Push(std::uint32_t bucket, std::size_t index);
+    std::optional<std::size_t> LowestInBucketOtherThan(std::uint32_t bucket, std::size_t ownIndex);
 
     std::deque<std::string> keyTexts_;  // stable storage of the bucket keys
     std::unordered_map<std::string_view, std::uint32_t, FoldedHash, FoldedEqual> bucketOfKey_;
