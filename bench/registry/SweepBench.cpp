@@ -106,9 +106,39 @@ void BM_Sweep(benchmark::State& state) {
 
 // Second argument: one node in that many is an untagged proxy (0: none). Each adoption runs one
 // script statement that finds the node by its handle through the host.
+// The pass as first described: every tagged node compared with the whole node list (no
+// untagged proxies here, so no adoption), then the same list refresh.
+void BM_PlainFormSweep(benchmark::State& state) {
+    Scene& scene = BuildScene(static_cast<int>(state.range(0)), 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Restore(scene);
+        state.ResumeTiming();
+        CurrentInterfaceScope scope(MAXScript_interface);
+        NodeList nodes;
+        theUtility.CollectSceneNodes(nodes);
+        TSTR work;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const bool proxyTagged = nodes[i]->GetUserPropString(ProxyTagName, work);
+            const bool meshTagged = !proxyTagged && nodes[i]->GetUserPropString(MeshTagName, work);
+            if (!proxyTagged && !meshTagged) continue;
+            const TSTR& tag = proxyTagged ? ProxyTagName : MeshTagName;
+            std::size_t j = 0;
+            if (theUtility.FindDuplicateKey(nodes, tag, work.str(), i, j)) {
+                std::string key = work.str();
+                theUtility.MakeInstanceKey(key, proxyTagged ? ProxyKeys : MeshKeys);
+                nodes[std::max(i, j)]->SetUserPropString(tag, TSTR(key));
+            }
+        }
+        theUtility.ExecuteStringScript("populateKorvaneListBoxes()");
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(BM_CollectOnly)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_CollectAndReadTags)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_Sweep)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_PlainFormSweep)->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sweep)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
