@@ -85,7 +85,6 @@ private:
         meshIndex_.Reset(meshTags_);
         proxyKeyCounters_.reset();
         meshKeyCounters_.reset();
-        counters_ = ChangeCounters;
         stale_ = false;
     }
 
@@ -108,7 +107,6 @@ private:
             return;
         }
         ReadNode(i);
-        counters_ = after;
     }
 
     // `key` may view tags[i]; it is not used once a tag has been written.
@@ -121,9 +119,13 @@ private:
         if (!keyCounters) keyCounters.emplace(keys);
         const std::string renewed = keyCounters->MakeInstanceKey(key);
         const std::size_t target = std::max(i, *j);
-        nodes_[target]->SetUserPropString(tagName, TSTR(renewed));
+        try {
+            nodes_[target]->SetUserPropString(tagName, TSTR(renewed));
+        } catch (const MAXException& e) {
+            throw RuntimeError("korvaneDefaultCallBack cannot renew the key of node \"" +
+                               std::string(nodes_[target]->GetName()) + "\": " + e.message.str());
+        }
         ++ChangeCounters.tagWrites;
-        ++counters_.tagWrites;
         tags[target] = ReadTag(nodes_[target], tagName);
         index.Update(target, tags[target]);
     }
@@ -135,7 +137,6 @@ private:
     TagIndex meshIndex_;
     std::optional<KeyCounterIndex> proxyKeyCounters_;  // built on the first re-key of the pass
     std::optional<KeyCounterIndex> meshKeyCounters_;
-    RegistryChangeCounters counters_;
     bool stale_ = false;
 };
 
