@@ -69,11 +69,11 @@ TEST_F(ScriptFixture, PrimitivesConvertTheirArguments) {
     EXPECT_EQ(Run("testTextAndNode 5 b", false), "-- Unable to convert: 5 to type: String\n");
     EXPECT_EQ(Run("testTextAndNode \"p\" \"not a node\"", false), "-- Unable to convert: \"not a node\" to type: node\n");
     EXPECT_EQ(Run("testTextAndNode \"p\"", false), "-- Argument count error: MaxScriptTextAndNode wanted 2, got 1\n");
-    EXPECT_EQ(Eval("testTextAndNode \"p\" undefined"), "undefined");  // undefined is "no node" to a body
+    EXPECT_EQ(Run("testTextAndNode \"p\" undefined", false), "-- Unable to convert: undefined to type: node\n");
     EXPECT_EQ(Run("getUserProp undefined \"k\"", false), "-- Unable to convert: undefined to type: node\n");
     Run("delete b");
     EXPECT_EQ(Run("testTextAndNode \"p\" b", false), "-- Runtime error: Attempt to access deleted scene object\n");
-    EXPECT_EQ(g_calls, 2);
+    EXPECT_EQ(g_calls, 1);
 }
 
 TEST_F(ScriptFixture, PrimitiveErrorsAreScriptErrors) {
@@ -87,7 +87,7 @@ TEST(ErrorTypes, CarryTheirMessages) {
     EXPECT_STREQ(RuntimeError("x").what(), "-- Runtime error: x");
     EXPECT_STREQ(TypeError("y").what(), "-- Type error: y");
     EXPECT_THROW(ok.to_string(), ConversionError);
-    EXPECT_EQ(undefined.to_node(), nullptr);
+    EXPECT_THROW(undefined.to_node(), ConversionError);
     EXPECT_THROW(ok.to_node(), ConversionError);
     EXPECT_THROW(undefined.to_string(), ConversionError);
 }

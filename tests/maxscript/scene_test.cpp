@@ -121,6 +121,15 @@ TEST_F(ScriptFixture, SelectionFunctions) {
     EXPECT_EQ(Eval("for n in selection collect n.name"), "#(\"b\")");
     Run("clearSelection()");
     EXPECT_EQ(Eval("selection.count"), "0");
+    Run("selectMore a; deselect a");
+    EXPECT_EQ(Eval("selection.count"), "0");
+    // one #selectionSetChanged per change, none when nothing changes
+    Run("callbacks.addScript #selectionSetChanged \"print #changed\"");
+    EXPECT_EQ(Run("select #(a, b)"), "#changed\n");
+    EXPECT_EQ(Run("select #(a, b)"), "");
+    EXPECT_EQ(Run("selectMore a"), "");
+    EXPECT_EQ(Run("clearSelection()"), "#changed\n");
+    Run("callbacks.removeScripts #selectionSetChanged");
     Run("max select all");
     EXPECT_EQ(Eval("selection.count"), "3");
     Run("max delete");

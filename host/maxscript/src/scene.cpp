@@ -1,5 +1,6 @@
 // Scene bindings: nodes and their properties, path names, objects and selection, node classes,
 // user properties, scene files, undo and the `max` commands.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -410,6 +411,13 @@ std::vector<INode*> nodesOf(Interp& in, Value* v) {
     return out;
 }
 
+std::vector<INode*> currentSelection() {
+    std::vector<INode*> sel;
+    for (int i = 0; i < core()->GetSelNodeCount(); ++i)
+        if (INode* n = core()->GetSelNode(i)) sel.push_back(n);
+    return sel;
+}
+
 void want(const char* fn, const CallArgs& a, std::size_t n) {
     if (a.positional.size() != n) throw ArgCountError(fn, static_cast<int>(n), static_cast<int>(a.positional.size()));
 }
@@ -520,26 +528,31 @@ void registerScene(Interp& in) {
         if (auto* s = dynamic_cast<StringValue*>(v)) return new StringValue(s->str());
         return v;
     });
+    // Selection changes go through the host's own selection action: one #selectionSetChanged
+    // per change, none when the selection stays as it was.
     in.defineNative("select", [&in](const CallArgs& a) -> Value* {
         want("select", a, 1);
-        auto nodes = nodesOf(in, a.positional[0]);
-        core()->ClearNodeSelection(FALSE);
-        for (INode* n : nodes) core()->SelectNode(n, 0);
+        maxsdk::actions::SelectNodes(nodesOf(in, a.positional[0]));
         return &ok;
     });
     in.defineNative("selectMore", [&in](const CallArgs& a) -> Value* {
         want("selectMore", a, 1);
-        for (INode* n : nodesOf(in, a.positional[0])) core()->SelectNode(n, 0);
+        std::vector<INode*> sel = currentSelection();
+        for (INode* n : nodesOf(in, a.positional[0]))
+            if (std::find(sel.begin(), sel.end(), n) == sel.end()) sel.push_back(n);
+        maxsdk::actions::SelectNodes(sel);
         return &ok;
     });
     in.defineNative("deselect", [&in](const CallArgs& a) -> Value* {
         want("deselect", a, 1);
-        for (INode* n : nodesOf(in, a.positional[0])) core()->DeSelectNode(n);
+        std::vector<INode*> sel = currentSelection();
+        for (INode* n : nodesOf(in, a.positional[0])) std::erase(sel, n);
+        maxsdk::actions::SelectNodes(sel);
         return &ok;
     });
     in.defineNative("clearSelection", [](const CallArgs& a) -> Value* {
         want("clearSelection", a, 0);
-        core()->ClearNodeSelection(TRUE);
+        maxsdk::actions::ClearSelection();
         return &ok;
     });
     in.defineNative("delete", [&in](const CallArgs& a) -> Value* {

@@ -40,7 +40,6 @@ public:
 class UndefinedValue final : public ScriptValue {
 public:
     const char* class_name() const override { return "UndefinedClass"; }
-    INode* to_node() override { return nullptr; }  // undefined stands for "no node"
     void printTo(std::string& out, bool, int) const override { out += "undefined"; }
 };
 
