@@ -21,6 +21,7 @@ namespace KRV {
 
 RegistryChangeCounters ChangeCounters;
 const SweepPicture* LentSweepPicture = nullptr;
+const LentKeyCounters* LentProxyKeyCounters = nullptr;
 
 namespace {
 
@@ -96,8 +97,21 @@ private:
     }
 
     void Adopt(std::size_t i) {
+        if (!proxyKeyCounters_) {
+            proxyKeyCounters_.emplace(ProxyKeys);
+            proxyKeysRefreshes_ = ChangeCounters.keyListRefreshes;
+        }
         const RegistryChangeCounters before = ChangeCounters;
-        theUtility.ExecuteStringScript(AdoptionStatement(nodes_[i]).c_str());
+        {
+            const LentKeyCounters lent{&*proxyKeyCounters_, &ProxyKeys, proxyKeysRefreshes_, ProxyKeys.size(),
+                                       ProxyKeys.data()};
+            struct Lend {
+                explicit Lend(const LentKeyCounters& l) : saved(LentProxyKeyCounters) { LentProxyKeyCounters = &l; }
+                ~Lend() { LentProxyKeyCounters = saved; }
+                const LentKeyCounters* saved;
+            } lend(lent);
+            theUtility.ExecuteStringScript(AdoptionStatement(nodes_[i]).c_str());
+        }
         const RegistryChangeCounters& after = ChangeCounters;
         // The statement writes node i's proxy tag at most; anything more came from an inner
         // sweep or from other script text, and the whole picture is read again.
@@ -116,7 +130,10 @@ private:
         const std::optional<std::size_t> j =
             tags[i] && *tags[i] == key ? index.LowestOtherWithOwnKey(i) : index.LowestOther(key, i);
         if (!j) return;
-        if (!keyCounters) keyCounters.emplace(keys);
+        if (!keyCounters) {
+            keyCounters.emplace(keys);
+            if (&keyCounters == &proxyKeyCounters_) proxyKeysRefreshes_ = ChangeCounters.keyListRefreshes;
+        }
         const std::string renewed = keyCounters->MakeInstanceKey(key);
         const std::size_t target = std::max(i, *j);
         try {
@@ -137,6 +154,7 @@ private:
     TagIndex meshIndex_;
     std::optional<KeyCounterIndex> proxyKeyCounters_;  // built on the first re-key of the pass
     std::optional<KeyCounterIndex> meshKeyCounters_;
+    std::uint64_t proxyKeysRefreshes_ = 0;  // list refreshes counted when proxyKeyCounters_ was built
     bool stale_ = false;
 };
 
@@ -173,7 +191,11 @@ Value* MaxScriptAddToProxyList(Value** arg_list, int count) {
         CurrentInterfaceScope scope(MAXScript_interface);
         {
             BusyFlag busy(ProxyTagBusy);
-            key = KRV::MakeInstanceKey(key, ProxyKeys);
+            const LentKeyCounters* lent = LentProxyKeyCounters;
+            const bool lentFits = lent && lent->list == &ProxyKeys &&
+                                  lent->listRefreshes == ChangeCounters.keyListRefreshes &&
+                                  lent->listSize == ProxyKeys.size() && lent->listData == ProxyKeys.data();
+            key = lentFits ? lent->index->MakeInstanceKey(key) : KRV::MakeInstanceKey(key, ProxyKeys);
             try {
                 node->SetUserPropString(ProxyTagName, TSTR(key));
             } catch (const MAXException& e) {

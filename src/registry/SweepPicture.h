@@ -1,8 +1,9 @@
-// The tag values a sweep knows exactly at its end, lent to the list refresh that the sweep runs
-// next ("populateKorvaneListBoxes()"), so that the refresh need not read every node again.
-// Set only for the duration of that one script call.
+// What a sweep knows exactly, lent for the duration of one script call it runs: its tag values
+// to the list refresh it runs at its end ("populateKorvaneListBoxes()"), so that the refresh
+// need not read every node again, and its key index to the adoption it runs.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,5 +20,17 @@ struct SweepPicture {
 };
 
 extern const SweepPicture* LentSweepPicture;
+
+// The sweep's index of ProxyKeys, lent to korvaneAddFileToProxyList while the sweep's adoption
+// statement runs; usable only while ProxyKeys is the list it was built from.
+struct LentKeyCounters {
+    const KeyCounterIndex* index = nullptr;
+    const KeyList* list = nullptr;
+    std::uint64_t listRefreshes = 0;  // ChangeCounters.keyListRefreshes when built
+    std::size_t listSize = 0;
+    const std::string* listData = nullptr;
+};
+
+extern const LentKeyCounters* LentProxyKeyCounters;
 
 }  // namespace KRV
