@@ -27,13 +27,16 @@ void setUpOnce() {
         maxscript::DefineFunction(fn, [](const maxscript::CallArgs&) { return maxscript::MakeBool(false); });
 }
 
+// Objects made through the host, which owns them (and frees them with ReleaseUnusedMemory).
+Object* make(SClass_ID sid, Class_ID cid) { return static_cast<Object*>(GetCOREInterface()->CreateInstance(sid, cid)); }
+
 void buildScene() {
-    INode* box = maxsdk::actions::CreateNode(new BoxObject);
+    INode* box = maxsdk::actions::CreateNode(make(GEOMOBJECT_CLASS_ID, Class_ID(BOXOBJ_CLASS_ID, 0)));
     box->SetName("Box01");
-    INode* dummy = maxsdk::actions::CreateNode(new DummyObject);
+    INode* dummy = maxsdk::actions::CreateNode(make(HELPER_CLASS_ID, Class_ID(DUMMY_CLASS_ID, 0)));
     dummy->SetName("what the *");
     box->AttachChild(dummy);
-    INode* proxy = maxsdk::actions::CreateNode(new VRayProxy);
+    INode* proxy = maxsdk::actions::CreateNode(make(GEOMOBJECT_CLASS_ID, VRAYPROXY_CLASS_ID));
     proxy->SetName("p'x");
     proxy->SetUserPropString("FromVRMeshProxy", "C:\\p\\f.vrmesh1");
 }
@@ -53,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     maxsdk::actions::Undo();
     maxsdk::actions::DeleteSelection();
     maxsdk::actions::Reset();
-    maxscript::Reset();
+    maxscript::Reset();  // no script value refers to a node or material now
+    maxsdk::ReleaseUnusedMemory();
     return 0;
 }
