@@ -105,6 +105,14 @@ TEST_F(ScriptFixture, NewVariablesAreLocalToTheirBlockAndGlobalAtTopLevel) {
     EXPECT_EQ(out, "2\n");
 }
 
+// A keyword default may call functions and open blocks (frames and scopes come and go meanwhile).
+TEST_F(ScriptFixture, KeywordDefaultsMayRunCode) {
+    Run("fn deep n = if n == 0 then (local a = 1; (local b = 2; a + b)) else deep (n - 1)\n"
+        "fn f x key:(deep 50) other:((for i = 1 to 3 collect i).count) = #(x, key, other)");
+    EXPECT_EQ(Eval("f 0"), "#(0, 3, 3)");
+    EXPECT_EQ(Eval("f 1 key:9"), "#(1, 9, 3)");
+}
+
 TEST_F(ScriptFixture, PrintQuotesStringsAndFormatDoesNot) {
     EXPECT_EQ(Run("print \"a\\\"b\"\nprint #nm\nprint 2.5\nprint #(\"s\", #n)"), "\"a\"b\"\n#nm\n2.5\n#(\"s\", #n)\n");
     EXPECT_EQ(Run("format \"% and % of %\\n\" \"text\" #nm 3"), "text and nm of 3\n");

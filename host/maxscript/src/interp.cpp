@@ -227,13 +227,12 @@ ValueRef Interp::callFunction(FunctionValue& fn, const CallArgs& args) {
             in.owner_ = std::move(savedOwner);
         }
     } guard(*this, fn.owner());
-    auto& vars = frames_.back().scopes.back().vars;
-    for (std::size_t i = 0; i < def.params.size(); ++i) vars.emplace_back(lower(def.params[i]), ValueRef(args.positional[i]));
+    Scope& params = frames_.back().scopes.back();
+    for (std::size_t i = 0; i < def.params.size(); ++i) params.vars.emplace_back(lower(def.params[i]), ValueRef(args.positional[i]));
     for (auto& k : def.keys) {
         Value* given = args.keyword(k.first);
-        if (given) vars.emplace_back(k.first, ValueRef(given));
-        else if (k.second) vars.emplace_back(k.first, evalNode(*this, *k.second));
-        else vars.emplace_back(k.first, ValueRef(&unsupplied()));
+        ValueRef v = given ? ValueRef(given) : k.second ? evalNode(*this, *k.second) : ValueRef(&unsupplied());
+        params.vars.emplace_back(k.first, v);  // after the default ran: it may have added locals
     }
     try {
         return evalNode(*this, *def.kids[0]);

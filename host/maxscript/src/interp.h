@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -89,8 +90,9 @@ public:
 
 private:
     friend struct Eval;
+    // Deques: frames and scopes are pushed while code holds references to the ones below.
     struct Scope { std::vector<std::pair<std::string, ValueRef>> vars; };
-    struct Frame { std::vector<Scope> scopes; bool run = false; };
+    struct Frame { std::deque<Scope> scopes; bool run = false; };
 
     ValueRef* findLocal(const std::string& name);
     ValueRef* findVisible(const std::string& name);
@@ -101,7 +103,7 @@ private:
     std::map<std::string, ValueRef> globals_;
     std::map<std::string, ValueRef> builtins_;
     std::map<std::string, SystemGlobal> systemGlobals_;
-    std::vector<Frame> frames_;
+    std::deque<Frame> frames_;
     std::shared_ptr<const void> owner_;  // the parsed text now running (keeps function bodies alive)
     std::function<void(std::string_view)> sink_;
     std::string lastError_;
