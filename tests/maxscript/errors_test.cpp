@@ -115,6 +115,10 @@ TEST_F(ScriptFixture, CyclicAndDeepArraysPrintAndFree) {
     EXPECT_EQ(shown.substr(0, 8), "#(1, #(1");
     EXPECT_NE(shown.find("..."), std::string::npos);
     Run("d = #(); for i = 1 to 200000 do d = #(d); d = undefined");
+    // many small cycles, left for the session's reset to break
+    Run("hub = #(); for i = 1 to 20000 do (spoke = #(hub); append hub spoke)");
+    maxscript::Reset();
+    EXPECT_EQ(Eval("hub"), "undefined");
 }
 
 }  // namespace

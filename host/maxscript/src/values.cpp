@@ -190,14 +190,11 @@ void ArrayValue::clear() {
     g_draining = false;
 }
 void ArrayValue::clearAll() {
-    // Clearing may free arrays (and unlink them), so hold each one while it is cleared.
-    for (;;) {
-        ArrayValue* a = g_arrays;
-        while (a && a->items_.empty()) a = a->next_;
-        if (!a) return;
-        Ref<ArrayValue> hold(a);
-        a->clear();
-    }
+    // Hold every live array first, so that clearing one (which may free others) leaves the
+    // list walk intact; one pass over the arrays.
+    std::vector<Ref<ArrayValue>> all;
+    for (ArrayValue* a = g_arrays; a; a = a->next_) all.emplace_back(a);
+    for (auto& a : all) a->clear();
 }
 ValueRef ArrayValue::getProperty(Interp&, const std::string& name) {
     if (name == "count") return makeInt(static_cast<long long>(items_.size()));
