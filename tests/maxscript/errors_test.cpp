@@ -99,6 +99,22 @@ TEST_F(ScriptFixture, StepBudgetEndsEndlessLoopsAndTryCannotCatchIt) {
     EXPECT_EQ(Run("print 1"), "1\n");
 }
 
+// Functions that walk big data charge for it, so the step budget bounds time, not just steps.
+TEST_F(ScriptFixture, BulkWorkCountsAgainstTheStepBudget) {
+    Run("b = Box(); s = \"k = v\\r\\n\"; while s.count < 65536 do s += s; setUserPropBuffer b s\n"
+        "a = for i = 1 to 60000 collect i\nglobal n = 0");
+    maxscript::SetStepBudget(200000);
+    for (const char* loop : {"for i = 1 to 1000000 do (n = i; getUserProp b \"zz\")",
+                             "for i = 1 to 1000000 do (n = i; findItem a -1)",
+                             "for i = 1 to 1000000 do (n = i; matchPattern s pattern:\"*x*y*z\")"}) {
+        EXPECT_NE(Run(loop, false).find("step limit"), std::string::npos) << loop;
+        maxscript::SetStepBudget(0);
+        EXPECT_LT(std::stoi(Eval("n")), 2000) << loop;
+        maxscript::SetStepBudget(200000);
+    }
+    maxscript::SetStepBudget(0);
+}
+
 TEST_F(ScriptFixture, StringsAndArraysAreBounded) {
     maxscript::SetMaxStringBytes(1 << 16);
     maxscript::SetMaxArrayItems(1 << 12);

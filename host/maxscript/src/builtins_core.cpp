@@ -98,6 +98,7 @@ Value* deleteItem(Interp&, const CallArgs& a) {
     int i = a.positional[1]->to_int();
     auto& items = arr.items();
     if (i < 1 || static_cast<std::size_t>(i) > items.size()) throw RuntimeError("deleteItem: index out of range: " + std::to_string(i));
+    chargeSteps(items.size() / 4);
     ValueRef gone = items[static_cast<std::size_t>(i - 1)];
     items.erase(items.begin() + (i - 1));
     refundBytes(sizeof(ValueRef));
@@ -107,6 +108,7 @@ Value* deleteItem(Interp&, const CallArgs& a) {
 Value* findItem(Interp&, const CallArgs& a) {
     wantArgs("findItem", a, 2);
     auto& items = wantArray(a.positional[0]).items();
+    chargeSteps(items.size() / 4);
     for (std::size_t i = 0; i < items.size(); ++i) {
         Value* v = items[i].get();
         bool eq = v == a.positional[1];
@@ -174,7 +176,10 @@ Value* matchPattern(Interp&, const CallArgs& a) {
     if (!pat) throw RuntimeError("matchPattern needs pattern:");
     bool ignoreCase = true;
     if (Value* ic = a.keyword("ignoreCase")) ignoreCase = ic->to_bool();
-    return boolValue(wildMatch(wantString(a.positional[0]).str(), wantString(pat).str(), ignoreCase)).detach();
+    const std::string& text = wantString(a.positional[0]).str();
+    const std::string& pattern = wantString(pat).str();
+    chargeSteps(1 + text.size() / 64 + text.size() / 256 * (pattern.size() / 16));  // its worst case
+    return boolValue(wildMatch(text, pattern, ignoreCase)).detach();
 }
 
 void registerCore(Interp& in) {

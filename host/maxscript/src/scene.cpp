@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "class_registry.h"
 #include "host_actions.h"
@@ -411,6 +412,13 @@ std::vector<INode*> nodesOf(Interp& in, Value* v) {
     return out;
 }
 
+// Reading or writing one property walks the node's whole buffer.
+void chargeUserProps(INode* n) {
+    TSTR buf;
+    n->GetUserPropBuffer(buf);
+    chargeSteps(static_cast<std::uint64_t>(buf.Length()) / 64);
+}
+
 std::vector<INode*> currentSelection() {
     std::vector<INode*> sel;
     for (int i = 0; i < core()->GetSelNodeCount(); ++i)
@@ -470,8 +478,11 @@ ValueRef resolvePath(Interp&, const std::string& pattern) {
         if (ip->GetSelNodeCount() == 1) return ValueRef(new NodeValue(ip->GetSelNode(0)));
         return ValueRef(new NodeSetValue(true));
     }
-    for (INode* n : maxsdk::AllNodes())
+    for (INode* n : maxsdk::AllNodes()) {
+        std::size_t len = std::strlen(n->GetName());
+        chargeSteps(1 + len / 64 + len / 256 * (pattern.size() / 16));
         if (matchPathPattern(pattern, n->GetName())) return ValueRef(new NodeValue(n));
+    }
     return ValueRef(&undefined);
 }
 
@@ -588,6 +599,7 @@ void registerScene(Interp& in) {
     in.defineNative("getUserProp", [](const CallArgs& a) -> Value* {
         want("getUserProp", a, 2);
         INode* n = wantNode(a.positional[0]);
+        chargeUserProps(n);
         TSTR value;
         if (!n->GetUserPropString(TSTR(printed(a.positional[1], false)), value)) return &undefined;
         return userPropValue(value.str()).detach();
@@ -595,6 +607,7 @@ void registerScene(Interp& in) {
     in.defineNative("setUserProp", [](const CallArgs& a) -> Value* {
         want("setUserProp", a, 3);
         INode* n = wantNode(a.positional[0]);
+        chargeUserProps(n);
         n->SetUserPropString(TSTR(printed(a.positional[1], false)), TSTR(printed(a.positional[2], false)));
         return &ok;
     });
