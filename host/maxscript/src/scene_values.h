@@ -113,6 +113,11 @@ private:
 };
 
 INode* wantNode(Value* v);
+Interface* core();  // the host interface; an error when there is none
+ValueRef fromProperty(const maxsdk::PropertyValue& pv);
+void setHostProperty(Animatable* target, const std::string& name, const ValueRef& v, Value* shownIn);
+Point3 toPoint3(Value* v);
+ValueRef resolvePathName(Interp& in, const std::string& pattern);
 
 // Path-name matching: '*' any run, '?' one character, '_' of an unquoted name a blank too.
 bool matchPathPattern(const std::string& pattern, const std::string& name);
