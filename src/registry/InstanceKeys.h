@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace KRV {
@@ -28,8 +27,19 @@ public:
     std::string MakeInstanceKey(std::string_view key) const;
 
 private:
+    // One file: its prefix (as first listed) and the largest counter listed for it, both in text_.
+    struct Entry {
+        std::uint64_t hash;
+        std::size_t prefixOffset, prefixLength;
+        std::size_t counterOffset, counterLength;
+    };
+    std::string_view Text(std::size_t offset, std::size_t length) const { return {text_.data() + offset, length}; }
+    const Entry* Find(std::string_view prefix, std::uint64_t hash) const;
+
     bool anySplittable_ = false;
-    std::unordered_map<std::string, std::string> maxCounterByPrefix_;  // folded prefix -> digits
+    std::string text_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_;  // open addressing: entry + 1, 0 when empty
 };
 
 }  // namespace KRV

@@ -2,6 +2,7 @@
 // counter read as an unbounded decimal so that no key length or counter size can overflow.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace KRV {
 char FoldAscii(char c);
 std::string FoldAscii(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// A hash of the text as FoldAscii would give it, eight bytes at a time and without a copy:
+// texts equal ignoring case hash alike.
+std::uint64_t HashIgnoreCase(std::string_view text);
 
 // A key split after its last "h" or "H". `valid` is false when the key has no such letter.
 struct KeySplit {
@@ -24,6 +28,8 @@ KeySplit SplitKey(std::string_view key);
 // white space skipped, an optional sign, the digits up to the first non-digit; no digits give 0.
 // Negative values come out as "0": they can never beat the running maximum, which starts at 0.
 std::string CounterValueAtLeastZero(std::string_view counterText);
+// The same digits as a view into counterText (or a static "0"), without a copy.
+std::string_view CounterDigitsAtLeastZero(std::string_view counterText);
 
 // Ordering of digit strings without leading zeros.
 bool DecimalLess(std::string_view a, std::string_view b);

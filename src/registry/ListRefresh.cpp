@@ -11,7 +11,7 @@
 namespace KRV {
 
 // The sweep that runs this refresh lends what it knows of the same nodes.
-static const std::vector<std::optional<std::string>>* LentTags(const TSTR& tagName) {
+static const TagValues* LentTags(const TSTR& tagName) {
     const SweepPicture* picture = LentSweepPicture;
     if (!picture || !CurrentInterface || picture->collectedThrough != CurrentInterface) return nullptr;
     if (tagName == MeshTagName) return picture->meshTags;
@@ -19,24 +19,41 @@ static const std::vector<std::optional<std::string>>* LentTags(const TSTR& tagNa
     return nullptr;
 }
 
+// The list's own strings are written over where they exist, so that a refill of a list of the
+// same keys allocates nothing.
+namespace {
+class Refill {
+public:
+    explicit Refill(KeyList& list) : list_(list) {}
+    void Add(std::string_view key) {
+        if (used_ < list_.size()) list_[used_].assign(key.data(), key.size());
+        else list_.emplace_back(key);
+        ++used_;
+    }
+    void Finish() { list_.resize(used_); }
+
+private:
+    KeyList& list_;
+    std::size_t used_ = 0;
+};
+}  // namespace
+
 void Korvane::RefreshKeyList(KeyList& list, const TSTR& tagName) {
-    if (const auto* tags = LentTags(tagName)) {
-        KeyList refilled;
-        refilled.reserve(list.size());
-        for (const auto& value : *tags)
-            if (value) refilled.push_back(*value);
-        list = std::move(refilled);
+    if (const TagValues* tags = LentTags(tagName)) {
+        Refill refill(list);
+        for (std::size_t i = 0; i < tags->size(); ++i)
+            if (tags->Has(i)) refill.Add(tags->Get(i));
+        refill.Finish();
         ++ChangeCounters.keyListRefreshes;
         return;
     }
     NodeList nodes;
     if (!CollectSceneNodes(nodes)) return;
-    KeyList refilled;
-    refilled.reserve(list.size());
+    Refill refill(list);
     TSTR value;
     for (INode* node : nodes)
-        if (node->GetUserPropString(tagName, value)) refilled.push_back(value.str());
-    list = std::move(refilled);
+        if (node->GetUserPropString(tagName, value)) refill.Add(value.str());
+    refill.Finish();
     ++ChangeCounters.keyListRefreshes;
 }
 

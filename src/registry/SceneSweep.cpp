@@ -25,10 +25,10 @@ const LentKeyCounters* LentProxyKeyCounters = nullptr;
 
 namespace {
 
-std::optional<std::string> ReadTag(INode* node, const TSTR& tagName) {
-    TSTR value;
-    if (!node->GetUserPropString(tagName, value)) return std::nullopt;
-    return value.str();
+// Reads node's tag into `work` (its storage reused) and records it in values[index].
+void ReadTag(INode* node, const TSTR& tagName, TSTR& work, TagValues& values, std::size_t index) {
+    if (node->GetUserPropString(tagName, work)) values.Set(index, std::string_view(work.str()));
+    else values.Set(index, std::nullopt);
 }
 
 bool IsVRayProxy(INode* node) {
@@ -49,21 +49,22 @@ public:
 
     void Visit(std::size_t i) {
         if (stale_) ReadScene();
-        const bool proxyTagged = proxyTags_[i].has_value();
-        const bool meshTagged = !proxyTagged && meshTags_[i].has_value();
-        std::string_view work = proxyTagged ? *proxyTags_[i] : meshTagged ? *meshTags_[i] : std::string_view();
+        const bool proxyTagged = proxyTags_.Has(i);
+        const bool meshTagged = !proxyTagged && meshTags_.Has(i);
 
-        std::string workCopy;
         if (!proxyTagged && IsVRayProxy(nodes_[i])) {
-            workCopy = work;  // the picture may be read again below
-            work = workCopy;
+            // What step one found stands, though the picture may be read again meanwhile.
+            std::optional<std::string> meshKey;
+            if (meshTagged) meshKey.emplace(meshTags_.Get(i));
             Adopt(i);
-            // What step one found stands; the other nodes are looked at as they are now.
+            // The other nodes are looked at as they are now.
             if (stale_) ReadScene();
+            if (meshKey) Rekey(i, *meshKey, MeshTagName, MeshKeys, meshTags_, meshIndex_, meshKeyCounters_);
+            return;
         }
 
-        if (proxyTagged) Rekey(i, work, ProxyTagName, ProxyKeys, proxyTags_, proxyIndex_, proxyKeyCounters_);
-        else if (meshTagged) Rekey(i, work, MeshTagName, MeshKeys, meshTags_, meshIndex_, meshKeyCounters_);
+        if (proxyTagged) Rekey(i, proxyTags_.Get(i), ProxyTagName, ProxyKeys, proxyTags_, proxyIndex_, proxyKeyCounters_);
+        else if (meshTagged) Rekey(i, meshTags_.Get(i), MeshTagName, MeshKeys, meshTags_, meshIndex_, meshKeyCounters_);
     }
 
     // The exact tag values after the last visit.
@@ -73,14 +74,13 @@ public:
     }
 
 private:
-    using Tags = std::vector<std::optional<std::string>>;
-
     void ReadScene() {
-        proxyTags_.assign(nodes_.size(), std::nullopt);
-        meshTags_.assign(nodes_.size(), std::nullopt);
+        // Tag lines are short: a guess that spares most regrowth of the texts.
+        proxyTags_.Reset(nodes_.size(), 16 * nodes_.size());
+        meshTags_.Reset(nodes_.size(), 16 * nodes_.size());
         for (std::size_t i = 0; i < nodes_.size(); ++i) {
-            proxyTags_[i] = ReadTag(nodes_[i], ProxyTagName);
-            meshTags_[i] = ReadTag(nodes_[i], MeshTagName);
+            ReadTag(nodes_[i], ProxyTagName, work_, proxyTags_, i);
+            ReadTag(nodes_[i], MeshTagName, work_, meshTags_, i);
         }
         proxyIndex_.Reset(proxyTags_);
         meshIndex_.Reset(meshTags_);
@@ -90,10 +90,10 @@ private:
     }
 
     void ReadNode(std::size_t i) {
-        proxyTags_[i] = ReadTag(nodes_[i], ProxyTagName);
-        meshTags_[i] = ReadTag(nodes_[i], MeshTagName);
-        proxyIndex_.Update(i, proxyTags_[i]);
-        meshIndex_.Update(i, meshTags_[i]);
+        ReadTag(nodes_[i], ProxyTagName, work_, proxyTags_, i);
+        ReadTag(nodes_[i], MeshTagName, work_, meshTags_, i);
+        proxyIndex_.Update(i);
+        meshIndex_.Update(i);
     }
 
     void Adopt(std::size_t i) {
@@ -123,12 +123,12 @@ private:
         ReadNode(i);
     }
 
-    // `key` may view tags[i]; it is not used once a tag has been written.
-    void Rekey(std::size_t i, std::string_view key, const TSTR& tagName, const KeyList& keys, Tags& tags,
+    // `key` may view the tags' text; it is not used once a tag has been written.
+    void Rekey(std::size_t i, std::string_view key, const TSTR& tagName, const KeyList& keys, TagValues& tags,
                TagIndex& index, std::optional<KeyCounterIndex>& keyCounters) {
         // Usually the key is still the node's own value, whose bucket is known.
         const std::optional<std::size_t> j =
-            tags[i] && *tags[i] == key ? index.LowestOtherWithOwnKey(i) : index.LowestOther(key, i);
+            tags.Has(i) && tags.Get(i) == key ? index.LowestOtherWithOwnKey(i) : index.LowestOther(key, i);
         if (!j) return;
         if (!keyCounters) {
             keyCounters.emplace(keys);
@@ -143,13 +143,14 @@ private:
                                std::string(nodes_[target]->GetName()) + "\": " + e.message.str());
         }
         ++ChangeCounters.tagWrites;
-        tags[target] = ReadTag(nodes_[target], tagName);
-        index.Update(target, tags[target]);
+        ReadTag(nodes_[target], tagName, work_, tags, target);
+        index.Update(target);
     }
 
     const NodeList& nodes_;
-    Tags proxyTags_;
-    Tags meshTags_;
+    TSTR work_;  // one host string for every read of the pass
+    TagValues proxyTags_;
+    TagValues meshTags_;
     TagIndex proxyIndex_;
     TagIndex meshIndex_;
     std::optional<KeyCounterIndex> proxyKeyCounters_;  // built on the first re-key of the pass

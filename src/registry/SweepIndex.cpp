@@ -7,50 +7,95 @@
 
 namespace KRV {
 
-std::size_t FoldedHash::operator()(std::string_view text) const {
-    std::size_t hash = 14695981039346656037ull;  // FNV-1a over the folded bytes
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(FoldAscii(c));
-        hash *= 1099511628211ull;
-    }
-    return hash;
+void TagValues::Reset(std::size_t count, std::size_t textHint) {
+    text_.clear();
+    text_.reserve(textHint);
+    spans_.assign(count, Span{});
 }
 
-bool FoldedEqual::operator()(std::string_view a, std::string_view b) const { return EqualsIgnoreCase(a, b); }
+void TagValues::Set(std::size_t index, std::optional<std::string_view> value) {
+    if (!value) {
+        spans_[index] = Span{};
+        return;
+    }
+    // Earlier spans stay where they are: an index may still name its key by one of them.
+    spans_[index] = Span{text_.size(), value->size()};
+    text_.append(value->data(), value->size());
+}
 
-void TagIndex::Reset(const std::vector<std::optional<std::string>>& values) {
-    bucketOfKey_.clear();
-    keyTexts_.clear();
+void TagIndex::Reset(const TagValues& values) {
+    values_ = &values;
     buckets_.clear();
+    heaps_.clear();
     bucketOfNode_.assign(values.size(), NoBucket);
-    bucketOfKey_.reserve(values.size());
+    std::size_t tagged = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) tagged += values.Has(i) ? 1 : 0;
+    std::size_t capacity = 16;
+    while (capacity < 2 * tagged) capacity *= 2;
+    slots_.assign(capacity, 0);
+    buckets_.reserve(tagged);
     // Ascending indices pushed in order already form valid min-heaps.
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!values[i]) continue;
-        const std::uint32_t bucket = BucketFor(*values[i], true);
+        if (!values.Has(i)) continue;
+        const std::string_view key = values.Get(i);
+        const std::uint64_t hash = HashIgnoreCase(key);
+        std::uint32_t bucket = BucketFor(key, hash);
+        if (bucket == NoBucket) bucket = AddBucket(i, hash);
         bucketOfNode_[i] = bucket;
-        buckets_[bucket].push_back(i);
+        Add(bucket, i);
     }
 }
 
-std::uint32_t TagIndex::BucketFor(std::string_view key, bool create) {
-    const auto it = bucketOfKey_.find(key);
-    if (it != bucketOfKey_.end()) return it->second;
-    if (!create) return NoBucket;
+std::uint32_t TagIndex::BucketFor(std::string_view key, std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint32_t slot = slots_[at];
+        if (slot == 0) return NoBucket;
+        const Bucket& bucket = buckets_[slot - 1];
+        if (bucket.hash == hash && EqualsIgnoreCase(values_->At(bucket.keyOffset, bucket.keyLength), key))
+            return slot - 1;
+    }
+}
+
+std::uint32_t TagIndex::AddBucket(std::size_t node, std::uint64_t hash) {
+    if (2 * (buckets_.size() + 1) > slots_.size()) Grow();
     const auto bucket = static_cast<std::uint32_t>(buckets_.size());
-    bucketOfKey_.emplace(keyTexts_.emplace_back(key), bucket);
-    buckets_.emplace_back();
+    buckets_.push_back(Bucket{hash, values_->OffsetOf(node), values_->Get(node).size()});
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = bucket + 1;
     return bucket;
 }
 
-void TagIndex::Push(std::uint32_t bucket, std::size_t index) {
-    auto& heap = buckets_[bucket];
-    heap.push_back(index);
+void TagIndex::Grow() {
+    slots_.assign(slots_.size() * 2, 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::uint32_t b = 0; b < buckets_.size(); ++b) {
+        std::size_t at = buckets_[b].hash & mask;
+        while (slots_[at] != 0) at = (at + 1) & mask;
+        slots_[at] = b + 1;
+    }
+}
+
+void TagIndex::Add(std::uint32_t bucket, std::size_t node) {
+    Bucket& b = buckets_[bucket];
+    if (b.heap == NoBucket) {
+        if (b.single == NoNode || b.single == node || !Live(bucket, b.single)) {
+            b.single = node;
+            return;
+        }
+        b.heap = static_cast<std::uint32_t>(heaps_.size());
+        heaps_.push_back({std::min(b.single, node), std::max(b.single, node)});
+        return;
+    }
+    auto& heap = heaps_[b.heap];
+    heap.push_back(node);
     std::push_heap(heap.begin(), heap.end(), std::greater<>());
 }
 
 std::optional<std::size_t> TagIndex::LowestOther(std::string_view key, std::size_t ownIndex) {
-    const std::uint32_t bucket = BucketFor(key, false);
+    const std::uint32_t bucket = BucketFor(key, HashIgnoreCase(key));
     if (bucket == NoBucket) return std::nullopt;
     return LowestInBucketOtherThan(bucket, ownIndex);
 }
@@ -61,9 +106,14 @@ std::optional<std::size_t> TagIndex::LowestOtherWithOwnKey(std::size_t ownIndex)
 }
 
 std::optional<std::size_t> TagIndex::LowestInBucketOtherThan(std::uint32_t bucket, std::size_t ownIndex) {
-    auto& heap = buckets_[bucket];
+    Bucket& b = buckets_[bucket];
+    if (b.heap == NoBucket) {
+        if (b.single != NoNode && b.single != ownIndex && Live(bucket, b.single)) return b.single;
+        return std::nullopt;
+    }
+    auto& heap = heaps_[b.heap];
     // Entries of nodes that have been re-keyed since they were pushed are dropped as met.
-    while (!heap.empty() && bucketOfNode_[heap.front()] != bucket) {
+    while (!heap.empty() && !Live(bucket, heap.front())) {
         std::pop_heap(heap.begin(), heap.end(), std::greater<>());
         heap.pop_back();
     }
@@ -72,26 +122,30 @@ std::optional<std::size_t> TagIndex::LowestInBucketOtherThan(std::uint32_t bucke
     // The own node is the lowest: look past it (and any copy of it), then put it back.
     std::pop_heap(heap.begin(), heap.end(), std::greater<>());
     heap.pop_back();
-    while (!heap.empty() && (heap.front() == ownIndex || bucketOfNode_[heap.front()] != bucket)) {
+    while (!heap.empty() && (heap.front() == ownIndex || !Live(bucket, heap.front()))) {
         std::pop_heap(heap.begin(), heap.end(), std::greater<>());
         heap.pop_back();
     }
     std::optional<std::size_t> found;
     if (!heap.empty()) found = heap.front();
-    Push(bucket, ownIndex);
+    heap.push_back(ownIndex);
+    std::push_heap(heap.begin(), heap.end(), std::greater<>());
     return found;
 }
 
-void TagIndex::Update(std::size_t index, const std::optional<std::string>& value) {
+void TagIndex::Update(std::size_t index) {
     if (index >= bucketOfNode_.size()) return;
-    if (!value) {
+    if (!values_->Has(index)) {
         bucketOfNode_[index] = NoBucket;
         return;
     }
-    const std::uint32_t bucket = BucketFor(*value, true);
+    const std::string_view key = values_->Get(index);
+    const std::uint64_t hash = HashIgnoreCase(key);
+    std::uint32_t bucket = BucketFor(key, hash);
+    if (bucket == NoBucket) bucket = AddBucket(index, hash);
     if (bucketOfNode_[index] == bucket) return;
     bucketOfNode_[index] = bucket;
-    Push(bucket, index);
+    Add(bucket, index);
 }
 
 }  // namespace KRV

@@ -3,46 +3,77 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace KRV {
 
-// Hashing and equality of texts ignoring the case of ASCII letters, without folded copies.
-struct FoldedHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const;
-};
-struct FoldedEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
+// One tag's value for each collected node, all values kept in one text so that reading a whole
+// scene costs no allocation per node.
+class TagValues {
+public:
+    // `count` nodes, none carrying the tag; `textHint` bytes of values expected.
+    void Reset(std::size_t count, std::size_t textHint = 0);
+    // Node `index` now carries `value`, or no tag.
+    void Set(std::size_t index, std::optional<std::string_view> value);
+
+    std::size_t size() const { return spans_.size(); }
+    bool Has(std::size_t index) const { return spans_[index].length != Absent; }
+    // Valid until the next Set or Reset.
+    std::string_view Get(std::size_t index) const { return {text_.data() + spans_[index].offset, spans_[index].length}; }
+    // A span of the text stays put (only its address may move) until the next Reset.
+    std::string_view At(std::size_t offset, std::size_t length) const { return {text_.data() + offset, length}; }
+    std::size_t OffsetOf(std::size_t index) const { return spans_[index].offset; }
+
+private:
+    static constexpr std::size_t Absent = ~std::size_t(0);
+    struct Span {
+        std::size_t offset = 0;
+        std::size_t length = Absent;
+    };
+    std::string text_;
+    std::vector<Span> spans_;
 };
 
 class TagIndex {
 public:
-    // values[i]: node i's tag value, or none when the node lacks the tag.
-    void Reset(const std::vector<std::optional<std::string>>& values);
+    // Indexes the values as they stand; later changes reach the index through Update.
+    void Reset(const TagValues& values);
     // The lowest index other than ownIndex whose value equals key ignoring case.
     std::optional<std::size_t> LowestOther(std::string_view key, std::size_t ownIndex);
     // The same for a key equal to the own node's current value: no lookup by text.
     std::optional<std::size_t> LowestOtherWithOwnKey(std::size_t ownIndex);
-    // Node `index` now carries `value` (or no tag).
-    void Update(std::size_t index, const std::optional<std::string>& value);
+    // Node `index` now carries what the values hold for it (or no tag).
+    void Update(std::size_t index);
 
 private:
     static constexpr std::uint32_t NoBucket = 0xFFFFFFFFu;
-    std::uint32_t BucketFor(std::string_view key, bool create);
-    void Push(std::uint32_t bucket, std::size_t index);
+    static constexpr std::size_t NoNode = ~std::size_t(0);
+
+    // The nodes whose value equals one key ignoring case. A bucket of one node keeps it in
+    // `single`; a bigger one keeps a min-heap in heaps_. A node listed in a bucket that is no
+    // longer its own (bucketOfNode_) is stale and dropped when met.
+    struct Bucket {
+        std::uint64_t hash;
+        std::size_t keyOffset, keyLength;  // the key's text, in the values' text
+        std::size_t single = NoNode;
+        std::uint32_t heap = NoBucket;
+    };
+
+    std::uint32_t BucketFor(std::string_view key, std::uint64_t hash) const;
+    std::uint32_t AddBucket(std::size_t node, std::uint64_t hash);
+    void Grow();
+    void Add(std::uint32_t bucket, std::size_t node);
+    bool Live(std::uint32_t bucket, std::size_t node) const { return bucketOfNode_[node] == bucket; }
     std::optional<std::size_t> LowestInBucketOtherThan(std::uint32_t bucket, std::size_t ownIndex);
 
-    std::deque<std::string> keyTexts_;  // stable storage of the bucket keys
-    std::unordered_map<std::string_view, std::uint32_t, FoldedHash, FoldedEqual> bucketOfKey_;
-    std::vector<std::vector<std::size_t>> buckets_;  // min-heaps of node indices
-    std::vector<std::uint32_t> bucketOfNode_;        // a heap entry not matching this is stale
+    const TagValues* values_ = nullptr;
+    std::vector<Bucket> buckets_;
+    std::vector<std::uint32_t> slots_;  // open addressing: bucket + 1, 0 when empty
+    std::vector<std::vector<std::size_t>> heaps_;
+    std::vector<std::uint32_t> bucketOfNode_;
 };
 
 }  // namespace KRV

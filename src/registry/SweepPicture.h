@@ -4,19 +4,18 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "plugin/Korvane.h"
+#include "registry/SweepIndex.h"
 
 namespace KRV {
 
 struct SweepPicture {
     Interface* collectedThrough = nullptr;  // the CurrentInterface the nodes were collected with
     const NodeList* nodes = nullptr;
-    const std::vector<std::optional<std::string>>* meshTags = nullptr;
-    const std::vector<std::optional<std::string>>* proxyTags = nullptr;
+    const TagValues* meshTags = nullptr;
+    const TagValues* proxyTags = nullptr;
 };
 
 extern const SweepPicture* LentSweepPicture;

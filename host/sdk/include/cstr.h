@@ -30,6 +30,7 @@ public:
     char& operator[](int i) { return s_[static_cast<std::size_t>(i)]; }
     char operator[](int i) const { return s_[static_cast<std::size_t>(i)]; }
 
+    void Assign(std::string_view s) { s_.assign(s.data(), s.size()); }   // ours: keeps the storage
     const std::string& str() const { return s_; }   // ours: the text as std::string
 
 private:

@@ -3,8 +3,6 @@
 #include "maxexception.h"
 #include "user_props.h"
 
-#include <cctype>
-
 namespace maxsdk::userprops {
 
 namespace {
@@ -17,18 +15,23 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// ASCII letters only: the host's 8-bit texts carry no locale (the "C" rule of tolower).
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool SameKey(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+        if (Fold(a[i]) != Fold(b[i])) return false;
     return true;
 }
 
-}  // namespace
+struct Match {
+    std::size_t begin, end;   // the line, without its line end
+    std::string_view value;   // a view into the buffer
+};
 
-std::optional<Line> FindLine(std::string_view buffer, std::string_view key) {
-    key = Trim(key);
+// The first line whose key equals key (already trimmed), without copying anything.
+std::optional<Match> Scan(std::string_view buffer, std::string_view key) {
     std::size_t start = 0;
     while (start < buffer.size()) {
         std::size_t end = buffer.find('\n', start);
@@ -39,11 +42,25 @@ std::optional<Line> FindLine(std::string_view buffer, std::string_view key) {
         if (eq != std::string_view::npos && SameKey(Trim(line.substr(0, eq)), key)) {
             std::size_t textEnd = end;
             if (textEnd > start && buffer[textEnd - 1] == '\r') --textEnd;
-            return Line{start, textEnd, std::string(Trim(line.substr(eq + 1)))};
+            return Match{start, textEnd, Trim(line.substr(eq + 1))};
         }
         start = next;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Line> FindLine(std::string_view buffer, std::string_view key) {
+    const auto found = Scan(buffer, Trim(key));
+    if (!found) return std::nullopt;
+    return Line{found->begin, found->end, std::string(found->value)};
+}
+
+std::optional<std::string_view> FindValue(std::string_view buffer, std::string_view key) {
+    const auto found = Scan(buffer, Trim(key));
+    if (!found) return std::nullopt;
+    return found->value;
 }
 
 const char* CheckKeyValue(std::string_view key, std::string_view value) {
@@ -71,9 +88,9 @@ std::string WithValue(std::string_view buffer, std::string_view key, std::string
 }  // namespace maxsdk::userprops
 
 BOOL INode::GetUserPropString(const TSTR& key, TSTR& string) const {
-    auto found = maxsdk::userprops::FindLine(props_.str(), key.str());
+    const auto found = maxsdk::userprops::FindValue(props_.str(), key.str());
     if (!found) return FALSE;
-    string = found->value;
+    string.Assign(*found);   // into the caller's storage: no allocation when it is large enough
     return TRUE;
 }
 
