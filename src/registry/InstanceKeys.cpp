@@ -33,7 +33,10 @@ std::int64_t FindKeyIndex(std::string_view text, const KeyList& list) {
     return -1;
 }
 
-KeyCounterIndex::KeyCounterIndex(const KeyList& list) {
+void KeyCounterIndex::Rebuild(const KeyList& list) {
+    anySplittable_ = false;
+    text_.clear();
+    entries_.clear();
     std::size_t capacity = 16;
     while (capacity < 2 * list.size()) capacity *= 2;
     slots_.assign(capacity, 0);

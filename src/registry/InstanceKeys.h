@@ -23,7 +23,10 @@ std::int64_t FindKeyIndex(std::string_view text, const KeyList& list);
 // it may re-key many nodes against a long list in one pass. Gives exactly MakeInstanceKey's result.
 class KeyCounterIndex {
 public:
-    explicit KeyCounterIndex(const KeyList& list);
+    KeyCounterIndex() = default;
+    explicit KeyCounterIndex(const KeyList& list) { Rebuild(list); }
+    // Indexes `list` afresh, reusing the storage of the last list.
+    void Rebuild(const KeyList& list);
     std::string MakeInstanceKey(std::string_view key) const;
 
 private:

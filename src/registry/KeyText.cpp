@@ -62,7 +62,10 @@ std::uint64_t HashIgnoreCase(std::string_view text) {
         hash = std::rotl(hash, 29) * k1;
     }
     if (i < text.size()) {
-        hash ^= FoldWord(LoadWord(text.data() + i, text.size() - i)) * k2;
+        // The last eight bytes, overlapping those already taken, when there are eight.
+        const std::uint64_t tail = text.size() >= 8 ? LoadWord8(text.data() + text.size() - 8)
+                                                    : LoadWord(text.data() + i, text.size() - i);
+        hash ^= FoldWord(tail) * k2;
         hash = std::rotl(hash, 29) * k1;
     }
     hash ^= hash >> 32;  // the table takes its slot from the low bits

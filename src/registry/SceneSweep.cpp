@@ -6,6 +6,7 @@
 // of collected nodes. The picture is kept exact: every tag the pass writes is read back into it,
 // and when script text run by the pass may have changed other nodes (an inner sweep through the
 // dialog's owed refresh) or the key lists, the picture is read again from the scene.
+#include <memory>
 #include <optional>
 
 #include "plugin/ModuleState.h"
@@ -31,6 +32,26 @@ void ReadTag(INode* node, const TSTR& tagName, TSTR& work, TagValues& values, st
     else values.Set(index, std::nullopt);
 }
 
+// A hint that `address` is read soon; reading the nodes one after another otherwise waits on
+// each node's memory in turn.
+void Prefetch(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+// Starts fetching the node `ahead` places on and the object of the node half as far on.
+void PrefetchNodes(const NodeList& nodes, std::size_t i) {
+    constexpr std::size_t ahead = 8;
+    if (i + ahead < nodes.size()) {
+        const char* node = reinterpret_cast<const char*>(nodes[i + ahead]);
+        for (std::size_t at = 0; at < sizeof(INode); at += 64) Prefetch(node + at);
+    }
+    if (i + ahead / 2 < nodes.size()) Prefetch(nodes[i + ahead / 2]->GetObjectRef());
+}
+
 bool IsVRayProxy(INode* node) {
     Object* object = node->GetObjectRef();
     return object && object->ClassID() == VRayProxyClassID();
@@ -43,28 +64,85 @@ std::string AdoptionStatement(INode* node) {
     return "if " + self + ".filename != undefined then (korvaneAddFileToProxyList " + self + ".filename " + self + ")";
 }
 
+// What one pass works in. Kept when the pass ends, so that the next pass reuses its memory
+// instead of having fresh pages faulted in; nothing of its content outlives the pass.
+struct SweepStorage {
+    NodeList nodes;
+    TSTR work;  // one host string for every read of the pass
+    TagValues proxyTags;
+    TagValues meshTags;
+    TagIndex proxyIndex;
+    TagIndex meshIndex;
+    KeyCounterIndex proxyKeyCounters;
+    KeyCounterIndex meshKeyCounters;
+    std::vector<std::uint8_t> proxyObject;  // node i's object was a VRayProxy when last read
+};
+
+// A sweep run from within another (through the dialog's owed refresh) takes storage of its own.
+class StorageLease {
+public:
+    StorageLease() {
+        auto& pool = Pool();
+        if (pool.empty()) {
+            storage_ = std::make_unique<SweepStorage>();
+        } else {
+            storage_ = std::move(pool.back());
+            pool.pop_back();
+        }
+    }
+    ~StorageLease() {
+        try {
+            Pool().push_back(std::move(storage_));
+        } catch (...) {
+            // Not kept: the next pass allocates afresh.
+        }
+    }
+    StorageLease(const StorageLease&) = delete;
+    StorageLease& operator=(const StorageLease&) = delete;
+    SweepStorage& operator*() const { return *storage_; }
+
+private:
+    static std::vector<std::unique_ptr<SweepStorage>>& Pool() {
+        static std::vector<std::unique_ptr<SweepStorage>> pool;
+        return pool;
+    }
+    std::unique_ptr<SweepStorage> storage_;
+};
+
 class SweepPass {
 public:
-    explicit SweepPass(const NodeList& nodes) : nodes_(nodes) { ReadScene(); }
+    SweepPass(const NodeList& nodes, SweepStorage& storage)
+        : nodes_(nodes), work_(storage.work), proxyTags_(storage.proxyTags), meshTags_(storage.meshTags),
+          proxyIndex_(storage.proxyIndex), meshIndex_(storage.meshIndex),
+          proxyKeyCounterStore_(storage.proxyKeyCounters), meshKeyCounterStore_(storage.meshKeyCounters),
+          proxyObject_(storage.proxyObject) {
+        ReadScene();
+    }
 
     void Visit(std::size_t i) {
         if (stale_) ReadScene();
         const bool proxyTagged = proxyTags_.Has(i);
         const bool meshTagged = !proxyTagged && meshTags_.Has(i);
 
-        if (!proxyTagged && IsVRayProxy(nodes_[i])) {
+        // Until a script runs, the objects are those ReadScene saw.
+        const bool proxyObject = objectsRead_ ? proxyObject_[i] != 0 : IsVRayProxy(nodes_[i]);
+        if (!proxyTagged && proxyObject) {
             // What step one found stands, though the picture may be read again meanwhile.
             std::optional<std::string> meshKey;
             if (meshTagged) meshKey.emplace(meshTags_.Get(i));
             Adopt(i);
             // The other nodes are looked at as they are now.
             if (stale_) ReadScene();
-            if (meshKey) Rekey(i, *meshKey, MeshTagName, MeshKeys, meshTags_, meshIndex_, meshKeyCounters_);
+            if (meshKey) Rekey(i, *meshKey, MeshTagName, MeshKeys, meshTags_, meshIndex_, meshKeyCounterStore_, meshKeyCounters_);
             return;
         }
 
-        if (proxyTagged) Rekey(i, proxyTags_.Get(i), ProxyTagName, ProxyKeys, proxyTags_, proxyIndex_, proxyKeyCounters_);
-        else if (meshTagged) Rekey(i, meshTags_.Get(i), MeshTagName, MeshKeys, meshTags_, meshIndex_, meshKeyCounters_);
+        if (proxyTagged)
+            Rekey(i, proxyTags_.Get(i), ProxyTagName, ProxyKeys, proxyTags_, proxyIndex_, proxyKeyCounterStore_,
+                  proxyKeyCounters_);
+        else if (meshTagged)
+            Rekey(i, meshTags_.Get(i), MeshTagName, MeshKeys, meshTags_, meshIndex_, meshKeyCounterStore_,
+                  meshKeyCounters_);
     }
 
     // The exact tag values after the last visit.
@@ -78,14 +156,18 @@ private:
         // Tag lines are short: a guess that spares most regrowth of the texts.
         proxyTags_.Reset(nodes_.size(), 16 * nodes_.size());
         meshTags_.Reset(nodes_.size(), 16 * nodes_.size());
+        proxyObject_.assign(nodes_.size(), 0);
         for (std::size_t i = 0; i < nodes_.size(); ++i) {
+            PrefetchNodes(nodes_, i);
             ReadTag(nodes_[i], ProxyTagName, work_, proxyTags_, i);
             ReadTag(nodes_[i], MeshTagName, work_, meshTags_, i);
+            proxyObject_[i] = IsVRayProxy(nodes_[i]) ? 1 : 0;
         }
+        objectsRead_ = true;
         proxyIndex_.Reset(proxyTags_);
         meshIndex_.Reset(meshTags_);
-        proxyKeyCounters_.reset();
-        meshKeyCounters_.reset();
+        proxyKeyCounters_ = nullptr;
+        meshKeyCounters_ = nullptr;
         stale_ = false;
     }
 
@@ -98,18 +180,20 @@ private:
 
     void Adopt(std::size_t i) {
         if (!proxyKeyCounters_) {
-            proxyKeyCounters_.emplace(ProxyKeys);
+            proxyKeyCounterStore_.Rebuild(ProxyKeys);
+            proxyKeyCounters_ = &proxyKeyCounterStore_;
             proxyKeysRefreshes_ = ChangeCounters.keyListRefreshes;
         }
         const RegistryChangeCounters before = ChangeCounters;
         {
-            const LentKeyCounters lent{&*proxyKeyCounters_, &ProxyKeys, proxyKeysRefreshes_, ProxyKeys.size(),
+            const LentKeyCounters lent{proxyKeyCounters_, &ProxyKeys, proxyKeysRefreshes_, ProxyKeys.size(),
                                        ProxyKeys.data()};
             struct Lend {
                 explicit Lend(const LentKeyCounters& l) : saved(LentProxyKeyCounters) { LentProxyKeyCounters = &l; }
                 ~Lend() { LentProxyKeyCounters = saved; }
                 const LentKeyCounters* saved;
             } lend(lent);
+            objectsRead_ = false;  // script text may change any node's object
             theUtility.ExecuteStringScript(AdoptionStatement(nodes_[i]).c_str());
         }
         const RegistryChangeCounters& after = ChangeCounters;
@@ -125,13 +209,14 @@ private:
 
     // `key` may view the tags' text; it is not used once a tag has been written.
     void Rekey(std::size_t i, std::string_view key, const TSTR& tagName, const KeyList& keys, TagValues& tags,
-               TagIndex& index, std::optional<KeyCounterIndex>& keyCounters) {
+               TagIndex& index, KeyCounterIndex& keyCounterStore, const KeyCounterIndex*& keyCounters) {
         // Usually the key is still the node's own value, whose bucket is known.
         const std::optional<std::size_t> j =
             tags.Has(i) && tags.Get(i) == key ? index.LowestOtherWithOwnKey(i) : index.LowestOther(key, i);
         if (!j) return;
         if (!keyCounters) {
-            keyCounters.emplace(keys);
+            keyCounterStore.Rebuild(keys);
+            keyCounters = &keyCounterStore;
             if (&keyCounters == &proxyKeyCounters_) proxyKeysRefreshes_ = ChangeCounters.keyListRefreshes;
         }
         const std::string renewed = keyCounters->MakeInstanceKey(key);
@@ -148,14 +233,18 @@ private:
     }
 
     const NodeList& nodes_;
-    TSTR work_;  // one host string for every read of the pass
-    TagValues proxyTags_;
-    TagValues meshTags_;
-    TagIndex proxyIndex_;
-    TagIndex meshIndex_;
-    std::optional<KeyCounterIndex> proxyKeyCounters_;  // built on the first re-key of the pass
-    std::optional<KeyCounterIndex> meshKeyCounters_;
+    TSTR& work_;
+    TagValues& proxyTags_;
+    TagValues& meshTags_;
+    TagIndex& proxyIndex_;
+    TagIndex& meshIndex_;
+    KeyCounterIndex& proxyKeyCounterStore_;
+    KeyCounterIndex& meshKeyCounterStore_;
+    const KeyCounterIndex* proxyKeyCounters_ = nullptr;  // built on the first re-key of the pass
+    const KeyCounterIndex* meshKeyCounters_ = nullptr;
     std::uint64_t proxyKeysRefreshes_ = 0;  // list refreshes counted when proxyKeyCounters_ was built
+    std::vector<std::uint8_t>& proxyObject_;  // node i's object was a VRayProxy when ReadScene ran
+    bool objectsRead_ = false;                // no script has run since
     bool stale_ = false;
 };
 
@@ -165,10 +254,12 @@ Value* MaxScriptCallBack(Value** arg_list, int count) {
     if (count != 0) throw ArgCountError("MaxScriptCallBack", 0, count);
     if (ProxyTagBusy) return &ok;
     CurrentInterfaceScope scope(MAXScript_interface);
-    NodeList nodes;
+    const StorageLease storage;
+    NodeList& nodes = (*storage).nodes;
+    nodes.clear();
     if (!theUtility.CollectSceneNodes(nodes)) return &ok;
     ++ChangeCounters.sweepsStarted;
-    SweepPass pass(nodes);
+    SweepPass pass(nodes, *storage);
     for (std::size_t i = 0; i < nodes.size(); ++i) pass.Visit(i);
     {
         const SweepPicture picture = pass.Picture();

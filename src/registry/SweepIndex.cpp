@@ -26,7 +26,8 @@ void TagValues::Set(std::size_t index, std::optional<std::string_view> value) {
 void TagIndex::Reset(const TagValues& values) {
     values_ = &values;
     buckets_.clear();
-    heaps_.clear();
+    for (std::size_t k = 0; k < heapsUsed_; ++k) heaps_[k].clear();
+    heapsUsed_ = 0;
     bucketOfNode_.assign(values.size(), NoBucket);
     std::size_t tagged = 0;
     for (std::size_t i = 0; i < values.size(); ++i) tagged += values.Has(i) ? 1 : 0;
@@ -85,8 +86,9 @@ void TagIndex::Add(std::uint32_t bucket, std::size_t node) {
             b.single = node;
             return;
         }
-        b.heap = static_cast<std::uint32_t>(heaps_.size());
-        heaps_.push_back({std::min(b.single, node), std::max(b.single, node)});
+        if (heapsUsed_ == heaps_.size()) heaps_.emplace_back();
+        b.heap = static_cast<std::uint32_t>(heapsUsed_++);
+        heaps_[b.heap].assign({std::min(b.single, node), std::max(b.single, node)});
         return;
     }
     auto& heap = heaps_[b.heap];

@@ -39,7 +39,8 @@ private:
 
 class TagIndex {
 public:
-    // Indexes the values as they stand; later changes reach the index through Update.
+    // Indexes the values as they stand; later changes reach the index through Update. The
+    // storage of the last indexing is reused.
     void Reset(const TagValues& values);
     // The lowest index other than ownIndex whose value equals key ignoring case.
     std::optional<std::size_t> LowestOther(std::string_view key, std::size_t ownIndex);
@@ -72,7 +73,8 @@ private:
     const TagValues* values_ = nullptr;
     std::vector<Bucket> buckets_;
     std::vector<std::uint32_t> slots_;  // open addressing: bucket + 1, 0 when empty
-    std::vector<std::vector<std::size_t>> heaps_;
+    std::vector<std::vector<std::size_t>> heaps_;  // the first heapsUsed_ are in use; the rest kept for reuse
+    std::size_t heapsUsed_ = 0;
     std::vector<std::uint32_t> bucketOfNode_;
 };
 
