@@ -125,8 +125,7 @@ public:
         const bool meshTagged = !proxyTagged && meshTags_.Has(i);
 
         // Until a script runs, the objects are those ReadScene saw.
-        const bool proxyObject = objectsRead_ ? proxyObject_[i] != 0 : IsVRayProxy(nodes_[i]);
-        if (!proxyTagged && proxyObject) {
+        if (!proxyTagged && (objectsRead_ ? proxyObject_[i] != 0 : IsVRayProxy(nodes_[i]))) {
             // What step one found stands, though the picture may be read again meanwhile.
             std::optional<std::string> meshKey;
             if (meshTagged) meshKey.emplace(meshTags_.Get(i));
@@ -161,7 +160,8 @@ private:
             PrefetchNodes(nodes_, i);
             ReadTag(nodes_[i], ProxyTagName, work_, proxyTags_, i);
             ReadTag(nodes_[i], MeshTagName, work_, meshTags_, i);
-            proxyObject_[i] = IsVRayProxy(nodes_[i]) ? 1 : 0;
+            // A proxy-tagged node is never adopted: its class is not asked for.
+            proxyObject_[i] = !proxyTags_.Has(i) && IsVRayProxy(nodes_[i]) ? 1 : 0;
         }
         objectsRead_ = true;
         proxyIndex_.Reset(proxyTags_);
@@ -243,7 +243,7 @@ private:
     const KeyCounterIndex* proxyKeyCounters_ = nullptr;  // built on the first re-key of the pass
     const KeyCounterIndex* meshKeyCounters_ = nullptr;
     std::uint64_t proxyKeysRefreshes_ = 0;  // list refreshes counted when proxyKeyCounters_ was built
-    std::vector<std::uint8_t>& proxyObject_;  // node i's object was a VRayProxy when ReadScene ran
+    std::vector<std::uint8_t>& proxyObject_;  // node i had no proxy tag and a VRayProxy when ReadScene ran
     bool objectsRead_ = false;                // no script has run since
     bool stale_ = false;
 };
