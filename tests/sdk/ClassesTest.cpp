@@ -64,6 +64,29 @@ TEST_F(Classes, NodesGetUniqueHandlesAndNamesFromTheirClass) {
     EXPECT_GT(n3->GetHandle(), n2->GetHandle());   // handles are never reused
 }
 
+TEST_F(Classes, ClonesAreNamedAfterTheOriginalWithTheNextFreeNumber) {
+    MakeNode("Box001");
+    MakeNode("Box007x");   // not a number after the base
+    MakeNode("sample2");
+    MakeNode("Rock041");
+    const struct { const char* original; const char* clone; } cases[] = {
+        {"Crate", "Crate001"},
+        {"Box001", "Box002"},
+        {"sample2", "sample003"},
+        {"Rock", "Rock042"},
+        {"Rock041", "Rock042"},
+        {"", "001"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(maxsdk::CloneNodeName(c.original), c.clone) << c.original;
+
+    INode* crate = MakeNode("Crate");
+    maxsdk::actions::SelectNodes({crate});
+    const std::vector<INode*> copies = maxsdk::actions::CloneSelection();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_STREQ(copies[0]->GetName(), "Crate001");
+    EXPECT_STREQ(maxsdk::actions::CloneSelection()[0]->GetName(), "Crate002");
+}
+
 TEST_F(Classes, HierarchyKeepsWorldTransformsAndDeletingAParentKeepsItsChildren) {
     INode* parent = MakeNode("parent");
     INode* child = MakeNode("child");

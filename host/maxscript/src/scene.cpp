@@ -56,6 +56,7 @@ ValueRef copyNode(Interp&, INode* original) {
     }
     INode* n = core()->CreateObjectNode(obj);
     if (!n) throw RuntimeError("Cannot copy " + std::string(original->GetName()));
+    n->SetName(maxsdk::CloneNodeName(original->GetName()).c_str());
     TSTR props;
     original->GetUserPropBuffer(props);
     n->SetUserPropBuffer(props);

@@ -76,6 +76,11 @@ void ResetRedrawCounts();
 // Every live node below the root, depth first in child order.
 std::vector<INode*> AllNodes();
 
+// The name a clone of a node named `original` gets, as the host names clones: the name without
+// its trailing digits, then the next three-digit number that no node of the scene uses after
+// that base ("Crate" -> "Crate001", "Box001" -> "Box002" when no "Box002" exists yet).
+std::string CloneNodeName(const char* original);
+
 // For tests and fuzzing only: frees the deleted nodes and every object that no live node,
 // renderer or scene material refers to. Pointers to what was freed become invalid.
 void ReleaseUnusedMemory();

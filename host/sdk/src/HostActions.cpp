@@ -97,7 +97,7 @@ std::vector<INode*> CloneSelection() {
     for (INode* original : originals) {
         INode* copy = NewNode();
         copy->SetObjectRef(original->GetObjectRef());   // an instance of the same object
-        copy->SetName(DefaultNodeName(original->GetObjectRef()).c_str());
+        copy->SetName(CloneNodeName(original->GetName()).c_str());
         SceneAccess::Props(copy) = SceneAccess::Props(original);
         SceneAccess::MtlRef(copy) = original->GetMtl();
         LinkUnder(original->GetParentNode() ? original->GetParentNode() : State().root, copy);

@@ -6,6 +6,9 @@
 #include "script_bridge.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <set>
 
@@ -61,6 +64,24 @@ std::string DefaultNodeName(Object* obj) {
     int& counter = State().nameCounters[base];
     char digits[16];
     std::snprintf(digits, sizeof digits, "%03d", ++counter);
+    return base + digits;
+}
+
+std::string CloneNodeName(const char* original) {
+    std::string base = original ? original : "";
+    while (!base.empty() && std::isdigit(static_cast<unsigned char>(base.back()))) base.pop_back();
+    unsigned long highest = 0;
+    for (INode* n : AllNodes()) {
+        const char* name = n->GetName();
+        if (!name || std::strncmp(name, base.c_str(), base.size()) != 0) continue;
+        const char* digits = name + base.size();
+        if (!std::isdigit(static_cast<unsigned char>(*digits))) continue;
+        char* end = nullptr;
+        const unsigned long number = std::strtoul(digits, &end, 10);
+        if (*end == '\0' && number < 1000000000UL) highest = std::max(highest, number);
+    }
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%03lu", highest + 1);
     return base + digits;
 }
 
