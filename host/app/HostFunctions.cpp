@@ -127,7 +127,6 @@ bool ViewKindFromName(std::string name, maxsdk::ViewKind* kind) {
 
 void DefineHostFunctions(std::ostream& out) {
     std::ostream* listener = &out;
-    DefineArrayHelper();
 
     // --- dialogs and controls ----------------------------------------------------------------
     DefineChecked("queueOpenFile", 1, 1, [](const Call& c) { ui::QueueOpenFile(c.String(0)); return Done(); });

@@ -8,9 +8,6 @@ class Value;
 
 namespace maxhost {
 
-// Must run once before the arrays are made (defines the helper host.keepResult).
-void DefineArrayHelper();
-
 // A new MAXScript array of the strings or integers, owned by the interpreter once returned.
 Value* StringArray(const std::vector<std::string>& items);
 Value* IntegerArray(const std::vector<int>& items);
