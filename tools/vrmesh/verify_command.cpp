@@ -2,7 +2,7 @@
 #include <string>
 
 #include "commands.h"
-#include "inspect.h"
+#include "file_report.h"
 #include "json_text.h"
 
 namespace vrmesh {

@@ -1,5 +1,5 @@
 // File walk behind `vrmesh info` and `vrmesh verify`.
-#include "inspect.h"
+#include "file_report.h"
 
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMeshFile.h"
