@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "maxscript.h"
+#include "plugin/StartupScriptText.h"
 
 namespace {
 
@@ -16,39 +17,12 @@ Value* Launch(Value**, int count) {
     return &ok;
 }
 
-const char* const kStartupScript =
-    "--Author:\tSomeone\r\n"
-    "--\t\tStudio\r\n"
-    "--\t\tCompany 2005\r\n"
-    "--\t\twww.example.com\r\n"
-    "--Abstract:\tImportant startup stuff for the Korvane plugin. Mess with this at your own risk!\r\n"
-    "\r\n"
-    "macroscript LaunchKorvaneUtil category: \"KTA<LUM>Utilities\" buttonText:\"Launch Korvane\" tooltip: \"Korvane Global Utility\"\r\n"
-    "( launchKorvaneUtility() )\r\n"
-    "\r\n"
-    "function registerVRMeshMenu =\r\n"
-    "(\r\n"
-    "\tquad = menuMan.getViewportRightClickMenu #nonePressed;\r\n"
-    "\tmenu = quad.getMenu 1;\r\n"
-    "\tif( menuMan.registerMenuContext 0x6ad57c5c ) then\r\n"
-    "\t(\r\n"
-    "\t\tKorvaneProps = menuMan.createActionItem \"LaunchKorvaneUtil\" \"KTA<LUM>Utilities\";\r\n"
-    "\t\tVRMeshSepar = menuMan.createSeparatorItem();\r\n"
-    "\t\tmenu.addItem VRMeshSepar -1;\r\n"
-    "\t\tmenu.addItem KorvaneProps -1;\r\n"
-    "\t)\r\n"
-    "\treturn ok;\r\n"
-    ")\r\n"
-    "\r\n"
-    "\r\n"
-    "registerVRMeshMenu()";
-
 TEST_F(ScriptFixture, StartupScriptDefinesTheMacroAndAddsTheMenuOnce) {
     Primitive launch("launchKorvaneUtility", Launch);
     g_launches = 0;
     for (int launchCount = 1; launchCount <= 2; ++launchCount) {
         maxscript::Reset();  // a new launch: the session is gone, the menu file stays
-        EXPECT_EQ(Run(kStartupScript), "") << "launch " << launchCount;
+        EXPECT_EQ(Run(KRV::StartupScriptText()), "") << "launch " << launchCount;
         EXPECT_EQ(maxscript::QuadMenuItems("nonePressed", 1), (std::vector<std::string>{"-", "Launch Korvane"}))
             << "launch " << launchCount;
         EXPECT_EQ(Eval("macros.run \"KTA<LUM>Utilities\" \"LaunchKorvaneUtil\""), "true");
