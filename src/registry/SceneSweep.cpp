@@ -32,26 +32,6 @@ void ReadTag(INode* node, const TSTR& tagName, TSTR& work, TagValues& values, st
     else values.Set(index, std::nullopt);
 }
 
-// A hint that `address` is read soon; reading the nodes one after another otherwise waits on
-// each node's memory in turn.
-void Prefetch(const void* address) {
-#if defined(__GNUC__)
-    __builtin_prefetch(address);
-#else
-    (void)address;
-#endif
-}
-
-// Starts fetching the node `ahead` places on and the object of the node half as far on.
-void PrefetchNodes(const NodeList& nodes, std::size_t i) {
-    constexpr std::size_t ahead = 8;
-    if (i + ahead < nodes.size()) {
-        const char* node = reinterpret_cast<const char*>(nodes[i + ahead]);
-        for (std::size_t at = 0; at < sizeof(INode); at += 64) Prefetch(node + at);
-    }
-    if (i + ahead / 2 < nodes.size()) Prefetch(nodes[i + ahead / 2]->GetObjectRef());
-}
-
 bool IsVRayProxy(INode* node) {
     Object* object = node->GetObjectRef();
     return object && object->ClassID() == VRayProxyClassID();
@@ -157,7 +137,6 @@ private:
         meshTags_.Reset(nodes_.size(), 16 * nodes_.size());
         proxyObject_.assign(nodes_.size(), 0);
         for (std::size_t i = 0; i < nodes_.size(); ++i) {
-            PrefetchNodes(nodes_, i);
             ReadTag(nodes_[i], ProxyTagName, work_, proxyTags_, i);
             ReadTag(nodes_[i], MeshTagName, work_, meshTags_, i);
             // A proxy-tagged node is never adopted: its class is not asked for.
