@@ -44,27 +44,16 @@ struct Call {
 
 bool IsInteger(Value* v) { return std::strcmp(v->class_name(), "Integer") == 0; }
 
-// The integers of an array argument such as #(1, 3). The interpreter's public interface has no
-// element access, so the array is read back from its printed form, which for integers is exact.
+// The integers of an array argument such as #(1, 3), or of a single integer.
 std::vector<int> IntArray(const Call& call, size_t i) {
     Value* v = call.At(i);
     if (IsInteger(v)) return {v->to_int()};
-    if (std::strcmp(v->class_name(), "Array") != 0) call.Fail(std::string("wanted an array of integers, got ") + v->class_name());
-    std::string text = maxscript::PrintForm(v);  // "#(1, 3)"
+    std::vector<Value*> values;
+    if (!maxscript::ArrayItems(v, &values)) call.Fail(std::string("wanted an array of integers, got ") + v->class_name());
     std::vector<int> items;
-    size_t p = text.find('(');
-    if (p == std::string::npos) call.Fail("wanted an array of integers");
-    ++p;
-    while (p < text.size() && text[p] != ')') {
-        while (p < text.size() && (text[p] == ' ' || text[p] == ',')) ++p;
-        if (p < text.size() && text[p] == ')') break;
-        const char* start = text.c_str() + p;
-        char* end = nullptr;
-        long n = std::strtol(start, &end, 10);
-        if (end == start || (*end != ',' && *end != ')') || n < INT32_MIN || n > INT32_MAX)
-            call.Fail("wanted an array of integers, got " + text);
-        items.push_back(static_cast<int>(n));
-        p += static_cast<size_t>(end - start);
+    for (Value* item : values) {
+        if (!IsInteger(item)) call.Fail("wanted an array of integers, got " + maxscript::PrintForm(v));
+        items.push_back(item->to_int());
     }
     return items;
 }

@@ -77,6 +77,8 @@ Value* MakeFloat(double f);
 Value* MakeBool(bool b);
 Value* MakeName(std::string_view name);
 Value* MakeArray(const std::vector<Value*>& items);
+// The items of an array value, in order (the array keeps them alive); false when v is no array.
+bool ArrayItems(Value* v, std::vector<Value*>* items);
 Value* MakeNode(INode* node);
 // The value as `print` writes it (strings quoted) and as `format` writes it (no quotes).
 std::string PrintForm(Value* v);

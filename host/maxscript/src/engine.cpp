@@ -113,6 +113,13 @@ Value* MakeArray(const std::vector<Value*>& items) {
     for (Value* v : items) a->append(ValueRef(v ? v : &undefined));
     return a.detach();
 }
+bool ArrayItems(Value* v, std::vector<Value*>* items) {
+    auto* array = dynamic_cast<ArrayValue*>(v);
+    if (!array) return false;
+    items->clear();
+    for (const ValueRef& item : array->items()) items->push_back(item ? item.get() : &undefined);
+    return true;
+}
 Value* MakeNode(INode* node) { return node ? static_cast<Value*>(new NodeValue(node)) : &undefined; }
 std::string PrintForm(Value* v) { return printed(v, true); }
 std::string FormatForm(Value* v) { return printed(v, false); }
