@@ -17,10 +17,28 @@ namespace maxscript {
 namespace {
 
 // ---- node construction and copies
-void applyNodeKeywords(Interp& in, NodeValue& node, const CallArgs& a) {
+bool isNodeProperty(const std::string& name) {
+    return name == "name" || name == "parent" || name == "material" || name == "pos" || name == "position";
+}
+
+// The object's own keywords (filename:, length:, ...) are set before the node exists, so that
+// what #nodeCreated runs already sees them. Node keywords, and any keyword the object refuses
+// (which then fails with the node named in its error), are set on the new node.
+std::vector<bool> applyObjectKeywords(Object* obj, const CallArgs& a) {
+    std::vector<bool> applied;
     for (auto& k : a.keywords)
+        applied.push_back(!isNodeProperty(k.first) &&
+                          obj->SetProperty(k.first.c_str(), toProperty(k.second)) == maxsdk::PropertyStatus::Ok);
+    return applied;
+}
+
+void applyNodeKeywords(Interp& in, NodeValue& node, const CallArgs& a, const std::vector<bool>& applied) {
+    std::size_t i = 0;
+    for (auto& k : a.keywords) {
+        if (applied[i++]) continue;
         if (!node.setProperty(in, k.first, ValueRef(k.second)))
             throw MAXScriptException("-- Unknown property: \"" + k.first + "\" in " + describe(&node));
+    }
 }
 
 // Making a node is a heavy host action (and the host keeps every node it ever made).
@@ -32,10 +50,11 @@ ValueRef constructNode(Interp& in, const maxsdk::ClassEntry& cls, const CallArgs
     Animatable* made = core()->CreateInstance(cls.superClassId, cls.classId);
     auto* obj = dynamic_cast<Object*>(made);
     if (!obj) throw RuntimeError("Cannot create an object of class " + cls.name);
+    const std::vector<bool> applied = applyObjectKeywords(obj, a);
     INode* n = core()->CreateObjectNode(obj);
     if (!n) throw RuntimeError("Cannot create a node for class " + cls.name);
     Ref<NodeValue> node(new NodeValue(n));
-    applyNodeKeywords(in, *node, a);
+    applyNodeKeywords(in, *node, a, applied);
     return node;
 }
 

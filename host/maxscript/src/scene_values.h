@@ -115,6 +115,7 @@ private:
 INode* wantNode(Value* v);
 Interface* core();  // the host interface; an error when there is none
 ValueRef fromProperty(const maxsdk::PropertyValue& pv);
+maxsdk::PropertyValue toProperty(Value* v);
 void setHostProperty(Animatable* target, const std::string& name, const ValueRef& v, Value* shownIn);
 Point3 toPoint3(Value* v);
 ValueRef resolvePathName(Interp& in, const std::string& pattern);
