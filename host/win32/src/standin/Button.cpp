@@ -136,16 +136,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NCHITTEST:
       return type == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
-    case WM_SETFONT:
-      w->font = reinterpret_cast<HFONT>(wParam);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(w->font);
-    case WM_PAINT:
-      ForgetDrawing(hwnd);
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
     default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+      return ControlDefProc(*w, hwnd, msg, wParam, lParam);
   }
 }
 

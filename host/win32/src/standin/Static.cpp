@@ -18,16 +18,8 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       if (notify) NotifyParent(*w, STN_DBLCLK);
       return 0;
-    case WM_SETFONT:
-      w->font = reinterpret_cast<HFONT>(wParam);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(w->font);
-    case WM_PAINT:
-      ForgetDrawing(hwnd);
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
     default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+      return ControlDefProc(*w, hwnd, msg, wParam, lParam);
   }
 }
 
@@ -43,16 +35,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
       SetFocus(hwnd);
       return 0;
-    case WM_SETFONT:
-      w->font = reinterpret_cast<HFONT>(wParam);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(w->font);
-    case WM_PAINT:
-      ForgetDrawing(hwnd);
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
     default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+      return ControlDefProc(*w, hwnd, msg, wParam, lParam);
   }
 }
 

@@ -90,6 +90,10 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// What the predefined controls do alike: keep their font, forget their drawing when they
+// repaint, leave the rest to DefWindowProcA.
+LRESULT ControlDefProc(Window& w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // Sends WM_COMMAND with a control's notification code to its parent.
 void NotifyParent(const Window& control, WORD code);
 

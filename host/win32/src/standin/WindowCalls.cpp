@@ -30,6 +30,21 @@ RECT FrameInsets(DWORD style, DWORD exStyle) {
   return RECT{frame, frame + caption, frame, frame};
 }
 
+LRESULT ControlDefProc(Window& w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_SETFONT:
+      w.font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(w.font);
+    case WM_PAINT:
+      ForgetDrawing(hwnd);
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
+
 void NotifyParent(const Window& control, WORD code) {
   if (!control.parent) return;
   SendMessageA(control.parent, WM_COMMAND, MAKEWPARAM(control.id, code), reinterpret_cast<LPARAM>(control.handle));
