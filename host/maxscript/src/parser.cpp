@@ -234,29 +234,21 @@ private:
         return finish(std::move(n));
     }
 
-    NodePtr doExpr() {
-        auto n = make(NodeKind::DoWhile);
+    // "<keyword> <expr> <second keyword> <expr>": do ... while, try ... catch.
+    NodePtr twoPartExpr(NodeKind kind, const char* second) {
+        auto n = make(kind);
         take();
         skipNewlines();
         n->kids.push_back(expr());
-        if (!continuesWith("while")) fail(peek(), "while");
+        if (!continuesWith(second)) fail(peek(), second);
         take();
         skipNewlines();
         n->kids.push_back(expr());
         return finish(std::move(n));
     }
 
-    NodePtr tryExpr() {
-        auto n = make(NodeKind::Try);
-        take();
-        skipNewlines();
-        n->kids.push_back(expr());
-        if (!continuesWith("catch")) fail(peek(), "catch");
-        take();
-        skipNewlines();
-        n->kids.push_back(expr());
-        return finish(std::move(n));
-    }
+    NodePtr doExpr() { return twoPartExpr(NodeKind::DoWhile, "while"); }
+    NodePtr tryExpr() { return twoPartExpr(NodeKind::Try, "catch"); }
 
     NodePtr fnDef() {
         auto n = make(NodeKind::FnDef);
