@@ -1,5 +1,6 @@
 // Fuzz target: arbitrary text as a scene file and as a user-property buffer.
 #include "maxsdk.h"
+#include "UserPropsReference.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,11 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::size_t cut = text.find('\0');
     const std::string key = text.substr(0, cut == std::string::npos ? 8 : cut);
-    if (auto line = maxsdk::userprops::FindLine(text, key)) {
-        if (line->begin > line->end || line->end > text.size()) __builtin_trap();
-    }
+    const auto line = maxsdk::userprops::FindLine(text, key);
+    const auto expected = userprops_reference::FindLine(text, key);
+    if (line.has_value() != expected.has_value()) __builtin_trap();
+    if (line && (line->begin != expected->begin || line->end != expected->end || line->value != expected->value))
+        __builtin_trap();
     if (!maxsdk::userprops::CheckKeyValue(key, "value")) {
-        const std::string after = maxsdk::userprops::WithValue(text, key, "value");
+        std::string after = text;
+        maxsdk::userprops::SetValue(after, key, "value");
+        if (after != userprops_reference::WithValue(text, key, "value")) __builtin_trap();
         auto found = maxsdk::userprops::FindLine(after, key);
         if (!found || found->value != "value") __builtin_trap();
     }

@@ -1,5 +1,8 @@
 // The user-property buffer rules the plug-in's tags stand on.
 #include "HostFixture.h"
+#include "UserPropsReference.h"
+
+#include <random>
 
 namespace {
 
@@ -98,6 +101,54 @@ TEST_F(UserProps, WholeBufferIsStoredAsGiven) {
     TSTR v;
     EXPECT_TRUE(n->GetUserPropString("k", v));
     EXPECT_STREQ(v.data(), "v");
+}
+
+// Keys and lines from a small alphabet, so that near misses (a key that is another's start,
+// case, blanks, CR, '=' in the key or the value, lines without '=') come up often.
+TEST(UserPropsScan, AgreesWithTheLineByLineRulesOnRandomBuffers) {
+    std::mt19937 random(20261222);
+    const std::string alphabet = "aAbB= \t\r\n";
+    const auto text = [&](std::size_t most) {
+        std::string out(random() % (most + 1), ' ');
+        for (char& c : out) c = alphabet[random() % alphabet.size()];
+        return out;
+    };
+    for (int round = 0; round < 200000; ++round) {
+        const std::string buffer = text(24);
+        const std::string key = round % 3 == 0 ? std::string(random() % 2 ? "Ab" : "aB") : text(10);
+        const auto expected = userprops_reference::FindLine(buffer, key);
+        const auto found = maxsdk::userprops::FindLine(buffer, key);
+        ASSERT_EQ(found.has_value(), expected.has_value()) << testing::PrintToString(buffer) << " key " << testing::PrintToString(key);
+        if (found) {
+            EXPECT_EQ(found->begin, expected->begin);
+            EXPECT_EQ(found->end, expected->end);
+            ASSERT_EQ(found->value, expected->value) << testing::PrintToString(buffer) << " key " << testing::PrintToString(key);
+        }
+        if (maxsdk::userprops::CheckKeyValue(key, "v=1")) continue;
+        std::string inPlace = buffer;
+        inPlace.reserve(round % 2 ? 0 : 64);   // in the storage it has, and in grown storage
+        maxsdk::userprops::SetValue(inPlace, key, "v=1");
+        ASSERT_EQ(inPlace, userprops_reference::WithValue(buffer, key, "v=1"))
+            << testing::PrintToString(buffer) << " key " << testing::PrintToString(key);
+    }
+}
+
+// Long keys and lines take the eight-bytes-at-a-time paths, with the match or the mismatch
+// falling on each byte of a word.
+TEST(UserPropsScan, LongKeysMatchOnlyWhole) {
+    const std::string key = "FromVRMeshProxyWithALongerName";
+    for (std::size_t at = 0; at < key.size(); ++at) {
+        std::string other = key;
+        other[at] = other[at] == 'x' ? 'y' : 'x';
+        const std::string buffer = other + " = no\r\n" + key.substr(0, at) + "\r\n  " + key + "\t= yes  \r\n";
+        const auto found = maxsdk::userprops::FindValue(buffer, key);
+        ASSERT_TRUE(found) << at;
+        EXPECT_EQ(*found, "yes") << at;
+        std::string upper = key;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(maxsdk::userprops::FindValue(buffer, upper).value_or("none"), "yes") << at;
+        EXPECT_FALSE(maxsdk::userprops::FindValue(buffer, key.substr(0, at + 1) + "=")) << at;
+    }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ public:
 
     void Assign(std::string_view s) { s_.assign(s.data(), s.size()); }   // ours: keeps the storage
     const std::string& str() const { return s_; }   // ours: the text as std::string
+    std::string& Text() { return s_; }               // ours: the text to change in place
 
 private:
     std::string s_;

@@ -21,5 +21,7 @@ std::optional<std::string_view> FindValue(std::string_view buffer, std::string_v
 const char* CheckKeyValue(std::string_view key, std::string_view value);
 // The buffer with key's first line set to "key = value", or the line appended with CR LF.
 std::string WithValue(std::string_view buffer, std::string_view key, std::string_view value);
+// The same change made to buffer itself.
+void SetValue(std::string& buffer, std::string_view key, std::string_view value);
 
 }  // namespace maxsdk::userprops
