@@ -93,6 +93,30 @@ void BM_CollectAndReadTags(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// What every sweep must ask of the host, whatever it does with the answers: the walk, both
+// tags of every node (the pass needs one, the list refresh at its end both) and the class of
+// the object of every node without a proxy tag.
+void BM_RequiredHostCalls(benchmark::State& state) {
+    BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    CurrentInterfaceScope scope(GetCOREInterface());
+    TSTR value;
+    for (auto _ : state) {
+        NodeList nodes;
+        theUtility.CollectSceneNodes(nodes);
+        std::size_t seen = 0;
+        for (INode* node : nodes) {
+            const bool proxyTagged = node->GetUserPropString(ProxyTagName, value);
+            seen += node->GetUserPropString(MeshTagName, value) ? 1 : 0;
+            if (!proxyTagged) {
+                Object* object = node->GetObjectRef();
+                seen += object && object->ClassID() == VRayProxyClassID() ? 1 : 0;
+            }
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 void BM_Sweep(benchmark::State& state) {
     Scene& scene = BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
@@ -137,6 +161,7 @@ void BM_PlainFormSweep(benchmark::State& state) {
 
 BENCHMARK(BM_CollectOnly)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_CollectAndReadTags)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_RequiredHostCalls)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_Sweep)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_PlainFormSweep)->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sweep)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Complexity();

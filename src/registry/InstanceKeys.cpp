@@ -80,17 +80,26 @@ const KeyCounterIndex::Entry* KeyCounterIndex::Find(std::string_view prefix, std
 }
 
 std::string KeyCounterIndex::MakeInstanceKey(std::string_view key) const {
+    std::string result;
+    MakeInstanceKey(key, result);
+    return result;
+}
+
+void KeyCounterIndex::MakeInstanceKey(std::string_view key, std::string& out) const {
     const KeySplit given = SplitKey(key);
-    if (!given.valid || !anySplittable_) return std::string(key) + "1";
+    if (!given.valid || !anySplittable_) {
+        out.assign(key);
+        out += '1';
+        return;
+    }
     std::string_view maximum = "0";
     if (const Entry* e = Find(given.prefix, HashIgnoreCase(given.prefix))) {
         maximum = Text(e->counterOffset, e->counterLength);
         const std::string_view own = CounterDigitsAtLeastZero(given.counter);
         if (DecimalLess(maximum, own)) maximum = own;
     }
-    std::string result(given.prefix);
-    result += DecimalIncrement(maximum);
-    return result;
+    out.assign(given.prefix);
+    AppendDecimalIncrement(maximum, out);
 }
 
 }  // namespace KRV

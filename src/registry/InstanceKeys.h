@@ -28,6 +28,8 @@ public:
     // Indexes `list` afresh, reusing the storage of the last list.
     void Rebuild(const KeyList& list);
     std::string MakeInstanceKey(std::string_view key) const;
+    // The same into `out`, whose storage is reused; `key` must not view `out`.
+    void MakeInstanceKey(std::string_view key, std::string& out) const;
 
 private:
     // One file: its prefix (as first listed) and the largest counter listed for it, both in text_.

@@ -103,16 +103,22 @@ bool DecimalLess(std::string_view a, std::string_view b) {
 }
 
 std::string DecimalIncrement(std::string_view digits) {
-    std::string out(digits);
-    for (std::size_t i = out.size(); i-- > 0;) {
+    std::string out;
+    AppendDecimalIncrement(digits, out);
+    return out;
+}
+
+void AppendDecimalIncrement(std::string_view digits, std::string& out) {
+    const std::size_t start = out.size();
+    out.append(digits);
+    for (std::size_t i = out.size(); i-- > start;) {
         if (out[i] != '9') {
             ++out[i];
-            return out;
+            return;
         }
         out[i] = '0';
     }
-    out.insert(out.begin(), '1');
-    return out;
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(start), '1');
 }
 
 }  // namespace KRV

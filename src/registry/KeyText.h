@@ -34,5 +34,7 @@ std::string_view CounterDigitsAtLeastZero(std::string_view counterText);
 // Ordering of digit strings without leading zeros.
 bool DecimalLess(std::string_view a, std::string_view b);
 std::string DecimalIncrement(std::string_view digits);
+// The same appended to `out`; `digits` must not view `out`.
+void AppendDecimalIncrement(std::string_view digits, std::string& out);
 
 }  // namespace KRV

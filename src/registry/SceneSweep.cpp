@@ -49,6 +49,7 @@ std::string AdoptionStatement(INode* node) {
 struct SweepStorage {
     NodeList nodes;
     TSTR work;  // one host string for every read of the pass
+    TSTR renewed;  // and one for every key it writes
     TagValues proxyTags;
     TagValues meshTags;
     TagIndex proxyIndex;
@@ -92,7 +93,7 @@ private:
 class SweepPass {
 public:
     SweepPass(const NodeList& nodes, SweepStorage& storage)
-        : nodes_(nodes), work_(storage.work), proxyTags_(storage.proxyTags), meshTags_(storage.meshTags),
+        : nodes_(nodes), work_(storage.work), renewed_(storage.renewed), proxyTags_(storage.proxyTags), meshTags_(storage.meshTags),
           proxyIndex_(storage.proxyIndex), meshIndex_(storage.meshIndex),
           proxyKeyCounterStore_(storage.proxyKeyCounters), meshKeyCounterStore_(storage.meshKeyCounters),
           proxyObject_(storage.proxyObject) {
@@ -198,10 +199,10 @@ private:
             keyCounters = &keyCounterStore;
             if (&keyCounters == &proxyKeyCounters_) proxyKeysRefreshes_ = ChangeCounters.keyListRefreshes;
         }
-        const std::string renewed = keyCounters->MakeInstanceKey(key);
+        keyCounters->MakeInstanceKey(key, renewed_.Text());
         const std::size_t target = std::max(i, *j);
         try {
-            nodes_[target]->SetUserPropString(tagName, TSTR(renewed));
+            nodes_[target]->SetUserPropString(tagName, renewed_);
         } catch (const MAXException& e) {
             throw RuntimeError("korvaneDefaultCallBack cannot renew the key of node \"" +
                                std::string(nodes_[target]->GetName()) + "\": " + e.message.str());
@@ -213,6 +214,7 @@ private:
 
     const NodeList& nodes_;
     TSTR& work_;
+    TSTR& renewed_;
     TagValues& proxyTags_;
     TagValues& meshTags_;
     TagIndex& proxyIndex_;

@@ -201,7 +201,7 @@ TEST_F(ModuleTest, FirstStartWritesTheStartupScriptByteForByte) {
 }
 
 TEST_F(ModuleTest, PresentStartupScriptIsLeftAlone) {
-    for (const std::string contents : {std::string(), std::string("-- mine\n")}) {
+    for (const std::string& contents : {std::string(), std::string("-- mine\n")}) {
         fs::remove_all(ScriptFile());
         WriteBytes(ScriptFile(), contents);
         ASSERT_TRUE(Load());
