@@ -3,6 +3,11 @@
 #include <exception>
 #include <filesystem>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "plugin/Korvane.h"
 #include "plugin/Messages.h"
 #include "plugin/StartupScriptText.h"
@@ -14,10 +19,19 @@ bool Korvane::StartupScriptExists() {
         // A folder of that name is no script; POSIX would open it for reading, Windows not.
         std::error_code error;
         if (std::filesystem::is_directory(startupScriptPath, error)) return false;
+#ifdef _WIN32
         std::FILE* file = std::fopen(startupScriptPath.c_str(), "rb");
         const bool opened = file != nullptr;
         if (file) std::fclose(file);
         return opened;
+#else
+        // Without O_NONBLOCK a named pipe at the path would hold the host's start until some
+        // writer opened it.
+        const int file = open(startupScriptPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (file < 0) return false;
+        close(file);
+        return true;
+#endif
     } catch (const std::exception& e) {
         ShowMessage(e.what());
     } catch (...) {

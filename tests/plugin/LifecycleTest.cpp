@@ -1,9 +1,17 @@
 // KRV::Korvane's Control, Stop and start-up script operations on the linked-in utility object.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "host_actions.h"
 #include "maxscript_host.h"
@@ -133,6 +141,37 @@ TEST_F(LifecycleTest, StartupScriptWriteThatFailsLeavesNothingBehind) {
     theUtility.startupScriptPath = saved;
     EXPECT_TRUE(uiauto::MessageBoxes().empty());
 }
+
+#ifndef _WIN32
+// A named pipe at the script's path opens for reading, so it counts as present and is left
+// alone; the check must not wait for a writer that never comes.
+TEST_F(LifecycleTest, PipeAtTheStartupScriptPathCountsAsPresentWithoutWaiting) {
+    const std::string saved = theUtility.startupScriptPath;
+    const fs::path folder = fs::temp_directory_path() / "korvane-lifecycle-pipe";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path pipe = folder / "KorvaneStartup.ms";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    theUtility.startupScriptPath = pipe.string();
+
+    auto check = std::async(std::launch::async, [] { return theUtility.StartupScriptExists(); });
+    if (check.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
+        EXPECT_TRUE(check.get());
+        EXPECT_EQ(theUtility.Start(), 0u);
+        theUtility.Stop();
+    } else {
+        // Only a writer releases an open that waits; give it one so the test can end.
+        const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        check.wait();
+        if (writer >= 0) close(writer);
+        ADD_FAILURE() << "the check waited for a writer of the pipe";
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe)) << "the pipe is left as it is";
+    EXPECT_TRUE(uiauto::MessageBoxes().empty());
+    theUtility.startupScriptPath = saved;
+    fs::remove_all(folder);
+}
+#endif
 
 }  // namespace
 }  // namespace KRV
