@@ -5,6 +5,11 @@
 
 add_library(korvane_warnings INTERFACE)
 target_compile_options(korvane_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# GCC 12 at -O3 reports overlapping copies inside std::string's own operator+ (a known false
+# positive of that release, fixed in 13).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(korvane_warnings INTERFACE -Wno-restrict)
+endif()
 
 if(KORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

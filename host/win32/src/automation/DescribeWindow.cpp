@@ -30,11 +30,14 @@ bool isClass(HWND w, const char* name) {
   return true;
 }
 
+#ifndef _WIN32
+// Only the stand-in records what a window drew.
 std::string colour(COLORREF c) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
   return buf;
 }
+#endif
 
 void describe(HWND w, int depth, std::string& out) {
   RECT r{};

@@ -16,13 +16,13 @@ class Reader {
     return true;
   }
   bool dword(DWORD& v) {
-    WORD lo, hi;
+    WORD lo = 0, hi = 0;
     if (!word(lo) || !word(hi)) return false;
     v = static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16);
     return true;
   }
   bool shortValue(short& v) {
-    WORD w;
+    WORD w = 0;
     if (!word(w)) return false;
     v = static_cast<short>(w);
     return true;
@@ -35,7 +35,7 @@ class Reader {
   bool string(std::string& out) {
     out.clear();
     for (;;) {
-      WORD c;
+      WORD c = 0;
       if (!word(c)) return fail("ends inside a string");
       if (c == 0) return true;
       out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
@@ -43,7 +43,7 @@ class Reader {
   }
   bool szOrOrdinal(SzOrOrdinal& out) {
     out = SzOrOrdinal{};
-    WORD first;
+    WORD first = 0;
     if (!word(first)) return false;
     if (first == 0x0000) return true;
     if (first == 0xFFFF) {
@@ -89,12 +89,12 @@ bool readItem(Reader& r, bool extended, DialogItemTemplate& item) {
   if (extended) {
     if (!r.dword(item.id)) return false;
   } else {
-    WORD id;
+    WORD id = 0;
     if (!r.word(id)) return false;
     item.id = id;
   }
   if (!r.szOrOrdinal(item.windowClass) || !r.szOrOrdinal(item.title)) return false;
-  WORD extraCount;
+  WORD extraCount = 0;
   if (!r.word(extraCount)) return false;
   return r.bytes(extraCount, item.extra);
 }
