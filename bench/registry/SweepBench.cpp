@@ -128,6 +128,16 @@ void BM_Sweep(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// The same scene once a sweep has put it right: nothing left to adopt or re-key, as for the
+// sweeps that follow a selection change or a property edit.
+void BM_SettledSweep(benchmark::State& state) {
+    Scene& scene = BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Restore(scene);
+    MaxScriptCallBack(nullptr, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(MaxScriptCallBack(nullptr, 0));
+    state.SetComplexityN(state.range(0));
+}
+
 // Second argument: one node in that many is an untagged proxy (0: none). Each adoption runs one
 // script statement that finds the node by its handle through the host.
 // The pass as first described: every tagged node compared with the whole node list (no
@@ -163,6 +173,7 @@ BENCHMARK(BM_CollectOnly)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})-
 BENCHMARK(BM_CollectAndReadTags)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_RequiredHostCalls)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_Sweep)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_SettledSweep)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_PlainFormSweep)->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sweep)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Complexity();
 
