@@ -4,8 +4,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <stdexcept>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -140,6 +145,141 @@ TEST_F(LifecycleTest, StartupScriptWriteThatFailsLeavesNothingBehind) {
 #endif
     theUtility.startupScriptPath = saved;
     EXPECT_TRUE(uiauto::MessageBoxes().empty());
+}
+
+// Passes every text on to the interpreter and keeps a copy, in order.
+class RecordingEngine : public maxsdk::ScriptEngine {
+public:
+    explicit RecordingEngine(maxsdk::ScriptEngine* next) : next_(next) { maxsdk::SetScriptEngine(this); }
+    ~RecordingEngine() override { maxsdk::SetScriptEngine(next_); }
+    bool ExecuteString(const char* text) override {
+        texts.emplace_back(text);
+        if (failOn == text) fail();
+        return next_->ExecuteString(text);
+    }
+    void BroadcastEvent(const char* eventName) override { next_->BroadcastEvent(eventName); }
+    std::vector<std::string> texts;
+    std::string failOn;           // the text whose run throws
+    std::function<void()> fail;
+
+private:
+    maxsdk::ScriptEngine* next_;
+};
+
+const char* const Registrations[] = {
+    "callbacks.addscript #selectednodesPostDelete  \"korvaneDefaultCallBack()\" id: #KTALUM_SelectionNodePostDelete",
+    "callbacks.addscript #filePostMerge  \"korvaneDefaultCallBack()\" id: #KTALUM_filePostMerge",
+    "callbacks.addscript #postImport  \"korvaneDefaultCallBack()\" id: #KTALUM_postImport",
+    "callbacks.addscript #systemPostNew  \"korvaneDefaultCallBack()\" id: #KTALUM_systemPostNew",
+    "callbacks.addscript #systemPostReset  \"korvaneDefaultCallBack()\" id: #KTALUM_systemPostReset",
+    "callbacks.addscript #sceneUndo  \"korvaneDefaultCallBack()\" id: #KTALUM_sceneUndo",
+    "callbacks.addscript #sceneRedo  \"korvaneDefaultCallBack()\" id: #KTALUM_sceneRedo",
+    "callbacks.addScript #selectionSetChanged \"korvaneDefaultCallBack()\" id: #KTALUM_selectionSetChanged ",
+    "callbacks.addScript #nodeCreated \"korvaneDefaultCallBack()\" id: #KTALUM_nodeCreated",
+    "callbacks.addScript #postNodeGeneralPropChanged \"korvaneDefaultCallBack()\" id: #KTALUM_postNodeGeneralPropChanged",
+};
+const char* const Removals[] = {
+    "try( callbacks.removeScripts id: #KTALUM_SelectionNodePostDelete )catch()",
+    "try( callbacks.removeScripts id: #KTALUM_filePostMerge )catch()",
+    "try( callbacks.removeScripts id: #KTALUM_postImport )catch()",
+    "try( callbacks.removeScripts id: #KTALUM_systemPostNew )catch()",
+    "try( callbacks.removeScripts id: #KTALUM_systemPostReset )catch()",
+    "try( callbacks.removeScripts id: #KTALUM_sceneUndo )catch()",
+    "try( callbacks.removeScripts id: #KTALUM_sceneRedo )catch()",
+    "try( callbacks.removeScripts id: #KTALUM_selectionSetChanged ) catch()",
+    "try( callbacks.removeScripts id: #KTALUM_nodeCreated ) catch()",
+    "try( callbacks.removeScripts id: #KTALUM_postNodeGeneralPropChanged) catch()",
+};
+
+// A Start that could not place its script runs no script at all; the next Start, with the way
+// clear, registers the ten callbacks once, and Stop (also without any Start) removes them.
+TEST_F(LifecycleTest, StartAndStopRunTheTenCallbackTextsExactly) {
+    const std::string saved = theUtility.startupScriptPath;
+    const fs::path folder = fs::temp_directory_path() / "korvane-lifecycle-callbacks";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "KorvaneStartup.ms");  // a folder in the way
+    theUtility.startupScriptPath = (folder / "KorvaneStartup.ms").string();
+    RecordingEngine engine(maxsdk::GetScriptEngine());
+
+    theUtility.Stop();
+    EXPECT_EQ(engine.texts, std::vector<std::string>(std::begin(Removals), std::end(Removals)));
+    engine.texts.clear();
+
+    EXPECT_EQ(theUtility.Start(), 1u);
+    EXPECT_TRUE(engine.texts.empty());
+    EXPECT_EQ(HandCursor, nullptr);
+
+    fs::remove_all(folder / "KorvaneStartup.ms");
+    EXPECT_EQ(theUtility.Start(), 0u);
+    EXPECT_EQ(engine.texts, std::vector<std::string>(std::begin(Registrations), std::end(Registrations)));
+    EXPECT_TRUE(fs::is_regular_file(folder / "KorvaneStartup.ms"));
+    engine.texts.clear();
+    ASSERT_TRUE(maxscript::RunString("callbacks.show()"));
+    std::size_t shown = 0;
+    for (std::size_t at = listener_.str().find("id:#ktalum_"); at != std::string::npos;
+         at = listener_.str().find("id:#ktalum_", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 10u);
+
+    theUtility.Stop();
+    EXPECT_EQ(engine.texts, std::vector<std::string>(std::begin(Removals), std::end(Removals)));
+    listener_.str("");
+    ASSERT_TRUE(maxscript::RunString("callbacks.show()"));
+    EXPECT_EQ(listener_.str().find("ktalum"), std::string::npos) << listener_.str();
+    EXPECT_TRUE(uiauto::MessageBoxes().empty());
+    theUtility.startupScriptPath = saved;
+    fs::remove_all(folder);
+}
+
+// Each kind of exception gives its own message. A Start that fails part way removes what it had
+// registered (callbacks left behind would call into an unloaded module); a Stop that fails ends
+// there.
+TEST_F(LifecycleTest, ExceptionsInStartAndStopAreShownWithTheirText) {
+    const std::string saved = theUtility.startupScriptPath;
+    const fs::path folder = fs::temp_directory_path() / "korvane-lifecycle-exceptions";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    theUtility.startupScriptPath = (folder / "KorvaneStartup.ms").string();
+    RecordingEngine engine(maxsdk::GetScriptEngine());
+
+    struct Case {
+        std::function<void()> fail;
+        const char* startMessage;
+        const char* stopMessage;
+    };
+    const Case cases[] = {
+        {[] { throw MAXException("the host refused"); }, "the host refused", "the host refused"},
+        {[] { throw std::runtime_error("out of luck"); }, "out of luck", "out of luck"},
+        {[] { throw 42; }, "Unhandled Exception while initializing Korvane Plugin. It will not be loaded",
+         "Unhandled Exception while stopping Korvane Plugin."},
+    };
+    for (const Case& c : cases) {
+        uiauto::ClearRecords();
+        engine.texts.clear();
+        engine.fail = c.fail;
+        engine.failOn = Registrations[2];
+        EXPECT_EQ(theUtility.Start(), 1u);
+        std::vector<std::string> expected(std::begin(Registrations), std::begin(Registrations) + 3);
+        expected.insert(expected.end(), std::begin(Removals), std::end(Removals));
+        EXPECT_EQ(engine.texts, expected);
+        listener_.str("");
+        ASSERT_TRUE(maxscript::RunString("callbacks.show()"));
+        EXPECT_EQ(listener_.str().find("ktalum"), std::string::npos) << listener_.str();
+
+        engine.texts.clear();
+        engine.failOn = Removals[1];
+        theUtility.Stop();
+        EXPECT_EQ(engine.texts, std::vector<std::string>(std::begin(Removals), std::begin(Removals) + 2));
+
+        const auto boxes = uiauto::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].text, c.startMessage);
+        EXPECT_EQ(boxes[1].text, c.stopMessage);
+        EXPECT_EQ(boxes[1].title, "Korvane Message");
+    }
+    engine.failOn.clear();
+    theUtility.startupScriptPath = saved;
+    fs::remove_all(folder);
 }
 
 #ifndef _WIN32

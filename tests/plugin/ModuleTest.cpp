@@ -246,4 +246,30 @@ TEST_F(ModuleTest, TenHostEventsRunTheSweepUntilStop) {
     EXPECT_EQ(listener_.str(), before) << "Stop removed every callback";
 }
 
+// Unloaded and loaded again in one host: the module starts afresh (its entry point initialises
+// the controls again), finds its script and registers each callback once.
+TEST_F(ModuleTest, LoadedAgainAfterUnloadStartsAfresh) {
+    fs::remove_all(ScriptFile());
+    ASSERT_TRUE(Load());
+    maxsdk::UnloadAllPlugins();
+    WriteBytes(ScriptFile(), "-- kept\r\n");
+    const int initialised = maxsdk::CustomControlsInitCount();
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(maxsdk::CustomControlsInitCount(), initialised + 1);
+    EXPECT_EQ(ReadBytes(ScriptFile()), "-- kept\r\n");
+    ASSERT_TRUE(maxscript::RunString("callbacks.show()"));
+    std::size_t shown = 0;
+    for (std::size_t at = listener_.str().find("id:#ktalum_"); at != std::string::npos;
+         at = listener_.str().find("id:#ktalum_", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 10u) << listener_.str();
+    ASSERT_TRUE(maxscript::RunString(
+        "a = Dummy name:\"a\"; setUserProp a \"FromVRMesh\" \"C:\\\\t.vrmesh1\"\n"
+        "b = Dummy name:\"b\"; setUserProp b \"FromVRMesh\" \"C:\\\\t.vrmesh1\""));
+    maxsdk::BroadcastHostEvent("sceneUndo");
+    EXPECT_TRUE(maxscript::RunString("if getUserProp $b \"FromVRMesh\" != \"C:\\\\t.vrmesh2\" do throw \"not renewed\""))
+        << listener_.str();
+    EXPECT_TRUE(uiauto::MessageBoxes().empty());
+}
+
 }  // namespace
