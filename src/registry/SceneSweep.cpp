@@ -5,7 +5,9 @@
 // keeps the nodes' tag values and a per-tag index of them, so that it stays linear in the number
 // of collected nodes. The picture is kept exact: every tag the pass writes is read back into it,
 // and when script text run by the pass may have changed other nodes (an inner sweep through the
-// dialog's owed refresh) or the key lists, the picture is read again from the scene.
+// dialog's owed refresh) or the key lists, the picture is read again from the scene. Script text
+// may also delete collected nodes: from then on each node is checked to be still in the scene
+// (by the handle it had when collected) before the pass reads, adopts, re-keys or counts it.
 #include <memory>
 #include <optional>
 
@@ -57,6 +59,8 @@ struct SweepStorage {
     KeyCounterIndex proxyKeyCounters;
     KeyCounterIndex meshKeyCounters;
     std::vector<std::uint8_t> proxyObject;  // node i's object was a VRayProxy when last read
+    std::vector<ULONG> handles;             // node i's handle when collected
+    NodeList current;                       // the scene's nodes when the pass ends
 };
 
 // A sweep run from within another (through the dialog's owed refresh) takes storage of its own.
@@ -96,12 +100,18 @@ public:
         : nodes_(nodes), work_(storage.work), renewed_(storage.renewed), proxyTags_(storage.proxyTags), meshTags_(storage.meshTags),
           proxyIndex_(storage.proxyIndex), meshIndex_(storage.meshIndex),
           proxyKeyCounterStore_(storage.proxyKeyCounters), meshKeyCounterStore_(storage.meshKeyCounters),
-          proxyObject_(storage.proxyObject) {
+          proxyObject_(storage.proxyObject), handles_(storage.handles), interface_(CurrentInterface) {
+        handles_.resize(nodes_.size());
+        for (std::size_t i = 0; i < nodes_.size(); ++i) handles_[i] = nodes_[i]->GetHandle();
         ReadScene();
     }
 
     void Visit(std::size_t i) {
         if (stale_) ReadScene();
+        if (Gone(i)) {
+            Forget(i);
+            return;
+        }
         const bool proxyTagged = proxyTags_.Has(i);
         const bool meshTagged = !proxyTagged && meshTags_.Has(i);
 
@@ -113,6 +123,10 @@ public:
             Adopt(i);
             // The other nodes are looked at as they are now.
             if (stale_) ReadScene();
+            if (Gone(i)) {
+                Forget(i);
+                return;
+            }
             if (meshKey) Rekey(i, *meshKey, MeshTagName, MeshKeys, meshTags_, meshIndex_, meshKeyCounterStore_, meshKeyCounters_);
             return;
         }
@@ -131,6 +145,9 @@ public:
         return {CurrentInterface, &nodes_, &meshTags_, &proxyTags_};
     }
 
+    // Whether script text run by the pass may have deleted or made nodes.
+    bool ScriptRan() const { return scriptRan_; }
+
 private:
     void ReadScene() {
         // Tag lines are short: a guess that spares most regrowth of the texts.
@@ -138,6 +155,7 @@ private:
         meshTags_.Reset(nodes_.size(), 16 * nodes_.size());
         proxyObject_.assign(nodes_.size(), 0);
         for (std::size_t i = 0; i < nodes_.size(); ++i) {
+            if (Gone(i)) continue;  // left without tags, and not a proxy
             ReadTag(nodes_[i], ProxyTagName, work_, proxyTags_, i);
             ReadTag(nodes_[i], MeshTagName, work_, meshTags_, i);
             // A proxy-tagged node is never adopted: its class is not asked for.
@@ -149,6 +167,18 @@ private:
         proxyKeyCounters_ = nullptr;
         meshKeyCounters_ = nullptr;
         stale_ = false;
+    }
+
+    // Node k was deleted by script text the pass ran; until then every node is there.
+    bool Gone(std::size_t k) const { return scriptRan_ && interface_->GetINodeByHandle(handles_[k]) != nodes_[k]; }
+
+    // Takes a deleted node out of the picture, as if it carried no tag.
+    void Forget(std::size_t k) {
+        proxyTags_.Set(k, std::nullopt);
+        meshTags_.Set(k, std::nullopt);
+        proxyIndex_.Update(k);
+        meshIndex_.Update(k);
+        proxyObject_[k] = 0;
     }
 
     void ReadNode(std::size_t i) {
@@ -174,6 +204,7 @@ private:
                 const LentKeyCounters* saved;
             } lend(lent);
             objectsRead_ = false;  // script text may change any node's object
+            scriptRan_ = true;
             theUtility.ExecuteStringScript(AdoptionStatement(nodes_[i]).c_str());
         }
         const RegistryChangeCounters& after = ChangeCounters;
@@ -191,8 +222,12 @@ private:
     void Rekey(std::size_t i, std::string_view key, const TSTR& tagName, const KeyList& keys, TagValues& tags,
                TagIndex& index, KeyCounterIndex& keyCounterStore, const KeyCounterIndex*& keyCounters) {
         // Usually the key is still the node's own value, whose bucket is known.
-        const std::optional<std::size_t> j =
-            tags.Has(i) && tags.Get(i) == key ? index.LowestOtherWithOwnKey(i) : index.LowestOther(key, i);
+        const bool ownKey = tags.Has(i) && tags.Get(i) == key;
+        std::optional<std::size_t> j = ownKey ? index.LowestOtherWithOwnKey(i) : index.LowestOther(key, i);
+        while (j && Gone(*j)) {
+            Forget(*j);  // drops no text, so `key` stays valid
+            j = ownKey ? index.LowestOtherWithOwnKey(i) : index.LowestOther(key, i);
+        }
         if (!j) return;
         if (!keyCounters) {
             keyCounterStore.Rebuild(keys);
@@ -225,7 +260,10 @@ private:
     const KeyCounterIndex* meshKeyCounters_ = nullptr;
     std::uint64_t proxyKeysRefreshes_ = 0;  // list refreshes counted when proxyKeyCounters_ was built
     std::vector<std::uint8_t>& proxyObject_;  // node i had no proxy tag and a VRayProxy when ReadScene ran
+    std::vector<ULONG>& handles_;
+    Interface* interface_;                    // the nodes were collected through it
     bool objectsRead_ = false;                // no script has run since
+    bool scriptRan_ = false;                  // some script has run in this pass
     bool stale_ = false;
 };
 
@@ -242,13 +280,18 @@ Value* MaxScriptCallBack(Value** arg_list, int count) {
     ++ChangeCounters.sweepsStarted;
     SweepPass pass(nodes, *storage);
     for (std::size_t i = 0; i < nodes.size(); ++i) pass.Visit(i);
+    // The picture is lent only while it shows the scene's nodes: script text run by the pass may
+    // have deleted or made some, and then the refresh collects them afresh.
+    NodeList& current = (*storage).current;
+    current.clear();
+    const bool sameNodes = !pass.ScriptRan() || (theUtility.CollectSceneNodes(current) && current == nodes);
     {
         const SweepPicture picture = pass.Picture();
         struct Lend {
-            explicit Lend(const SweepPicture& p) : saved(LentSweepPicture) { LentSweepPicture = &p; }
+            explicit Lend(const SweepPicture* p) : saved(LentSweepPicture) { LentSweepPicture = p; }
             ~Lend() { LentSweepPicture = saved; }
             const SweepPicture* saved;
-        } lend(picture);
+        } lend(sameNodes ? &picture : nullptr);
         theUtility.ExecuteStringScript("populateKorvaneListBoxes()");
     }
     theUtility.ExecuteStringScript("updateKorvaneSelection()");

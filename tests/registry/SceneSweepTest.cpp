@@ -184,6 +184,92 @@ TEST_F(SceneSweepTest, InnerSweepThroughTheOwedRefreshRunsBeforeTheOuterOneGoesO
     EXPECT_FALSE(PendingRefresh);
 }
 
+// A dialog stand-in whose owed refresh runs other script text once: what a user's script may do
+// to the scene while a sweep waits for its adoption statement.
+std::string SceneChangeScript;
+
+LRESULT CALLBACK SceneChangingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER) {
+        PendingRefresh = false;
+        const std::string text = std::move(SceneChangeScript);
+        SceneChangeScript.clear();
+        if (!text.empty()) theUtility.ExecuteStringScript(text.c_str());
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND SceneChangingWindow() {
+    static const ATOM atom = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = SceneChangingProc;
+        wc.lpszClassName = "KorvaneSceneChanging";
+        return RegisterClassA(&wc);
+    }();
+    EXPECT_NE(atom, 0);
+    return CreateWindowExA(0, "KorvaneSceneChanging", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+class SceneChangedDuringSweepTest : public SceneSweepTest {
+protected:
+    void SetUp() override {
+        SceneSweepTest::SetUp();
+        theUtility.hDialog = SceneChangingWindow();
+        ASSERT_NE(theUtility.hDialog, nullptr);
+    }
+    void TearDown() override {
+        DestroyWindow(theUtility.hDialog);
+        theUtility.hDialog = nullptr;
+        SceneChangeScript.clear();
+        SceneSweepTest::TearDown();
+    }
+    static std::string Delete(INode* node) {
+        return "delete (maxOps.getNodeByHandle " + std::to_string(node->GetHandle()) + ")\n";
+    }
+};
+
+// Nodes deleted while the first adoption's script runs: the rest of the pass acts as if they
+// had never been collected (no adoption, no renewal through them, no entries in the lists).
+TEST_F(SceneChangedDuringSweepTest, NodesDeletedMeanwhileAreLeftOut) {
+    Proxy("adopted", "C:\\p.vrmesh");
+    INode* original = Node("original", nullptr, {{"FromVRMesh", "C:\\m.vrmesh1"}});
+    INode* copy = Node("copy", nullptr, {{"FromVRMesh", "C:\\m.vrmesh1"}});
+    INode* lastOfItsKey = Node("last", nullptr, {{"FromVRMesh", "C:\\n.vrmesh1"}});
+    INode* deletedProxy = Proxy("deletedProxy", "C:\\q.vrmesh");
+    INode* deletedCopy = Node("deletedCopy", nullptr, {{"FromVRMesh", "C:\\n.vrmesh1"}});
+    SceneChangeScript = Delete(original) + Delete(deletedProxy) + Delete(deletedCopy);
+    Sweep();
+    ASSERT_TRUE(original->IsDeleted() && deletedProxy->IsDeleted() && deletedCopy->IsDeleted());
+    EXPECT_EQ(Tag(copy, MeshTagName), "C:\\m.vrmesh1") << "its only other carrier is gone";
+    EXPECT_EQ(Tag(lastOfItsKey, MeshTagName), "C:\\n.vrmesh1");
+    EXPECT_EQ(Tag(deletedProxy, ProxyTagName), "<none>");
+    EXPECT_EQ(MeshKeys, (KeyList{"C:\\m.vrmesh1", "C:\\n.vrmesh1"}));
+    EXPECT_EQ(ProxyKeys, KeyList{"C:\\p.vrmesh1"});
+    EXPECT_EQ(Listener(), "");
+}
+
+TEST_F(SceneChangedDuringSweepTest, ProxyDeletedByItsOwnAdoptionRenewsNothing) {
+    INode* self = Proxy("self", "C:\\p.vrmesh", nullptr, {{"FromVRMesh", "C:\\m.vrmesh1"}});
+    INode* other = Node("other", nullptr, {{"FromVRMesh", "C:\\m.vrmesh1"}});
+    SceneChangeScript = Delete(self);
+    Sweep();
+    ASSERT_TRUE(self->IsDeleted());
+    EXPECT_EQ(Tag(other, MeshTagName), "C:\\m.vrmesh1");
+    EXPECT_EQ(MeshKeys, KeyList{"C:\\m.vrmesh1"});
+    EXPECT_TRUE(ProxyKeys.empty());
+}
+
+// The lists the sweep ends with are those of the scene as it then is.
+TEST_F(SceneChangedDuringSweepTest, NodesMadeMeanwhileAreListed) {
+    Proxy("adopted", "C:\\p.vrmesh");
+    Node("before", nullptr, {{"FromVRMesh", "C:\\m.vrmesh1"}});
+    SceneChangeScript = "b = Box name:\"made\"; setUserProp b \"FromVRMesh\" \"C:\\\\made.vrmesh1\"";
+    Sweep();
+    EXPECT_EQ(MeshKeys, (KeyList{"C:\\m.vrmesh1", "C:\\made.vrmesh1"}));
+    EXPECT_EQ(ProxyKeys, KeyList{"C:\\p.vrmesh1"});
+    EXPECT_EQ(Listener(), "");
+}
+
 // The sweep against the plain form: every tagged node compared with the whole node list.
 struct NodePlan {
     bool proxy = false;
