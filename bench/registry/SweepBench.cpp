@@ -129,9 +129,10 @@ void BM_Sweep(benchmark::State& state) {
 }
 
 // The same scene once a sweep has put it right: nothing left to adopt or re-key, as for the
-// sweeps that follow a selection change or a property edit.
+// sweeps that follow a selection change or a property edit. (Without untagged proxies: proxies
+// of one file adopted in one pass share a key, and later passes separate them one at a time.)
 void BM_SettledSweep(benchmark::State& state) {
-    Scene& scene = BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Scene& scene = BuildScene(static_cast<int>(state.range(0)), 0);
     Restore(scene);
     MaxScriptCallBack(nullptr, 0);
     for (auto _ : state) benchmark::DoNotOptimize(MaxScriptCallBack(nullptr, 0));
@@ -173,7 +174,7 @@ BENCHMARK(BM_CollectOnly)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})-
 BENCHMARK(BM_CollectAndReadTags)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_RequiredHostCalls)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_Sweep)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_SettledSweep)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_SettledSweep)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_PlainFormSweep)->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sweep)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Complexity();
 
