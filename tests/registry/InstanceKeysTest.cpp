@@ -77,6 +77,27 @@ TEST(KeyCounterIndexTest, AgreesWithMakeInstanceKeyOnRandomLists) {
     }
 }
 
+// Prefixes past eight bytes that differ in case anywhere, bytes above 0x7F, counters of thousands
+// of digits: the indexed form hashes and compares eight bytes at a time.
+TEST(KeyCounterIndexTest, AgreesOnLongKeysAndHugeCounters) {
+    std::mt19937 rng(3);
+    const std::string a(13, 'w'), z(300, 'z'), Z(300, 'Z');
+    const std::vector<std::string> prefixes = {"C:\\" + a + "a.vrmesh", "c:\\" + a + "A.VRMESH", "C:\\" + a + "a.vrmesH",
+                                               "C:\\" + z + ".vrmesh", "c:\\" + Z + ".VRMESH", a + "h", a + "H",
+                                               "\xC8h", "\xE8h", "h"};
+    const std::vector<std::string> counters = {"", "3", "-3", "\t\n 12", "+-5", std::string(3000, '9'),
+                                               std::string(2999, '9') + "8", "0" + std::string(3000, '9')};
+    auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
+    for (int round = 0; round < 3000; ++round) {
+        KeyList list;
+        for (std::size_t i = rng() % 8; i > 0; --i) list.push_back(pick(prefixes) + pick(counters));
+        const std::string key = pick(prefixes) + pick(counters);
+        ASSERT_EQ(KeyCounterIndex(list).MakeInstanceKey(key), MakeInstanceKey(key, list)) << key.substr(0, 40);
+    }
+    EXPECT_EQ(MakeInstanceKey("C:\\t.vrmesh", {"c:\\T.VRMESH" + std::string(3000, '9')}),
+              "C:\\t.vrmesh1" + std::string(3000, '0'));
+}
+
 TEST(FindKeyIndexTest, FirstMatchIgnoringCase) {
     const KeyList list = {"C:\\a.vrmesh1", "C:\\B.vrmesh1", "c:\\b.VRMESH1"};
     EXPECT_EQ(FindKeyIndex("c:\\b.vrmesh1", list), 1);

@@ -278,7 +278,9 @@ struct NodePlan {
     int parent = -1;
 };
 
-void ReferenceSweep() {
+// With an open dialog every adoption is followed at once by a whole inner sweep (the owed
+// refresh), and every sweep ends by refilling the key lists the later re-keys are made against.
+void ReferenceSweep(bool dialogOpen = false) {
     CurrentInterfaceScope scope(MAXScript_interface);
     NodeList nodes;
     ASSERT_TRUE(theUtility.CollectSceneNodes(nodes));
@@ -293,6 +295,7 @@ void ReferenceSweep() {
             std::string key = std::get<std::string>(file);
             theUtility.MakeInstanceKey(key, ProxyKeys);
             nodes[i]->SetUserPropString(ProxyTagName, TSTR(key));
+            if (dialogOpen) ReferenceSweep(true);
         }
         const TSTR& tag = proxyTagged ? ProxyTagName : MeshTagName;
         const KeyList& keys = proxyTagged ? ProxyKeys : MeshKeys;
@@ -302,6 +305,10 @@ void ReferenceSweep() {
             theUtility.MakeInstanceKey(key, keys);
             nodes[std::max(i, j)]->SetUserPropString(tag, TSTR(key));
         }
+    }
+    if (dialogOpen) {
+        theUtility.RefreshKeyList(MeshKeys, MeshTagName);
+        theUtility.RefreshKeyList(ProxyKeys, ProxyTagName);
     }
 }
 
@@ -356,6 +363,68 @@ TEST_F(SceneSweepTest, GivesTheResultsOfComparingEveryNodeWithTheWholeList) {
         ReferenceSweep();
         ASSERT_EQ(sweptTags, tags(referenced)) << "round " << round;
     }
+}
+
+// The same with the dialog open, so that adoptions nest whole sweeps, and with keys long enough
+// and differing in case far enough in to pass through every part of the case-folded indexes.
+TEST_F(SceneSweepTest, InnerSweepsGiveTheResultsOfThePlainFormToo) {
+    std::mt19937 rng(5);
+    const std::string folder(37, 'f');
+    const std::vector<std::string> keys = {"C:\\" + folder + "\\a.vrmesh1", "c:\\" + folder + "\\A.VRMESH1",
+                                           "C:\\" + folder + "\\a.vrmesh2", "C:\\" + folder + "F.vrmesh1",
+                                           "C:\\" + folder + "\\a.vrmesh", "D:\\b.vrmesh1", "x.bin", "C:\\h3", "c:\\H3",
+                                           "", "\xC4h1", "\xE4h1"};
+    for (int round = 0; round < 60; ++round) {
+        std::vector<NodePlan> plan(1 + rng() % 40);
+        int proxies = 0;
+        for (std::size_t n = 0; n < plan.size(); ++n) {
+            NodePlan& p = plan[n];
+            // Each untagged proxy nests one more sweep; the interpreter bounds how deep scripts nest.
+            p.proxy = proxies < 8 && rng() % 3 == 0;
+            proxies += p.proxy ? 1 : 0;
+            p.file = keys[rng() % keys.size()];
+            if (rng() % 3 == 0) p.tags.push_back({"FromVRMeshProxy", keys[rng() % keys.size()]});
+            if (rng() % 2 == 0) p.tags.push_back({"FromVRMesh", keys[rng() % keys.size()]});
+            if (n > 0 && rng() % 3 == 0) p.parent = static_cast<int>(rng() % n);
+        }
+        KeyList meshKeys, proxyKeys;
+        for (std::size_t k = rng() % 5; k > 0; --k) {
+            meshKeys.push_back(keys[rng() % keys.size()]);
+            proxyKeys.push_back(keys[rng() % keys.size()]);
+        }
+        auto build = [&] {
+            maxsdk::actions::Reset();
+            std::vector<INode*> made;
+            for (const NodePlan& p : plan) {
+                INode* parent = p.parent >= 0 ? made[static_cast<std::size_t>(p.parent)] : nullptr;
+                made.push_back(p.proxy ? Proxy("n", p.file, parent, p.tags) : Node("n", parent, p.tags));
+            }
+            MeshKeys = meshKeys;
+            ProxyKeys = proxyKeys;
+            PendingRefresh = false;
+            return made;
+        };
+        auto tags = [&](const std::vector<INode*>& made) {
+            std::vector<std::string> out;
+            for (INode* node : made) out.push_back(Tag(node, ProxyTagName) + "|" + Tag(node, MeshTagName));
+            return out;
+        };
+        const std::vector<INode*> swept = build();
+        theUtility.hDialog = OwedRefreshWindow();
+        ASSERT_NE(theUtility.hDialog, nullptr);
+        EXPECT_EQ(MaxScriptCallBack(nullptr, 0), &ok);
+        DestroyWindow(theUtility.hDialog);
+        theUtility.hDialog = nullptr;
+        const std::vector<std::string> sweptTags = tags(swept);
+        const KeyList sweptMeshKeys = MeshKeys, sweptProxyKeys = ProxyKeys;
+
+        const std::vector<INode*> referenced = build();
+        ReferenceSweep(true);
+        ASSERT_EQ(sweptTags, tags(referenced)) << "round " << round;
+        ASSERT_EQ(sweptMeshKeys, MeshKeys) << "round " << round;
+        ASSERT_EQ(sweptProxyKeys, ProxyKeys) << "round " << round;
+    }
+    EXPECT_EQ(Listener(), "");
 }
 
 }  // namespace
