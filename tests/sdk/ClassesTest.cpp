@@ -64,6 +64,21 @@ TEST_F(Classes, NodesGetUniqueHandlesAndNamesFromTheirClass) {
     EXPECT_GT(n3->GetHandle(), n2->GetHandle());   // handles are never reused
 }
 
+TEST_F(Classes, HandlesFindTheirNodesAfterDeletedNodesAreReleased) {
+    auto* box = static_cast<Object*>(ip->CreateInstance(GEOMOBJECT_CLASS_ID, Class_ID(BOXOBJ_CLASS_ID, 0)));
+    std::vector<INode*> made;
+    for (int i = 0; i < 6; ++i) made.push_back(ip->CreateObjectNode(box));
+    const ULONG gone = made[1]->GetHandle();
+    ip->DeleteNode(made[1]);
+    ip->DeleteNode(made[3]);
+    maxsdk::ReleaseUnusedMemory();   // the node list closes up behind the deleted nodes
+    EXPECT_EQ(ip->GetINodeByHandle(gone), nullptr);
+    for (int i : {0, 2, 4, 5}) EXPECT_EQ(ip->GetINodeByHandle(made[i]->GetHandle()), made[i]) << i;
+    INode* later = ip->CreateObjectNode(box);
+    EXPECT_EQ(ip->GetINodeByHandle(later->GetHandle()), later);
+    EXPECT_EQ(ip->GetINodeByHandle(later->GetHandle() + 1), nullptr);
+}
+
 TEST_F(Classes, ClonesAreNamedAfterTheOriginalWithTheNextFreeNumber) {
     MakeNode("Box001");
     MakeNode("Box007x");   // not a number after the base

@@ -170,8 +170,11 @@ Interface* GetCOREInterface() { return &State().iface; }
 INode* Interface::GetRootNode() { return State().root; }
 
 INode* Interface::GetINodeByHandle(ULONG handle) {
-    // Nodes are kept in the order of their handles.
+    // Nodes are kept in the order of their handles, which are given out one by one from the
+    // root's 0: node k of the list is the one of handle k.
     const auto& nodes = State().nodes;
+    if (handle != 0 && handle < nodes.size() && nodes[handle]->GetHandle() == handle)
+        return nodes[handle]->IsDeleted() ? nullptr : nodes[handle].get();
     auto it = std::lower_bound(nodes.begin(), nodes.end(), handle,
                                [](const std::unique_ptr<INode>& n, ULONG h) { return n->GetHandle() < h; });
     if (handle == 0 || it == nodes.end() || (*it)->GetHandle() != handle || (*it)->IsDeleted()) return nullptr;
