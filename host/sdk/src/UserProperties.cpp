@@ -130,7 +130,8 @@ std::optional<std::string_view> FindValue(std::string_view buffer, std::string_v
 
 const char* CheckKeyValue(std::string_view key, std::string_view value) {
     if (Trim(key).empty()) return "User property name is empty";
-    if (HoldsLineBreak(key) || key.find('=') != std::string_view::npos) return "User property name may not hold '=' or a line break";
+    if (HoldsLineBreak(key) || key.find('=') != std::string_view::npos)
+        return "User property name may not hold '=' or a line break";
     if (HoldsLineBreak(value)) return "User property value may not hold a line break";
     return nullptr;
 }
@@ -161,7 +162,7 @@ std::string WithValue(std::string_view buffer, std::string_view key, std::string
 }  // namespace maxsdk::userprops
 
 BOOL INode::GetUserPropString(const TSTR& key, TSTR& string) const {
-    // Through the file's own scan: a call that the library's exported names cannot inline.
+    // The scan itself: FindValue is exported, so it cannot be inlined here.
     const auto found = maxsdk::userprops::Scan(props_.str(), maxsdk::userprops::Trim(key.str()));
     if (!found) return FALSE;
     string.Assign(found->value);   // into the caller's storage: no allocation when it is large enough
