@@ -75,28 +75,11 @@ void BM_CollectOnly(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-// The least any sweep must do besides the walk: read both tags of every collected node.
-void BM_CollectAndReadTags(benchmark::State& state) {
-    BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    CurrentInterfaceScope scope(GetCOREInterface());
-    TSTR value;
-    for (auto _ : state) {
-        NodeList nodes;
-        theUtility.CollectSceneNodes(nodes);
-        std::size_t tagged = 0;
-        for (INode* node : nodes) {
-            tagged += node->GetUserPropString(ProxyTagName, value) ? 1 : 0;
-            tagged += node->GetUserPropString(MeshTagName, value) ? 1 : 0;
-        }
-        benchmark::DoNotOptimize(tagged);
-    }
-    state.SetComplexityN(state.range(0));
-}
-
 // What every sweep must ask of the host, whatever it does with the answers: the walk, both
-// tags of every node (the pass needs one, the list refresh at its end both) and the class of
-// the object of every node without a proxy tag.
-void BM_RequiredHostCalls(benchmark::State& state) {
+// tags of every node (the pass needs one, the list refresh at its end both) and, with
+// askClass, the class of the object of every node without a proxy tag.
+template <bool askClass>
+void CollectAndAsk(benchmark::State& state) {
     BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     CurrentInterfaceScope scope(GetCOREInterface());
     TSTR value;
@@ -106,8 +89,9 @@ void BM_RequiredHostCalls(benchmark::State& state) {
         std::size_t seen = 0;
         for (INode* node : nodes) {
             const bool proxyTagged = node->GetUserPropString(ProxyTagName, value);
+            seen += proxyTagged ? 1 : 0;
             seen += node->GetUserPropString(MeshTagName, value) ? 1 : 0;
-            if (!proxyTagged) {
+            if (askClass && !proxyTagged) {
                 Object* object = node->GetObjectRef();
                 seen += object && object->ClassID() == VRayProxyClassID() ? 1 : 0;
             }
@@ -116,6 +100,9 @@ void BM_RequiredHostCalls(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
+
+void BM_CollectAndReadTags(benchmark::State& state) { CollectAndAsk<false>(state); }
+void BM_RequiredHostCalls(benchmark::State& state) { CollectAndAsk<true>(state); }
 
 void BM_Sweep(benchmark::State& state) {
     Scene& scene = BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));

@@ -278,6 +278,29 @@ struct NodePlan {
     int parent = -1;
 };
 
+class PlannedSceneTest : public SceneSweepTest {
+protected:
+    // A fresh scene of the planned nodes, in plan order, and the key lists as given.
+    std::vector<INode*> Build(const std::vector<NodePlan>& plan, const KeyList& meshKeys, const KeyList& proxyKeys) {
+        maxsdk::actions::Reset();
+        std::vector<INode*> made;
+        for (const NodePlan& p : plan) {
+            INode* parent = p.parent >= 0 ? made[static_cast<std::size_t>(p.parent)] : nullptr;
+            made.push_back(p.proxy ? Proxy("n", p.file, parent, p.tags) : Node("n", parent, p.tags));
+        }
+        MeshKeys = meshKeys;
+        ProxyKeys = proxyKeys;
+        PendingRefresh = false;
+        return made;
+    }
+    // Each node's two tags, "proxy|mesh".
+    std::vector<std::string> Tags(const std::vector<INode*>& made) {
+        std::vector<std::string> out;
+        for (INode* node : made) out.push_back(Tag(node, ProxyTagName) + "|" + Tag(node, MeshTagName));
+        return out;
+    }
+};
+
 // With an open dialog every adoption is followed at once by a whole inner sweep (the owed
 // refresh), and every sweep ends by refilling the key lists the later re-keys are made against.
 void ReferenceSweep(bool dialogOpen = false) {
@@ -312,7 +335,7 @@ void ReferenceSweep(bool dialogOpen = false) {
     }
 }
 
-TEST_F(SceneSweepTest, GivesTheResultsOfComparingEveryNodeWithTheWholeList) {
+TEST_F(PlannedSceneTest, GivesTheResultsOfComparingEveryNodeWithTheWholeList) {
     std::mt19937 rng(11);
     const std::vector<std::string> keys = {"C:\\a.vrmesh1", "c:\\A.VRMESH1", "C:\\a.vrmesh2", "D:\\b.vrmesh1",
                                            "x.bin", "C:\\h"};
@@ -331,25 +354,9 @@ TEST_F(SceneSweepTest, GivesTheResultsOfComparingEveryNodeWithTheWholeList) {
             meshKeys.push_back(keys[rng() % keys.size()]);
             proxyKeys.push_back(keys[rng() % keys.size()]);
         }
-        auto build = [&] {
-            maxsdk::actions::Reset();
-            std::vector<INode*> made;
-            for (const NodePlan& p : plan) {
-                INode* parent = p.parent >= 0 ? made[static_cast<std::size_t>(p.parent)] : nullptr;
-                made.push_back(p.proxy ? Proxy("n", p.file, parent, p.tags) : Node("n", parent, p.tags));
-            }
-            MeshKeys = meshKeys;
-            ProxyKeys = proxyKeys;
-            return made;
-        };
-        auto tags = [&](const std::vector<INode*>& made) {
-            std::vector<std::string> out;
-            for (INode* node : made) out.push_back(Tag(node, ProxyTagName) + "|" + Tag(node, MeshTagName));
-            return out;
-        };
-        const std::vector<INode*> swept = build();
+        const std::vector<INode*> swept = Build(plan, meshKeys, proxyKeys);
         EXPECT_EQ(MaxScriptCallBack(nullptr, 0), &ok);
-        const std::vector<std::string> sweptTags = tags(swept);
+        const std::vector<std::string> sweptTags = Tags(swept);
         {
             // The lists the sweep ends with are those a fresh refresh reads from the scene.
             CurrentInterfaceScope scope(Ip());
@@ -359,15 +366,15 @@ TEST_F(SceneSweepTest, GivesTheResultsOfComparingEveryNodeWithTheWholeList) {
             ASSERT_EQ(MeshKeys, meshNow) << "round " << round;
             ASSERT_EQ(ProxyKeys, proxyNow) << "round " << round;
         }
-        const std::vector<INode*> referenced = build();
+        const std::vector<INode*> referenced = Build(plan, meshKeys, proxyKeys);
         ReferenceSweep();
-        ASSERT_EQ(sweptTags, tags(referenced)) << "round " << round;
+        ASSERT_EQ(sweptTags, Tags(referenced)) << "round " << round;
     }
 }
 
 // The same with the dialog open, so that adoptions nest whole sweeps, and with keys long enough
 // and differing in case far enough in to pass through every part of the case-folded indexes.
-TEST_F(SceneSweepTest, InnerSweepsGiveTheResultsOfThePlainFormToo) {
+TEST_F(PlannedSceneTest, InnerSweepsGiveTheResultsOfThePlainFormToo) {
     std::mt19937 rng(5);
     const std::string folder(37, 'f');
     const std::vector<std::string> keys = {"C:\\" + folder + "\\a.vrmesh1", "c:\\" + folder + "\\A.VRMESH1",
@@ -392,35 +399,18 @@ TEST_F(SceneSweepTest, InnerSweepsGiveTheResultsOfThePlainFormToo) {
             meshKeys.push_back(keys[rng() % keys.size()]);
             proxyKeys.push_back(keys[rng() % keys.size()]);
         }
-        auto build = [&] {
-            maxsdk::actions::Reset();
-            std::vector<INode*> made;
-            for (const NodePlan& p : plan) {
-                INode* parent = p.parent >= 0 ? made[static_cast<std::size_t>(p.parent)] : nullptr;
-                made.push_back(p.proxy ? Proxy("n", p.file, parent, p.tags) : Node("n", parent, p.tags));
-            }
-            MeshKeys = meshKeys;
-            ProxyKeys = proxyKeys;
-            PendingRefresh = false;
-            return made;
-        };
-        auto tags = [&](const std::vector<INode*>& made) {
-            std::vector<std::string> out;
-            for (INode* node : made) out.push_back(Tag(node, ProxyTagName) + "|" + Tag(node, MeshTagName));
-            return out;
-        };
-        const std::vector<INode*> swept = build();
+        const std::vector<INode*> swept = Build(plan, meshKeys, proxyKeys);
         theUtility.hDialog = OwedRefreshWindow();
         ASSERT_NE(theUtility.hDialog, nullptr);
         EXPECT_EQ(MaxScriptCallBack(nullptr, 0), &ok);
         DestroyWindow(theUtility.hDialog);
         theUtility.hDialog = nullptr;
-        const std::vector<std::string> sweptTags = tags(swept);
+        const std::vector<std::string> sweptTags = Tags(swept);
         const KeyList sweptMeshKeys = MeshKeys, sweptProxyKeys = ProxyKeys;
 
-        const std::vector<INode*> referenced = build();
+        const std::vector<INode*> referenced = Build(plan, meshKeys, proxyKeys);
         ReferenceSweep(true);
-        ASSERT_EQ(sweptTags, tags(referenced)) << "round " << round;
+        ASSERT_EQ(sweptTags, Tags(referenced)) << "round " << round;
         ASSERT_EQ(sweptMeshKeys, MeshKeys) << "round " << round;
         ASSERT_EQ(sweptProxyKeys, ProxyKeys) << "round " << round;
     }
