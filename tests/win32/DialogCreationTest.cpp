@@ -12,18 +12,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::string TextOf(HWND w) {
-  char buf[256] = {};
-  GetWindowTextA(w, buf, sizeof buf);
-  return buf;
-}
-
-std::string ClassOf(HWND w) {
-  char buf[64] = {};
-  GetClassNameA(w, buf, sizeof buf);
-  return buf;
-}
-
 DialogTemplateBuilder ThreeControls() {
   DialogTemplateBuilder t = StandardDialog(200, 120, "Creation Order");
   t.Add(kListBox, "", 1001, 22, 28, 150, 40,

@@ -7,11 +7,24 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "DialogTemplateBuilder.h"
 
 namespace wintest {
+
+inline std::string TextOf(HWND w) {
+  char buf[256] = {};
+  GetWindowTextA(w, buf, sizeof buf);
+  return buf;
+}
+
+inline std::string ClassOf(HWND w) {
+  char buf[64] = {};
+  GetClassNameA(w, buf, sizeof buf);
+  return buf;
+}
 
 struct LoggedMessage {
   HWND hwnd;

@@ -41,18 +41,6 @@ class RawTemplate {
   std::vector<DWORD> aligned_;
 };
 
-std::string TextOf(HWND w) {
-  char buf[128] = {};
-  GetWindowTextA(w, buf, sizeof buf);
-  return buf;
-}
-
-std::string ClassOf(HWND w) {
-  char buf[64] = {};
-  GetClassNameA(w, buf, sizeof buf);
-  return buf;
-}
-
 class TemplateFormsTest : public DialogTest {
  protected:
   HWND CreateFrom(RawTemplate& t) {
