@@ -282,6 +282,8 @@ public:
     {
         const std::shared_ptr<FileState> state = FileOf().Require();
         MeshVoxel* voxel = LoadVoxel(*state, index_);
+        if (!voxel)
+            throw py::index_error("voxel index out of range");
         std::vector<int> ids;
         for (std::int32_t i = 0; i < voxel->numChannels; ++i)
             if (ids.empty() || ids.back() != voxel->channels[i].channelId)
@@ -297,7 +299,10 @@ public:
     {
         const File& file = FileOf();
         std::shared_ptr<FileState> state = file.Require();
-        auto hold = std::make_unique<ViewHold>(state, LoadVoxel(*state, index_));
+        MeshVoxel* voxel = LoadVoxel(*state, index_);
+        if (!voxel)
+            throw py::index_error("voxel index out of range");
+        auto hold = std::make_unique<ViewHold>(state, voxel);
         const MeshChannel* channel = hold->voxel->GetChannel(id);
         if (!channel)
             throw py::key_error("voxel " + std::to_string(index_) + " has no channel " + std::to_string(id));
@@ -528,8 +533,11 @@ void WriteFile(py::handle pathArg, py::handle voxelsArg, py::handle previewArg)
     {
         py::gil_scoped_release unlocked;
         PlatformRawFile out;
-        const std::int32_t code = out.OpenForWriting(path.name.c_str(), 0);
-        if (code == PlatformRawFile::kNameTooLong) {
+        // The library's own limit, worded as its reader words it; the system's own limit on a
+        // name's parts comes back as its code.
+        const bool tooLong = path.name.size() >= std::size_t(RawFile::kMaxName);
+        const std::int32_t code = tooLong ? 0 : out.OpenForWriting(path.name.c_str(), 0);
+        if (tooLong) {
             failure = "file name too long (260 characters or more)";
         } else if (code != 0) {
             failure = "cannot open for writing: " + SystemErrorText(code);

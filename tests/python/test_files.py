@@ -3,6 +3,7 @@ damaged files as the library's own tests make them."""
 
 import os
 import struct
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -294,3 +295,27 @@ def test_verify_raises_for_a_file_it_cannot_read(tmp_path):
     with pytest.raises(vrmesh.MeshFileError) as caught:
         vrmesh.verify(missing)
     assert caught.value.reason == "cannot open: no such file or directory"
+
+
+def test_paths_come_as_str_bytes_or_path_and_errors_show_them_decoded(tmp_path):
+    odd = os.fsencode(str(tmp_path)) + b"/caf\xe9 \xff.vrmesh"  # not UTF-8: passed through as bytes
+    vrmesh.write(odd, [voxel()])
+    assert os.path.exists(odd)
+    shown = os.fsdecode(odd)
+    for given in (odd, shown, Path(shown)):
+        with vrmesh.open(given) as f:
+            assert len(f) == 1 and f.path == shown
+        assert vrmesh.verify(given) == (True, [])
+    missing = Path(tmp_path / "missing.vrmesh")
+    with pytest.raises(vrmesh.MeshFileError) as caught:
+        vrmesh.open(missing)
+    assert caught.value.path == str(missing)
+    assert str(caught.value) == f"{missing}: cannot open: no such file or directory"
+    assert isinstance(caught.value, Exception) and not isinstance(caught.value, (OSError, ValueError))
+
+
+def test_a_name_part_too_long_for_the_system_gets_the_systems_reason():
+    path = "n" * 256  # under the library's limit, over the system's for one part of a name
+    with pytest.raises(vrmesh.MeshFileError) as caught:
+        vrmesh.write(path, [])
+    assert caught.value.reason == "cannot open for writing: file name too long"

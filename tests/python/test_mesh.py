@@ -113,6 +113,25 @@ REFUSED = {
 }
 
 
+def written_file(path):
+    """Voxels with and without face info and names, random smoothing groups and ids (some
+    past 1000 and 16 bits), and a preview, written by the module."""
+    rng = np.random.default_rng(11)
+    voxels = []
+    for n, m, info, named in ((6, 9, True, True), (4, 3, False, False), (7, 12, True, False), (3, 2, True, True)):
+        voxel = {"vertices": rng.normal(size=(n, 3)).astype(np.float32),
+                 "faces": rng.integers(0, n, size=(m, 3)).astype(np.uint32)}
+        if info:
+            ids = rng.choice([0, 1, 2, 5, 999, 1000, 70000], size=m)
+            voxel["face_info"] = np.stack([rng.integers(0, 2**32, m), np.full(m, 7), ids], 1).astype(np.uint32)
+        if named:
+            voxel["material_names"] = [f"mat {k}" for k in range(8)]
+        voxels.append(voxel)
+    preview = {"vertices": np.ones((3, 3), np.float32), "faces": np.array([[0, 1, 2]], np.uint32)}
+    vrmesh.write(path, voxels, preview=preview)
+    return str(path)
+
+
 def python_mesh(path):
     with vrmesh.open(path) as f:
         return f.mesh()
@@ -128,6 +147,7 @@ def imported(tmp_path_factory):
                     ["--voxels", "5", "--faces-per-voxel", "7", "--materials", "12"]):
         name = "sample" + "".join(options).replace("-", "_") + ".vrmesh"
         files["sample " + " ".join(options)] = sample(work / name, *options)
+    files["written by vrmesh.write"] = written_file(work / "written.vrmesh")
     for k, (case, data) in enumerate(list(ACCEPTED.items()) + [(c, d) for c, (d, _) in REFUSED.items()]):
         path = work / f"case{k}.vrmesh"
         path.write_bytes(data)
@@ -150,7 +170,8 @@ def assert_same_mesh(ours, theirs):
 @pytest.mark.parametrize(
     "case",
     [c for c in ACCEPTED]
-    + ["sample --voxels 3 --faces-per-voxel 40 --materials 3",
+    + ["written by vrmesh.write",
+       "sample --voxels 3 --faces-per-voxel 40 --materials 3",
        "sample --voxels 1 --faces-per-voxel 2 --no-preview --materials 1",
        "sample --voxels 5 --faces-per-voxel 7 --materials 12"],
 )
