@@ -442,7 +442,7 @@ std::vector<std::string> CheckNames(py::handle value, const std::string& name)
     std::vector<std::string> names;
     for (std::size_t k = 0; k < items.size(); ++k) {
         const std::string item = name + "[" + std::to_string(k) + "]";
-        const py::handle text = items[k];
+        const py::object text = items[k];
         if (!py::isinstance<py::str>(text))
             throw py::type_error(item + " must be str, not " + TypeName(text));
         PyObject* encoded = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");

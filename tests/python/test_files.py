@@ -3,6 +3,9 @@ damaged files as the library's own tests make them."""
 
 import os
 import struct
+import subprocess
+import sys
+import textwrap
 from pathlib import Path
 
 import numpy as np
@@ -319,3 +322,22 @@ def test_a_name_part_too_long_for_the_system_gets_the_systems_reason():
     with pytest.raises(vrmesh.MeshFileError) as caught:
         vrmesh.write(path, [])
     assert caught.value.reason == "cannot open for writing: file name too long"
+
+
+def test_a_save_that_fails_on_the_way_says_why_and_leaves_no_file(tmp_path):
+    # Another process whose files may not grow past 1000 bytes: the writes after that fail.
+    path = tmp_path / "big.vrmesh"
+    code = """
+        import resource, signal, sys
+        import numpy as np, vrmesh
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
+        v = np.zeros((500, 3), np.float32)
+        try:
+            vrmesh.write(sys.argv[1], [{"vertices": v, "faces": np.zeros((0, 3), np.uint32)}])
+        except vrmesh.MeshFileError as e:
+            sys.exit(e.reason)
+    """
+    done = subprocess.run([sys.executable, "-c", textwrap.dedent(code), str(path)], capture_output=True, text=True)
+    assert (done.returncode, done.stderr.strip()) == (1, "write error: file too large")
+    assert not path.exists()
