@@ -185,8 +185,6 @@ private:
 
 // The Python objects.
 
-class File;
-
 std::string ChannelPlace(std::int32_t voxel, int id)
 {
     std::string role;
