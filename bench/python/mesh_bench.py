@@ -8,8 +8,8 @@ benchmark's sample (8 geometry voxels of 500,000 faces and a preview: 2,008,000 
 - vertices: vrmesh.open + every voxel's channel(0) read and dropped + close
             vs. Open + GetVoxel / GetChannel(0) / ReleaseVoxel for every voxel + Close
 
-The C++ side runs before and after the Python side and the two means are averaged, so a change
-of the machine's load during the run weighs on both alike.
+The two sides take turns, three rounds each, and each side's means are averaged over the
+rounds, so a change of the machine's load during the run weighs on both alike.
 """
 
 import json
@@ -19,15 +19,17 @@ import time
 from pathlib import Path
 
 MIN_TIME = 2.0  # seconds per case, as the C++ side's MinTime
+ROUNDS = 3
 TARGET = 1.2
 
 
-def run_anchors(build):
+def run_anchors(build, only="."):
     done = subprocess.run(
-        [str(build / "bench" / "python_anchor_bench"), "--benchmark_format=json"],
+        [str(build / "bench" / "python_anchor_bench"), "--benchmark_format=json", "--benchmark_filter=" + only],
         capture_output=True, text=True, check=True)
     sample = next(l.split(": ", 1)[1] for l in done.stderr.splitlines() if l.startswith("sample: "))
-    means = {b["name"].split("/")[0]: b["real_time"] for b in json.loads(done.stdout)["benchmarks"]}
+    report = json.loads(done.stdout) if done.stdout.strip() else {"benchmarks": []}
+    means = {b["name"].split("/")[0]: b["real_time"] for b in report["benchmarks"]}
     return sample, means
 
 
@@ -48,7 +50,7 @@ def main():
     sys.path.insert(0, str(build / "python"))
     import vrmesh
 
-    sample, before = run_anchors(build)
+    sample, _ = run_anchors(build, only="^$")  # writes the sample when it is missing
 
     def mesh():
         with vrmesh.open(sample) as f:
@@ -65,14 +67,22 @@ def main():
 
     v, f, ids, groups, names = mesh()
     print(f"{sample}: {len(v):,} vertices, {len(f):,} faces, {len(names)} material names")
-    python = {"AssembleMesh": mean_ms(mesh), "VertexChannels": mean_ms(vertices)}
-    _, after = run_anchors(build)
+    cases = {"AssembleMesh": mesh, "VertexChannels": vertices}
+    anchors = {name: [] for name in cases}
+    python = {name: [] for name in cases}
+    for _ in range(ROUNDS):
+        for name, ms in run_anchors(build)[1].items():
+            anchors[name].append(ms)
+        for name, work in cases.items():
+            python[name].append(mean_ms(work))
 
     print(f"{'case':16} {'C++ ms':>9} {'Python ms':>10} {'(min)':>8} {'runs':>5} {'ratio':>6}  target")
     worst = 0.0
     for name, label in (("AssembleMesh", "mesh"), ("VertexChannels", "vertices")):
-        anchor = (before[name] + after[name]) / 2
-        ours, fastest, runs = python[name]
+        anchor = sum(anchors[name]) / ROUNDS
+        ours = sum(m for m, _, _ in python[name]) / ROUNDS
+        fastest = min(f for _, f, _ in python[name])
+        runs = sum(r for _, _, r in python[name])
         ratio = ours / anchor
         worst = max(worst, ratio)
         print(f"{label:16} {anchor:9.1f} {ours:10.1f} {fastest:8.1f} {runs:5d} {ratio:6.2f}  <= {TARGET}")
