@@ -4,6 +4,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -328,7 +329,7 @@ public:
                                                 std::to_string(channel->elementSize) + " is not positive");
         if (channel->numElements != 0)
             CheckChannelLayout(file.Path(), index_, *channel, channel->elementSize);
-        return View(std::move(hold), *channel, py::dtype::of<std::uint8_t>(), channel->elementSize);
+        return View(std::move(hold), *channel, py::dtype::of<std::uint8_t>(), std::max(channel->elementSize, 0));
     }
 
     std::string Repr() const

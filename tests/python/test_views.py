@@ -166,7 +166,7 @@ def test_indexing_is_a_sequences(mesh_path):
 def test_channel_layouts_and_damaged_channels(put):
     path = put("layouts.vrmesh", mesh_file([
         (1, [vertices((1, 2, 3)), Channel(0, 12, 1, bytes(12)), Channel(9, 5, 2, b"abcdeABCDE"), faces()]),
-        (1, [Channel(0, 8, 2, bytes(16)), Channel(1, 12, -3), Channel(9, -1, 2)]),
+        (1, [Channel(0, 8, 2, bytes(16)), Channel(1, 12, -3), Channel(9, -1, 2), Channel(5, -7, 0)]),
     ]))
     with vrmesh.open(path) as f:
         good, bad = f.voxels
@@ -174,6 +174,7 @@ def test_channel_layouts_and_damaged_channels(put):
         raw = good.channel(9)
         assert raw.dtype == np.uint8 and raw.shape == (2, 5) and bytes(raw[1]) == b"ABCDE"
         assert good.channel(1).shape == (0, 3) and good.channel(1).dtype == np.uint32
+        assert bad.channel(5).shape == (0, 0)
         for channel_id, reason in (
             (0, "voxel 1, channel 0 (vertices): element size 8, expected 12"),
             (1, "voxel 1, channel 1 (faces): element count -3 is negative"),
