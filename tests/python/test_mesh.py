@@ -132,6 +132,25 @@ def written_file(path):
     return str(path)
 
 
+CORRUPTED = 24
+
+
+def corrupted(data):
+    """Damaged copies of a sample: bytes overwritten in the voxel table (block offsets, flags),
+    in the first block's headers or anywhere in the file; one copy cut short."""
+    rng = np.random.default_rng(5)
+    table = struct.unpack_from("<Q", data, 4)[0] + 4
+    regions = [(table, len(data)), (12, 12 + 4 + 16 * 4), (12, len(data))]
+    out = [data[: len(data) // 2]]
+    for k in range(1, CORRUPTED):
+        copy = bytearray(data)
+        start, end = regions[k % 3]
+        for _ in range(int(rng.integers(1, 4))):
+            copy[int(rng.integers(start, end))] = int(rng.integers(0, 256))
+        out.append(bytes(copy))
+    return out
+
+
 def python_mesh(path):
     with vrmesh.open(path) as f:
         return f.mesh()
@@ -148,6 +167,10 @@ def imported(tmp_path_factory):
         name = "sample" + "".join(options).replace("-", "_") + ".vrmesh"
         files["sample " + " ".join(options)] = sample(work / name, *options)
     files["written by vrmesh.write"] = written_file(work / "written.vrmesh")
+    for k, data in enumerate(corrupted(open(files["sample --voxels 3 --faces-per-voxel 40 --materials 3"], "rb").read())):
+        path = work / f"corrupted{k}.vrmesh"
+        path.write_bytes(data)
+        files[f"corrupted {k}"] = str(path)
     for k, (case, data) in enumerate(list(ACCEPTED.items()) + [(c, d) for c, (d, _) in REFUSED.items()]):
         path = work / f"case{k}.vrmesh"
         path.write_bytes(data)
@@ -238,3 +261,14 @@ def test_the_large_sample_assembles_in_one_piece(tmp_path):
     assert f.shape == (80000, 3) and f.max() < len(v)
     assert set(np.unique(ids)) == {0, 1, 2} and set(np.unique(groups)) == {1}
     assert material_names == ["Torus_Band_0", "Torus_Band_1", "Torus_Band_2"]
+
+
+@pytest.mark.parametrize("k", range(CORRUPTED))
+def test_corrupted_files_get_the_plugins_verdict(imported, k):
+    path, plugin = imported[f"corrupted {k}"]
+    if plugin.ok:
+        assert_same_mesh(python_mesh(path), plugin.mesh)
+    else:
+        with pytest.raises(vrmesh.MeshFileError) as caught:
+            python_mesh(path)
+        assert plugin.message == failed_to_load(path, caught.value.reason)
