@@ -116,10 +116,14 @@ V = np.zeros((3, 3), F4)
 T = np.array([[0, 1, 2]], U4)
 
 
+MISSING = object()
+
+
 def voxel(**changes):
+    """A sound voxel dict with keys changed, added, or dropped (given as MISSING)."""
     d = {"vertices": V, "faces": T}
     d.update(changes)
-    return {k: v for k, v in d.items() if v is not KeyError}
+    return {k: v for k, v in d.items() if v is not MISSING}
 
 
 REFUSED_WRITES = [
@@ -137,7 +141,7 @@ REFUSED_WRITES = [
     ([voxel(material_names=["a", 3])], TypeError, "voxels[0]['material_names'][1] must be str, not int"),
     ([voxel(material_names=["é" * 130])], ValueError, "voxels[0]['material_names'][0] is 260 bytes long"),
     ([voxel(material_names=["a\0b"])], ValueError, "voxels[0]['material_names'][0] holds a zero character"),
-    ([voxel(faces=KeyError)], ValueError, "voxels[0]: missing key 'faces'"),
+    ([voxel(faces=MISSING)], ValueError, "voxels[0]: missing key 'faces'"),
     ([voxel(face_infos=T)], ValueError, "voxels[0]: unknown key 'face_infos'"),
     ([voxel(), "not a dict"], TypeError, "voxels[1] must be a dict, not str"),
     ({"vertices": V, "faces": T}, TypeError, "voxels must be a list of dicts, not dict"),
