@@ -18,7 +18,7 @@ F4 = np.float32
 U4 = np.uint32
 
 
-def torus_voxels():
+def random_voxels():
     rng = np.random.default_rng(7)
     out = []
     for n, m in ((5, 4), (9, 11), (3, 1)):
@@ -31,7 +31,7 @@ def torus_voxels():
 
 def test_write_then_open_gives_every_array_back(tmp_path):
     path = tmp_path / "round.vrmesh"
-    voxels = torus_voxels()
+    voxels = random_voxels()
     voxels[1].pop("face_info")
     voxels[2].pop("material_names")
     preview = {"vertices": np.array([[-1, -2, -3], [4, 5, 6]], F4), "faces": np.array([[0, 1, 1]], U4)}
