@@ -345,3 +345,16 @@ def test_a_save_that_fails_on_the_way_says_why_and_leaves_no_file(tmp_path):
     done = subprocess.run([sys.executable, "-c", textwrap.dedent(code), str(path)], capture_output=True, text=True)
     assert (done.returncode, done.stderr.strip()) == (1, "write error: file too large")
     assert not path.exists()
+
+
+def test_arrays_that_are_not_contiguous_are_written_by_value(tmp_path):
+    wide = np.arange(60, dtype=F4).reshape(10, 6)
+    v = wide[:, ::2]  # every other column: strided
+    f = np.asfortranarray(np.array([[0, 1, 2], [9, 8, 7], [3, 3, 3]], U4))
+    path = tmp_path / "strided.vrmesh"
+    vrmesh.write(path, [{"vertices": v, "faces": f, "face_info": f[::-1]}])
+    with vrmesh.open(path) as mesh_file_:
+        voxel = mesh_file_.voxels[0]
+        assert np.array_equal(voxel.channel(0), v)
+        assert np.array_equal(voxel.channel(1), f)
+        assert np.array_equal(voxel.channel(6), f[::-1])
