@@ -4,7 +4,12 @@
 #include "scene_file.h"
 #include "vray.h"
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -167,6 +172,98 @@ TEST_F(SceneFile, DeepNestingIsRefusedAndAMissingFileNamed) {
     EXPECT_TRUE(maxsdk::AllNodes().empty());
     EXPECT_FALSE(maxsdk::actions::Open(path + ".none", &error));
     EXPECT_NE(error.find("cannot be opened"), std::string::npos);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What lies in a folder: names only.
+std::vector<std::string> Listing(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(SceneFile, SavingLeavesWhatLiesAtTheOldTemporaryNameAlone) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "sdk_save_planted";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string target = (dir / "a.scene").string();
+    const std::string victim = (dir / "victim.txt").string();
+    std::ofstream(target + ".tmp", std::ios::binary) << "someone else's file";
+    std::ofstream(victim, std::ios::binary) << "not to be overwritten";
+    std::vector<std::string> expected{"a.scene", "a.scene.tmp", "victim.txt"};
+#ifndef _WIN32
+    const std::string b = (dir / "b.scene").string();
+    fs::create_symlink(victim, b + ".tmp");   // a save of b through b.tmp would write the victim
+    expected = {"a.scene", "a.scene.tmp", "b.scene", "b.scene.tmp", "victim.txt"};
+#endif
+    MakeNode("saved");
+    std::string error;
+    ASSERT_TRUE(maxsdk::actions::Save(target, &error)) << error;
+    ASSERT_TRUE(maxsdk::actions::Save(target, &error)) << error;   // over the first one
+#ifndef _WIN32
+    ASSERT_TRUE(maxsdk::actions::Save(b, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(b + ".tmp"));
+    EXPECT_EQ(ReadAll(b), maxsdk::SceneToText());
+#endif
+    EXPECT_EQ(ReadAll(target), maxsdk::SceneToText());
+    EXPECT_EQ(ReadAll(target + ".tmp"), "someone else's file");
+    EXPECT_EQ(ReadAll(victim), "not to be overwritten");
+    EXPECT_EQ(Listing(dir), expected);   // and no temporary file left behind
+
+    // A save that fails at the rename (a folder is in the way) leaves the folder and no file.
+    fs::create_directories(dir / "in_the_way.scene" / "inside");
+    EXPECT_FALSE(maxsdk::actions::Save((dir / "in_the_way.scene").string(), &error));
+    EXPECT_NE(error.find("in_the_way.scene"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_directory(dir / "in_the_way.scene" / "inside"));
+    expected.push_back("in_the_way.scene");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(dir), expected);
+}
+
+TEST(ReplaceFile, ConcurrentReplacementsAlwaysLeaveOneWholeFile) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "sdk_save_race";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string target = (dir / "race.scene").string();
+    const std::string texts[2] = {std::string(300000, 'a'), std::string(200000, 'b')};
+    ASSERT_TRUE(maxsdk::ReplaceFileContents(target, texts[0], nullptr));
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0}, failures{0}, silentFailures{0};
+    std::thread reader([&] {
+        while (!stop) {
+            const std::string seen = ReadAll(target);
+            if (seen != texts[0] && seen != texts[1]) ++torn;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < 40; ++i) {
+                std::string reason;
+                if (!maxsdk::ReplaceFileContents(target, texts[w], &reason)) {
+                    ++failures;
+                    if (reason.empty()) ++silentFailures;
+                }
+            }
+        });
+    for (auto& t : writers) t.join();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(silentFailures, 0);   // a save that loses says why
+#ifndef _WIN32
+    EXPECT_EQ(failures, 0);         // rename replaces atomically: both savers win in turn
+#endif
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"race.scene"});
 }
 
 TEST_F(SceneFile, SavingWhereNoFileCanBeMadeSaysSo) {

@@ -6,8 +6,6 @@
 #include "scene_file.h"
 
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -138,27 +136,9 @@ std::string SceneToText() { return Writer().Run(); }
 
 bool SaveSceneFile(const std::string& path, std::string* error) {
     const std::string text = SceneToText();
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            if (error) *error = "Cannot write scene file \"" + path + "\": the file cannot be created";
-            return false;
-        }
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            if (error) *error = "Cannot write scene file \"" + path + "\": writing failed";
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        if (error) *error = "Cannot write scene file \"" + path + "\": " + ec.message();
-        std::filesystem::remove(temp, ec);
+    std::string reason;
+    if (!ReplaceFileContents(path, text, &reason)) {
+        if (error) *error = "Cannot write scene file \"" + path + "\": " + reason;
         return false;
     }
     return true;
