@@ -254,6 +254,28 @@ TEST_F(SceneFile, WhatASaveWritesOpensAgainExactly) {
     EXPECT_TRUE(nodes.back()->GetNodeTM(0).Equals(TransMatrix(Point3(3000, 0, 0))));
 }
 
+TEST_F(SceneFile, NodeIdsInAnyOrderFindTheirParents) {
+    // Ids need not be 1, 2, 3...: a node is found by its id wherever it stands.
+    const std::string text =
+        "korvane-scene 1\nnode 7\nname \"a\"\nend\nnode 2\nparent 7\nname \"b\"\nend\n"
+        "node 1\nparent 2\nname \"c\"\nend\nnode 3\nparent 7\nname \"d\"\nend\nnode 4\nparent 1\nname \"e\"\nend\n";
+    std::string error;
+    std::vector<INode*> added;
+    ASSERT_TRUE(maxsdk::LoadSceneText(text, "ids", &added, &error)) << error;
+    ASSERT_EQ(added.size(), 5u);
+    auto parentName = [](INode* n) { return std::string(n->GetParentNode()->IsRootNode() ? "root" : n->GetParentNode()->GetName()); };
+    EXPECT_EQ(parentName(added[0]), "root");
+    EXPECT_EQ(parentName(added[1]), "a");
+    EXPECT_EQ(parentName(added[2]), "b");
+    EXPECT_EQ(parentName(added[3]), "a");
+    EXPECT_EQ(parentName(added[4]), "c");
+    maxsdk::actions::New();
+    EXPECT_FALSE(maxsdk::LoadSceneText(text + "node 2\nend\n", "ids", nullptr, &error));
+    EXPECT_NE(error.find("line 21: node 2 defined twice"), std::string::npos) << error;
+    EXPECT_FALSE(maxsdk::LoadSceneText("korvane-scene 1\nnode 2\nend\nnode 1\nparent 3\nend\n", "ids", nullptr, &error));
+    EXPECT_NE(error.find("line 5: parent 3 is not defined before"), std::string::npos) << error;
+}
+
 TEST_F(SceneFile, NumbersOnlyInTheFormsTheWriterUses) {
     const std::string head = "korvane-scene 1\nnode 1\nobject Box\nproperty length float ";
     struct Case {

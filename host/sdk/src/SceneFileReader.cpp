@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,7 +46,8 @@ struct MtlDesc {
 
 struct NodeDesc {
     int line = 0;
-    int parent = 0;
+    int id = 0;
+    long long parentIndex = -1;   // in Parser::nodes; -1: under the root
     std::string name;
     Matrix3 tm;
     std::string cls;
@@ -163,10 +166,20 @@ public:
 
     std::map<int, MtlDesc> materials;   // by id
     std::vector<int> materialOrder;
-    std::vector<NodeDesc> nodes;
-    std::map<int, std::size_t> nodeIndex;   // file id -> index in nodes
+    // A deque: no copy of every node as it grows, and the front can be let go while the
+    // nodes are made.
+    std::deque<NodeDesc> nodes;
 
 private:
+    // Index in nodes of the node with that file id, or -1. Files number their nodes 1, 2, ...
+    // in order, and such a node is found by its place; only others are kept in a map.
+    long long FindNode(int id) const {
+        if (id >= 1 && static_cast<std::size_t>(id) <= nodes.size() && nodes[static_cast<std::size_t>(id) - 1].id == id)
+            return id - 1;
+        auto it = outOfOrder_.find(id);
+        return it == outOfOrder_.end() ? -1 : static_cast<long long>(it->second);
+    }
+
     bool AtEndOfText() const { return next_ >= lineCount_; }
 
     // The next line (without its CR LF or LF), numbered from 1; the caller checks AtEndOfText.
@@ -243,14 +256,15 @@ private:
         n.line = static_cast<int>(next_);
         const int id = static_cast<int>(head.Integer("node id", 1, INT32_MAX));
         head.ExpectEnd();
-        if (nodeIndex.count(id)) head.Fail("node " + std::to_string(id) + " defined twice");
+        if (FindNode(id) >= 0) head.Fail("node " + std::to_string(id) + " defined twice");
+        n.id = id;
         Block(n.line, "node", [&](Cursor& c, const std::string& kw) {
             if (kw == "parent") {
                 const int p = static_cast<int>(c.Integer("parent id", 0, INT32_MAX));
                 // Parents come first, so there is no cycle and no depth to bound: nothing
                 // walks the hierarchy recursively.
-                if (p && !nodeIndex.count(p)) c.Fail("parent " + std::to_string(p) + " is not defined before");
-                n.parent = p;
+                n.parentIndex = p ? FindNode(p) : -1;
+                if (p && n.parentIndex < 0) c.Fail("parent " + std::to_string(p) + " is not defined before");
             } else if (kw == "name") {
                 n.name = c.Text("name");
             } else if (kw == "tm") {
@@ -276,7 +290,7 @@ private:
             }
             c.ExpectEnd();
         });
-        nodeIndex[id] = nodes.size();
+        if (static_cast<std::size_t>(id) != nodes.size() + 1) outOfOrder_[id] = nodes.size();
         nodes.push_back(std::move(n));
     }
 
@@ -318,6 +332,7 @@ private:
     std::size_t next_ = 0;   // lines read
     std::size_t pos_ = 0;    // where the next line starts
     long long slotBudget_;   // material slots the rest of the file may still declare
+    std::map<int, std::size_t> outOfOrder_;   // file id -> index in nodes, for ids not in order
 };
 
 std::string Where(const std::string& source, int line) {
@@ -398,17 +413,22 @@ bool LoadSceneText(const std::string& text, const std::string& source, std::vect
     }
     // Nothing can fail from here on: the nodes enter the scene.
     std::vector<INode*> made;
-    for (std::size_t i = 0; i < p.nodes.size(); ++i) {
-        const NodeDesc& d = p.nodes[i];
+    made.reserve(p.nodes.size());
+    // Each description goes as its node is made, its texts moved rather than copied, so the
+    // parsed scene and the built one are not both held whole.
+    for (std::size_t i = 0; !p.nodes.empty(); ++i) {
+        NodeDesc& d = p.nodes.front();
         INode* n = NewNode();
-        n->SetName(d.name.c_str());
+        d.name.resize(std::strlen(d.name.c_str()));   // a name ends at its first zero byte
+        SceneAccess::Name(n) = TSTR(std::move(d.name));
         n->SetObjectRef(b.objects[i]);
-        INode* parent = d.parent ? made[p.nodeIndex.at(d.parent)] : State().root;
+        INode* parent = d.parentIndex >= 0 ? made[static_cast<std::size_t>(d.parentIndex)] : State().root;
         LinkUnder(parent, n);
         SceneAccess::SetLocal(n, d.tm);
         if (d.mtl) n->SetMtl(b.mtls.at(d.mtl));
-        SceneAccess::Props(n) = TSTR(d.userprops);
+        SceneAccess::Props(n) = TSTR(std::move(d.userprops));
         made.push_back(n);
+        p.nodes.pop_front();
     }
     if (added) *added = std::move(made);
     return true;
