@@ -1,9 +1,10 @@
 // The "Add" buttons: the system Open dialog for one .vrmesh file, then the matching import.
+#include "dialog/UtilityDialog.h"
+
 #include <commdlg.h>
 
 #include <cstring>
 
-#include "dialog/UtilityDialog.h"
 #include "import/MeshImport.h"
 #include "import/ProxyImport.h"
 

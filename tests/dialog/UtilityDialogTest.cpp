@@ -122,42 +122,54 @@ TEST_F(UtilityDialogTest, GenerateMaterialsTogglesAndSurvivesReopening) {
 
 TEST_F(UtilityDialogTest, ListSelectionBecomesTheHostSelectionWithOneUndoEntryPerNode) {
     INode* a = Mesh("a", "C:\\m.vrmesh1");
-    Mesh("b", "C:\\m.vrmesh2");
+    INode* b_ = Mesh("b", "C:\\m.vrmesh2");
     INode* c = Mesh("c", "C:\\m.vrmesh3");
     INode* p = TaggedProxy("p", "C:\\p.vrmesh1");
     Open();
     const std::size_t undoBefore = maxsdk::UndoEntryNames().size();
     ASSERT_TRUE(uiauto::SelectListItems(Item(MeshListId), {0, 2}));
     EXPECT_EQ(HostSelection(), (std::vector<INode*>{a, c}));
-    ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), {0}));
-    EXPECT_EQ(HostSelection(), (std::vector<INode*>{p, a, c})) << "proxies first, then the meshes";
-    const std::vector<std::string> undo = maxsdk::UndoEntryNames();
-    ASSERT_EQ(undo.size(), undoBefore + 5);
-    for (std::size_t i = undoBefore; i < undo.size(); ++i) EXPECT_EQ(undo[i], "Select");
     // The sweep that the selection change ran shows the host's selection again.
     EXPECT_EQ(uiauto::ListSelection(Item(MeshListId)), (std::vector<int>{0, 2}));
-    EXPECT_EQ(uiauto::ListSelection(Item(ProxyListId)), (std::vector<int>{0}));
 
-    const std::size_t undoNow = maxsdk::UndoEntryNames().size();
+    std::size_t undoNow = maxsdk::UndoEntryNames().size();
     ASSERT_TRUE(uiauto::SelectListItems(Item(MeshListId), {}));
-    ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), {}));
-    EXPECT_EQ(HostSelection(), (std::vector<INode*>{p, a, c})) << "deselecting every entry keeps the host's selection";
+    EXPECT_EQ(HostSelection(), (std::vector<INode*>{a, c})) << "deselecting every entry keeps the host's selection";
     EXPECT_EQ(maxsdk::UndoEntryNames().size(), undoNow);
+
+    ASSERT_TRUE(uiauto::SelectListItems(Item(MeshListId), {0, 2}));
+    ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), {0}));
+    EXPECT_EQ(HostSelection(), (std::vector<INode*>{p, a, c})) << "proxies first, then the meshes";
+    EXPECT_EQ(uiauto::ListSelection(Item(ProxyListId)), (std::vector<int>{0}));
+    const std::vector<std::string> undo = maxsdk::UndoEntryNames();
+    ASSERT_EQ(undo.size(), undoBefore + 7);
+    for (std::size_t i = undoBefore; i < undo.size(); ++i) EXPECT_EQ(undo[i], "Select");
+
+    // A list entry whose node is gone selects nothing and adds no undo entry.
+    Ip()->DeleteNode(b_, FALSE);
+    undoNow = maxsdk::UndoEntryNames().size();
+    ASSERT_TRUE(uiauto::SelectListItems(Item(MeshListId), {1}));
+    EXPECT_EQ(HostSelection(), (std::vector<INode*>{p})) << "the proxy entry is still selected";
+    EXPECT_EQ(maxsdk::UndoEntryNames().size(), undoNow + 1);
 }
 
 TEST_F(UtilityDialogTest, HostSelectionIsShownInTheListsIgnoringCase) {
     Mesh("a", "C:\\m.vrmesh1");
     INode* b = Mesh("b", "C:\\m.vrmesh2");
+    INode* twin = Node("twin");
     Open();
-    TSTR upper("C:\\M.VRMESH1");
-    INode* twin = Node("twin", nullptr, {{"FromVRMesh", upper.str()}});
-    (void)twin;
-    // The twin's key differs only in case: it is listed as its own entry after a refill, but a
-    // selected node finds the first entry equal ignoring case.
     maxsdk::actions::SelectNodes({b});
     EXPECT_EQ(uiauto::ListSelection(Item(MeshListId)), (std::vector<int>{1}));
+    // A script tags the selected node with a key that differs from a listed one only in case
+    // (no event, so the lists are not refilled) and asks for the selection to be shown.
     maxsdk::actions::SelectNodes({twin});
+    twin->SetUserPropString(MeshTagName, "C:\\M.VRMESH1");
+    ASSERT_TRUE(Run("updateKorvaneSelection()"));
     EXPECT_EQ(uiauto::ListSelection(Item(MeshListId)), (std::vector<int>{0}));
+    // Pushed back, the entry needs the exact key: its node is a, not the twin.
+    ASSERT_TRUE(uiauto::SelectListItems(Item(MeshListId), {0}));
+    EXPECT_EQ(HostSelection().size(), 1u);
+    EXPECT_NE(HostSelection()[0], twin);
 }
 
 TEST_F(UtilityDialogTest, RadioStateFollowsTheOneSelectedProxy) {
@@ -191,10 +203,10 @@ TEST_F(UtilityDialogTest, BoxAndPreviewActOnExactlyTheSelectedProxiesWhateverThe
     // Equal names, quotes, backslashes, wildcards and a line break: every script addresses the
     // entry's own node.
     const std::string hostile = "it's \"odd\" *?\\ \n$x";
-    INode* decoy = Proxy(hostile, "C:\\d.vrmesh");  // same name, not listed
+    Node(hostile);  // first of the name: what a path name would reach
     INode* first = TaggedProxy(hostile, "C:\\p.vrmesh1");
     INode* second = TaggedProxy(hostile, "C:\\p.vrmesh2");
-    for (INode* n : {decoy, first, second}) n->GetObjectRef()->SetProperty("display", maxsdk::PropertyValue(0));
+    for (INode* n : {first, second}) n->GetObjectRef()->SetProperty("display", maxsdk::PropertyValue(0));
     Open();
     ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), {0, 1}));
     EXPECT_FALSE(Enabled(PreviewRadioId));
@@ -202,7 +214,6 @@ TEST_F(UtilityDialogTest, BoxAndPreviewActOnExactlyTheSelectedProxiesWhateverThe
     SendMessageA(Item(PreviewRadioId), BM_CLICK, 0, 0);
     EXPECT_EQ(Display(first), 1);
     EXPECT_EQ(Display(second), 1);
-    EXPECT_EQ(Display(decoy), 0);
     EXPECT_TRUE(Checked(PreviewRadioId));
     EXPECT_TRUE(uiauto::ListSelection(Item(ProxyListId)).empty()) << "the lists come back without selection";
 
@@ -220,10 +231,10 @@ TEST_F(UtilityDialogTest, BoxWithNothingSelectedOnlyRedraws) {
     INode* p = TaggedProxy("p", "C:\\p.vrmesh1");
     p->GetObjectRef()->SetProperty("display", maxsdk::PropertyValue(1));
     Open();
-    const int redraws = RedrawViewsCount();
+    const int redraws = maxsdk::RedrawViewsCount();
     SendMessageA(Item(BoxRadioId), BM_CLICK, 0, 0);
     EXPECT_EQ(Display(p), 1);
-    EXPECT_EQ(RedrawViewsCount(), redraws + 1);
+    EXPECT_EQ(maxsdk::RedrawViewsCount(), redraws + 1);
 }
 
 TEST_F(UtilityDialogTest, MergeDropsOnlyTheMeshTag) {
@@ -243,32 +254,36 @@ TEST_F(UtilityDialogTest, MergeDropsOnlyTheMeshTag) {
 TEST_F(UtilityDialogTest, RemoveDeletesEveryNodeOfTheKey) {
     Mesh("a", "C:\\m.vrmesh1");
     const ULONG twinA = Mesh("twin", "C:\\m.vrmesh2")->GetHandle();
-    const ULONG twinB = Mesh("twin", "C:\\m.vrmesh2")->GetHandle();
+    INode* twin = Mesh("twin", "C:\\m.vrmesh2");
+    const ULONG twinB = twin->GetHandle();
     const ULONG proxy = TaggedProxy("p", "C:\\p.vrmesh1")->GetHandle();
-    // Open with the sweep kept from renewing the duplicate, as right after a merge.
-    ProxyTagBusy = false;
     Open();
-    ASSERT_EQ(Items(MeshListId).size(), 3u);
-    int redraws = RedrawViewsCount();
+    // The sweep gave the copy a key of its own; a script gives it the shared key back.
+    twin->SetUserPropString(MeshTagName, "C:\\m.vrmesh2");
+    ASSERT_TRUE(Run("populateKorvaneListBoxes()"));
+    ASSERT_EQ(Items(MeshListId), (std::vector<std::string>{"C:\\m.vrmesh1", "C:\\m.vrmesh2", "C:\\m.vrmesh2"}));
+    int redraws = maxsdk::RedrawViewsCount();
     ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, RemoveProxyButtonId));
-    EXPECT_EQ(RedrawViewsCount(), redraws) << "the proxy Remove with nothing selected does nothing";
+    EXPECT_EQ(maxsdk::RedrawViewsCount(), redraws) << "the proxy Remove with nothing selected does nothing";
     ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, RemoveMeshButtonId));
-    EXPECT_EQ(RedrawViewsCount(), redraws + 1) << "the mesh Remove always redraws";
+    EXPECT_EQ(maxsdk::RedrawViewsCount(), redraws + 1) << "the mesh Remove always redraws";
 
     const std::vector<std::string> keys = Items(MeshListId);
     const auto at = std::find(keys.begin(), keys.end(), "C:\\m.vrmesh2");
     ASSERT_NE(at, keys.end());
-    ASSERT_TRUE(uiauto::SelectListItems(Item(MeshListId), {static_cast<int>(at - keys.begin())}));
+    // Selected by a program (no notification), so no selection push runs the sweep, which would
+    // give the copy a key of its own first.
+    SendMessageA(Item(MeshListId), LB_SETSEL, TRUE, static_cast<LPARAM>(at - keys.begin()));
     ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, RemoveMeshButtonId));
     EXPECT_EQ(Ip()->GetINodeByHandle(twinA), nullptr);
     EXPECT_EQ(Ip()->GetINodeByHandle(twinB), nullptr);
     EXPECT_EQ(Items(MeshListId), (std::vector<std::string>{"C:\\m.vrmesh1"}));
 
     ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), {0}));
-    redraws = RedrawViewsCount();
+    redraws = maxsdk::RedrawViewsCount();
     ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, RemoveProxyButtonId));
     EXPECT_EQ(Ip()->GetINodeByHandle(proxy), nullptr);
-    EXPECT_GT(RedrawViewsCount(), redraws);
+    EXPECT_GT(maxsdk::RedrawViewsCount(), redraws);
     EXPECT_TRUE(Items(ProxyListId).empty());
 }
 
@@ -318,30 +333,30 @@ TEST_F(UtilityDialogTest, CommandsWithoutARowAndListDoubleClicksAreHandledAndIgn
     Mesh("a", "C:\\m.vrmesh1");
     Open();
     const HWND dialog = theUtility.hDialog;
-    const int redraws = RedrawViewsCount();
+    const int redraws = maxsdk::RedrawViewsCount();
     for (int id : {1010, 1012, 1023, 1024, 4242, 0}) {
         EXPECT_EQ(UtilityDlgProc(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0), TRUE) << id;
     }
     EXPECT_EQ(UtilityDlgProc(dialog, WM_COMMAND, MAKEWPARAM(MeshListId, LBN_DBLCLK), 0), TRUE);
     EXPECT_EQ(UtilityDlgProc(dialog, WM_USER, 0, 0), FALSE);
-    EXPECT_EQ(RedrawViewsCount(), redraws);
+    EXPECT_EQ(maxsdk::RedrawViewsCount(), redraws);
     EXPECT_TRUE(IsWindow(dialog));
     EXPECT_EQ(Items(MeshListId).size(), 1u);
 }
 
 TEST_F(UtilityDialogTest, AnOwedRefreshIsServedByTheNextMessageOnce) {
     Open();
-    const int redraws = RedrawViewsCount();
+    const int redraws = maxsdk::RedrawViewsCount();
     SendMessageA(theUtility.hDialog, WM_USER, 0, 0);
-    EXPECT_EQ(RedrawViewsCount(), redraws) << "WM_USER without an owed refresh does nothing";
+    EXPECT_EQ(maxsdk::RedrawViewsCount(), redraws) << "WM_USER without an owed refresh does nothing";
     Mesh("late", "C:\\m.vrmesh1");  // tagged by a script: no event
     PendingRefresh = true;
     SendMessageA(theUtility.hDialog, WM_NULL, 0, 0);
     EXPECT_FALSE(PendingRefresh);
-    EXPECT_EQ(RedrawViewsCount(), redraws + 1);
+    EXPECT_EQ(maxsdk::RedrawViewsCount(), redraws + 1);
     EXPECT_EQ(Items(MeshListId), (std::vector<std::string>{"C:\\m.vrmesh1"})) << "the sweep refilled the lists";
     SendMessageA(theUtility.hDialog, WM_NULL, 0, 0);
-    EXPECT_EQ(RedrawViewsCount(), redraws + 1);
+    EXPECT_EQ(maxsdk::RedrawViewsCount(), redraws + 1);
 }
 
 TEST_F(UtilityDialogTest, ClosingLeavesNoHandleBehindAndThePrimitivesStillWork) {
