@@ -29,9 +29,9 @@ protected:
         uiauto::ClearRecords();
         GenerateMaterials = false;
         CompanyLinkHot = StudioLinkHot = CompanyLinkOpened = StudioLinkOpened = false;
-        theUtility.hInstance = nullptr;  // the resources are linked into this program
+        theUtility.hInstance = GetModuleHandleA(nullptr);  // the resources are linked into this program
         SavedCursor = GetCursor();
-        HandCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(HandCursorResource));
+        HandCursor = LoadCursorA(theUtility.hInstance, MAKEINTRESOURCEA(HandCursorResource));
         for (const CallbackScript& script : CallbackScripts) theUtility.ExecuteStringScript(script.registration);
     }
     void TearDown() override {

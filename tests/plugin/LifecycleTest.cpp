@@ -68,7 +68,7 @@ protected:
         DialogsCreated = 0;
         LastDialog = nullptr;
         theUtility.hDialog = nullptr;
-        theUtility.hInstance = nullptr;  // this program carries the dialog's resources
+        theUtility.hInstance = GetModuleHandleA(nullptr);  // this program carries the dialog's resources
         theUtility.maxInterface = GetCOREInterface();
     }
     void TearDown() override {
