@@ -147,15 +147,18 @@ class PluginImport:
 
 
 def plugin_import(paths, work):
-    """Imports each file with the plug-in's ImportAsMesh in one maxhost run: the result, the
-    message box it showed, and the node's mesh as (vertices, faces, material ids, groups)."""
+    """Imports each file through the utility dialog's mesh "Add" button in one maxhost run: the
+    result, the message box it showed, and the node's mesh as (vertices, faces, material ids,
+    groups)."""
     work = Path(work)
     work.mkdir(parents=True, exist_ok=True)
-    lines = ["host.setViewport #perspective"]
+    lines = ["host.setViewport #perspective", "launchKorvaneUtility()"]
     for k, path in enumerate(paths):
         scene = work / f"import{k}.scene"
         lines += [
-            f"r = korvaneTestHookImportMesh {script_string(str(path))}",
+            f"host.queueOpenFile {script_string(str(path))}",
+            'host.click "Korvane Utility" 1003',
+            'r = (for o in objects where getUserProp o "FromVRMesh" != undefined collect o).count == 1',
             f'format "import % %\\n" {k} r',
             f"host.saveFile {script_string(str(scene))}",
             "host.resetScene()",
