@@ -119,13 +119,18 @@ int32_t VoxelMeshFile::Parse() {
 int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
   openVoxelCount = voxelCount;
   const uint64_t entriesStart = tableOffset + 4;
-  // Entries the file can hold: a count beyond them is cut short at the first missing entry,
-  // found without building rows for it.
+  // Entries the file can hold.
   uint64_t available = std::numeric_limits<uint64_t>::max();
   if (fileSize >= 0)
     available = uint64_t(fileSize) > entriesStart ? (uint64_t(fileSize) - entriesStart) / kEntryBytes : 0;
-  const uint64_t wanted = std::min<uint64_t>(voxelCount, available);
   const int32_t step = table.GetStep();
+  // A count the bytes after the table offset cannot hold is refused at once, before anything is
+  // allocated or read: the entry reported is the first one the file has no room for.
+  if (voxelCount > available) {
+    if (available > uint64_t(std::numeric_limits<int32_t>::max())) return Fail(MeshOpenError::TooManyVoxels);
+    return Fail(MeshOpenError::TableCutShort, 0, int32_t(available));
+  }
+  const uint64_t wanted = voxelCount;
   if (wanted > uint64_t(std::numeric_limits<int32_t>::max() - step))
     return Fail(MeshOpenError::TooManyVoxels);
 
@@ -168,6 +173,6 @@ int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
       return Fail(MeshOpenError::ReadFailed, readError, parsed);
     return Fail(MeshOpenError::TableCutShort, 0, parsed);
   }
-  if (wanted < voxelCount) return Fail(MeshOpenError::TableCutShort, 0, int32_t(wanted));
+  if (!IndexBlocks()) return Fail(MeshOpenError::OutOfMemory);
   return 1;
 }

@@ -44,11 +44,29 @@ void DescribeVoxel(VoxelMeshFile& reader, RawFile& raw, uint64_t fileSize, int32
   reader.GetVoxelBBox(out->bbox, index);
   out->flags = reader.GetVoxelFlags(index);
 
+  // A repeat of an earlier voxel's block is named, not read again: reading every repeat would
+  // cost entries times block size.
+  if (const int32_t owner = reader.GetVoxelBlockOwner(index); owner != index) {
+    out->overlap = "shares its block at offset " + std::to_string(out->offset) + " with voxel " + std::to_string(owner);
+    return;
+  }
   StoredBlock block;
   ReadStoredBlock(raw, out->offset, fileSize, &block);
   out->countRead = block.countRead;
   out->storedChannels = block.declaredCount;
   out->blockProblem = block.problem;
+  // The reader loads a block only up to the next block's start; one that claims more overlaps it.
+  if (block.countRead && block.declaredCount >= 0 && block.channels.size() == size_t(block.declaredCount)) {
+    uint64_t claimedEnd = out->offset + 4 + 20 * uint64_t(block.declaredCount);
+    for (const StoredChannel& c : block.channels) claimedEnd += LayoutBytes(c.elementSize, c.numElements);
+    const uint64_t end = reader.GetVoxelBlockEnd(index);
+    if (claimedEnd > end && end < fileSize) {
+      const int32_t after = reader.GetVoxelAfter(index);
+      out->overlap = "block runs into " +
+                     (after >= 0 ? "the block of voxel " + std::to_string(after) : std::string("the voxel table")) +
+                     " at offset " + std::to_string(end);
+    }
+  }
 
   MeshVoxel* voxel = reader.GetVoxel(index);
   if (!voxel) {
@@ -105,6 +123,7 @@ bool InspectFile(const std::string& path, const std::function<void(const FileRep
     header->magic = uint32_t(magic[0]) | uint32_t(magic[1]) << 8 | uint32_t(magic[2]) << 16 | uint32_t(magic[3]) << 24;
   header->tableOffset = reader.GetTableOffset();
   header->voxelCount = reader.GetNumVoxels();
+  header->sharedBlock = reader.GetSharedBlockText();
   onHeader(fileReport);
 
   VoxelReport report;
