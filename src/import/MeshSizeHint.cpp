@@ -51,6 +51,11 @@ std::string AddBlockClaims(RawFile& file, const VoxelMeshFile& reader, std::int3
         return {};  // a read error: the reader meets it too and shows what it could load
     if (numChannels < 0)
         return "its channel count " + std::to_string(numChannels) + " is negative";
+    // Headers that reach into the next block are not read: reading them for every such voxel
+    // would cost entries times the file's size.
+    const std::uint64_t headersEnd = offset + 4 + std::uint64_t(numChannels) * kChannelHeaderSize;
+    if (const std::string overrun = Overrun(reader, index, headersEnd, fileSize); !overrun.empty())
+        return overrun;
     const std::int64_t left = fileSize - std::int64_t(offset) - 4;
     if (std::int64_t(numChannels) * kChannelHeaderSize > left)
         return "its " + std::to_string(numChannels) + " channel headers run past the end of the file";

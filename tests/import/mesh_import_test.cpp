@@ -255,19 +255,30 @@ TEST_F(MeshImportTest, EntriesThatRepeatABlockAreRefusedNamingBothVoxels)
 // entry would load the blocks after it again. The import names the two voxels.
 TEST_F(MeshImportTest, BlockThatRunsIntoTheNextIsRefusedNamingBoth)
 {
-    const std::string path = dir.File("overlap.vrmesh");
-    ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(4), FanVoxel(3), FanVoxel(3)}));
-    std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-    const std::uint64_t second = BlockOffsetOf(bytes, 1), third = BlockOffsetOf(bytes, 2);
-    // Voxel 0's vertices (its first channel) grow across voxel 1's block, up to voxel 2's.
-    const std::int32_t vertices = std::int32_t((third - 12 - 4 - 2 * 16 - 2 * 4 - 2 * 12) / 12);
-    std::memcpy(bytes.data() + 12 + 4 + 4, &vertices, 4);
-    WriteWholeFile(path, bytes);
-    EXPECT_FALSE(ImportAsMesh(path.c_str()));
-    EXPECT_TRUE(SceneNodes().empty());
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to load mesh\n" + path +
-                                                   ": voxel 0: its block runs into the block of voxel 1 at offset " +
-                                                   std::to_string(second)});
+    for (const bool headers : {false, true}) {
+        SCOPED_TRACE(headers ? "channel headers" : "channel data");
+        const std::string path = dir.File(headers ? "headers.vrmesh" : "data.vrmesh");
+        ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(4), FanVoxel(3), FanVoxel(3)}));
+        std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+        const std::uint64_t second = BlockOffsetOf(bytes, 1), third = BlockOffsetOf(bytes, 2);
+        if (headers) {
+            // Voxel 0's channel count claims headers over the rest of the file.
+            const std::int32_t channels = std::int32_t((bytes.size() - 12 - 4) / 16);
+            std::memcpy(bytes.data() + 12, &channels, 4);
+        } else {
+            // Voxel 0's vertices (its first channel) grow across voxel 1's block, up to voxel 2's.
+            const std::int32_t vertices = std::int32_t((third - 12 - 4 - 2 * 16 - 2 * 4 - 2 * 12) / 12);
+            std::memcpy(bytes.data() + 12 + 4 + 4, &vertices, 4);
+        }
+        WriteWholeFile(path, bytes);
+        const std::size_t shown = Messages().size();
+        EXPECT_FALSE(ImportAsMesh(path.c_str()));
+        EXPECT_TRUE(SceneNodes().empty());
+        ASSERT_EQ(Messages().size(), shown + 1);
+        EXPECT_EQ(Messages().back(), "Failed to load mesh\n" + path +
+                                         ": voxel 0: its block runs into the block of voxel 1 at offset " +
+                                         std::to_string(second));
+    }
 }
 
 #ifndef _WIN32

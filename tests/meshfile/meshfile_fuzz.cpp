@@ -48,9 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (freed != loaded) __builtin_trap();
   }
   if (held > size) __builtin_trap();  // blocks read each other's bytes
-  // Saving what was read must not read outside it either.
-  MemoryRawFile copy({}, true);
-  reader.SaveToStream(copy);
+  // Saving what was read must not read outside it either. (A table that shares blocks would be
+  // written out with a copy of the block per entry, as many times the file's size.)
+  if (!shared) {
+    MemoryRawFile copy({}, true);
+    reader.SaveToStream(copy);
+    if (copy.bytes.size() > 2 * size + 64) __builtin_trap();
+  }
   reader.Close();
   return 0;
 }

@@ -358,6 +358,17 @@ TEST(DamagedFiles, ABlockRunningIntoTheNextIsNamedWithBoth) {
   EXPECT_NE(text.out.find("  problem: block runs into the block of voxel 1"), std::string::npos) << text.out;
   testjson::Value doc = InfoJson(path);
   EXPECT_FALSE(doc["voxels"][0]["channels"][0]["complete"].boolean);
+
+  // A channel count whose headers would cover the rest of the file: read no further than the
+  // next block either.
+  voxels = TwoVoxels();
+  std::string bytes = testmesh::File(voxels);
+  const uint32_t channels = uint32_t((bytes.size() - 16) / 16);
+  bytes.replace(12, 4, std::string(reinterpret_cast<const char*>(&channels), 4));
+  testmesh::WriteBytes(path, bytes);
+  verify = RunTool({"verify", path});
+  EXPECT_EQ(verify.err, "vrmesh: " + path + ": voxel 0: block runs into the block of voxel 1 at offset " +
+                            std::to_string(second) + "\n");
 }
 
 #ifndef _WIN32

@@ -1,6 +1,8 @@
 // File walk behind `vrmesh info` and `vrmesh verify`.
 #include "file_report.h"
 
+#include <algorithm>
+
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "stored_block.h"
@@ -50,22 +52,21 @@ void DescribeVoxel(VoxelMeshFile& reader, RawFile& raw, uint64_t fileSize, int32
     out->overlap = "shares its block at offset " + std::to_string(out->offset) + " with voxel " + std::to_string(owner);
     return;
   }
+  // The block is read only up to where the next one starts (as the reader loads it), so blocks
+  // that claim the bytes after them cost no more than the file; one that does not fit there
+  // overlaps the next block.
+  const uint64_t end = std::min<uint64_t>(reader.GetVoxelBlockEnd(index), fileSize);
   StoredBlock block;
-  ReadStoredBlock(raw, out->offset, fileSize, &block);
+  ReadStoredBlock(raw, out->offset, end, &block);
   out->countRead = block.countRead;
   out->storedChannels = block.declaredCount;
   out->blockProblem = block.problem;
-  // The reader loads a block only up to the next block's start; one that claims more overlaps it.
-  if (block.countRead && block.declaredCount >= 0 && block.channels.size() == size_t(block.declaredCount)) {
-    uint64_t claimedEnd = out->offset + 4 + 20 * uint64_t(block.declaredCount);
-    for (const StoredChannel& c : block.channels) claimedEnd += LayoutBytes(c.elementSize, c.numElements);
-    const uint64_t end = reader.GetVoxelBlockEnd(index);
-    if (claimedEnd > end && end < fileSize) {
-      const int32_t after = reader.GetVoxelAfter(index);
-      out->overlap = "block runs into " +
-                     (after >= 0 ? "the block of voxel " + std::to_string(after) : std::string("the voxel table")) +
-                     " at offset " + std::to_string(end);
-    }
+  if (!block.problem.empty() && block.declaredCount >= 0 && end < fileSize && out->offset < end) {
+    const int32_t after = reader.GetVoxelAfter(index);
+    out->overlap = "block runs into " +
+                   (after >= 0 ? "the block of voxel " + std::to_string(after) : std::string("the voxel table")) +
+                   " at offset " + std::to_string(end);
+    out->blockProblem.clear();
   }
 
   MeshVoxel* voxel = reader.GetVoxel(index);

@@ -152,7 +152,7 @@ inline size_t MutateMeshFile(uint8_t* data, size_t size, size_t maxSize, unsigne
     offsets.push_back(offset);
   }
   uint32_t count = uint32_t(entries);
-  switch (rng() % 8) {
+  switch (rng() % 12) {
     case 0: count = 0xFFFFFFFFu; break;                     // far more than the file holds
     case 1: count = uint32_t(entries + 1 + rng() % 1000); break;
     case 2: count = uint32_t(rng()); break;
