@@ -15,14 +15,10 @@ struct BlockStart {
 
 }  // namespace
 
-// Files as the writer makes them have their blocks in voxel order and need nothing stored; any
-// other order is sorted once (n log n over the table, no block is read).
+// Called for tables whose block offsets do not rise in voxel order (files as the writer makes them
+// need nothing stored): the offsets are sorted once, n log n over the table, no block is read.
 int32_t VoxelMeshFile::IndexBlocks() {
   const int32_t n = table.GetCount();
-  bool inOrder = true;
-  for (int32_t i = 1; i < n && inOrder; ++i) inOrder = table[i - 1].fileOffset < table[i].fileOffset;
-  if (inOrder) return 1;
-
   std::unique_ptr<BlockStart[]> starts(new (std::nothrow) BlockStart[size_t(n)]);
   blockOwner.reset(new (std::nothrow) int32_t[size_t(n)]);
   blockNext.reset(new (std::nothrow) int32_t[size_t(n)]);

@@ -79,7 +79,7 @@ private:
   void ResetOpenError();
   int32_t Fail(MeshOpenError error, int32_t code = 0, int32_t voxel = 0);
   int32_t ReadTable(uint32_t voxelCount);
-  int32_t IndexBlocks();
+  int32_t IndexBlocks();  // 0 when out of memory
   void FreeTable();
 
   GrowArray<VoxelEntry> table{1000};

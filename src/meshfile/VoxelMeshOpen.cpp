@@ -139,6 +139,8 @@ int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
   // entry (36 bytes) not yet used, so no second buffer is needed.
   static_assert(sizeof(VoxelEntry) >= kEntryBytes);
   const uint8_t* entries = nullptr;
+  bool blocksInOrder = true;
+  uint64_t previousOffset = 0;
   uint64_t whole = 0;  // entries read whole
   int32_t readError = 0;
   auto readEntries = [&](void* storage, size_t storageBytes) {
@@ -163,7 +165,11 @@ int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
     std::memcpy(e, entries + size_t(i) * kEntryBytes, kEntryBytes);
     const MeshBox box{LoadF32(e + 8),  LoadF32(e + 12), LoadF32(e + 16),
                       LoadF32(e + 20), LoadF32(e + 24), LoadF32(e + 28)};
-    new (where) VoxelEntry{LoadU64(e), box, LoadU32(e + 32), 0, MeshVoxel(i)};
+    const uint64_t offset = LoadU64(e);
+    // Blocks in voxel order (as the writer puts them) need no sort later.
+    blocksInOrder = blocksInOrder && (i == 0 || offset > previousOffset);
+    previousOffset = offset;
+    new (where) VoxelEntry{offset, box, LoadU32(e + 32), 0, MeshVoxel(i)};
   };
   if (!table.Fill(int32_t(wanted), readEntries, makeRow)) return Fail(MeshOpenError::OutOfMemory);
   if (whole < wanted) {
@@ -173,6 +179,6 @@ int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
       return Fail(MeshOpenError::ReadFailed, readError, parsed);
     return Fail(MeshOpenError::TableCutShort, 0, parsed);
   }
-  if (!IndexBlocks()) return Fail(MeshOpenError::OutOfMemory);
+  if (!blocksInOrder && !IndexBlocks()) return Fail(MeshOpenError::OutOfMemory);
   return 1;
 }
