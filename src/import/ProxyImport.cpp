@@ -24,6 +24,12 @@ bool HasPreviewGeometry(const char* path)
         ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, reader.GetOpenErrorText()));
         return false;
     }
+    // V-Ray would read a block once per entry naming it; such a table is no sound file.
+    if (const std::string shared = reader.GetSharedBlockText(); !shared.empty()) {
+        reader.Close();
+        ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, shared));
+        return false;
+    }
     bool found = false;
     const std::int32_t numVoxels = reader.GetNumVoxels();
     for (std::int32_t i = 0; i < numVoxels && !found; ++i)

@@ -108,6 +108,26 @@ TEST_F(ProxyImportTest, FileThatIsNoMeshFileShowsBothMessagesInOrder)
     EXPECT_TRUE(SceneNodes().empty());
 }
 
+// V-Ray would read a block once per entry that names it: such a table is refused like a file
+// that cannot be parsed.
+TEST_F(ProxyImportTest, EntriesThatRepeatABlockAreRefusedNamingBothVoxels)
+{
+    const std::string path = WriteTree("repeats.vrmesh", {FanVoxel(4, 0, VOXEL_FLAG_PREVIEW), FanVoxel(3, 0, VOXEL_FLAG_PREVIEW)});
+    std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    std::uint64_t tableOffset;
+    std::memcpy(&tableOffset, bytes.data() + 4, 8);
+    const std::uint64_t first = 12;
+    std::memcpy(bytes.data() + tableOffset + 4 + 36, &first, 8);  // voxel 1 names voxel 0's block
+    WriteWholeFile(path, bytes);
+    RecordStatements();
+    EXPECT_FALSE(ImportAsProxy(path.c_str()));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "Mesh file could not be parsed\n" + path + ": voxels 0 and 1 share the block at offset 12",
+                              "\"" + path + "\" has no preview geometry!"}));
+    EXPECT_TRUE(SceneNodes().empty());
+    EXPECT_TRUE(Recorded().empty());
+}
+
 TEST_F(ProxyImportTest, PreviewCheckStopsAtTheFirstPreviewVoxelAndLoadsNone)
 {
     // Every block is overwritten with rubbish: only the table is read, so that does not matter.

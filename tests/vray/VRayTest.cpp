@@ -10,6 +10,14 @@
 #include <cstring>
 #include <fstream>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "scene_file.h"
+
 namespace {
 
 class VRay : public HostTest {
@@ -126,6 +134,42 @@ TEST_F(VRay, ProxyPropertiesAndFilesItCannotPreview) {
     proxy->SetFileName(Temp("vray_absent.vrmesh"));
     EXPECT_NE(proxy->LoadError(), "");
 }
+
+#ifndef _WIN32
+// A named pipe as a proxy's file, set by a script or named by a scene being opened: the preview
+// read refuses it at once instead of waiting for a writer. SIGALRM (no SA_RESTART) interrupts a
+// blocking open, so a regression fails here rather than holding the test.
+TEST_F(VRay, APipeAsTheProxyFileIsRefusedWithoutWaiting) {
+    const std::string pipe = Temp("vray_pipe.vrmesh");
+    std::remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct sigaction action = {}, saved = {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &saved);
+    alarm(20);
+
+    auto* proxy = static_cast<VRayProxy*>(ip->CreateInstance(GEOMOBJECT_CLASS_ID, VRAYPROXY_CLASS_ID));
+    EXPECT_EQ(proxy->SetProperty("filename", pipe), maxsdk::PropertyStatus::Ok);
+    EXPECT_EQ(proxy->LoadError(), "\"" + pipe + "\": cannot open: not a regular file");
+    ip->CreateObjectNode(proxy);
+    const std::string scene = Temp("vray_pipe_scene.txt");
+    std::string error;
+    ASSERT_TRUE(maxsdk::SaveSceneFile(scene, &error)) << error;
+    std::vector<INode*> added;
+    EXPECT_TRUE(maxsdk::LoadSceneFile(scene, &added, &error)) << error;
+    ASSERT_EQ(added.size(), 1u);
+    auto* opened = dynamic_cast<VRayProxy*>(added[0]->GetObjectRef());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->GetFileName(), pipe);
+    EXPECT_EQ(opened->LoadError(), "\"" + pipe + "\": cannot open: not a regular file");
+
+    alarm(0);
+    sigaction(SIGALRM, &saved, nullptr);
+    std::remove(scene.c_str());
+    std::remove(pipe.c_str());
+}
+#endif
 
 TEST_F(VRay, ExportRefusesWhatItCannotWriteAndSaysWhy) {
     std::string error;
