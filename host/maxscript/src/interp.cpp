@@ -279,7 +279,10 @@ bool Interp::runGuarded(const std::function<void()>& body) {
         return false;
     }
     bool outer = runDepth_ == 0;
-    if (outer) restartSteps();
+    if (outer) {
+        restartSteps();
+        clearInterrupt();  // an interrupt while no script ran is for no script
+    }
     ++runDepth_;
     // A nested run starts at top level: its own frame, the caller's locals out of sight.
     frames_.emplace_back();
@@ -292,6 +295,12 @@ bool Interp::runGuarded(const std::function<void()>& body) {
     } catch (MAXScriptException& e) {
         good = false;
         message = e.what();
+    } catch (ScriptInterrupt& e) {
+        good = false;
+        message = e.what();
+        // A nested run (a callback, a plug-in's statement) returns to C++ code that goes on: the
+        // interrupt stays owed, so the run the user meant stops at its next step too.
+        if (!outer) requestInterrupt();
     } catch (ScriptAbort& e) {
         good = false;
         message = e.what();

@@ -25,6 +25,12 @@ private:
     std::string m_;
 };
 
+// The user interrupted the run: ends it as a spent budget does, with MAXScript's own message.
+class ScriptInterrupt : public ScriptAbort {
+public:
+    ScriptInterrupt() : ScriptAbort("** interrupted **") {}
+};
+
 // Control transfers of return, exit and continue (not errors; `try` lets them pass).
 struct ReturnSignal { ValueRef value; };
 struct ExitSignal {};

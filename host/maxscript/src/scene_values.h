@@ -112,6 +112,28 @@ private:
     Point3 p_;
 };
 
+// node.mesh: the node's triangle mesh, read through the node at each use rather than copied, so
+// that walking a mesh of millions of faces costs nothing per call.
+class TriMeshValue final : public ScriptValue {
+public:
+    explicit TriMeshValue(ULONG handle) : handle_(handle) {}
+    const char* class_name() const override { return "TriMesh"; }
+    ValueRef getProperty(Interp& in, const std::string& name) override;
+    void printTo(std::string& out, bool, int) const override { out += "TriMesh"; }
+    bool equals(Value* other) const override {
+        auto* m = dynamic_cast<TriMeshValue*>(other);
+        return m && m->handle_ == handle_;
+    }
+    ULONG handle() const { return handle_; }
+
+private:
+    ULONG handle_;
+};
+
+// The mesh of a node (editable mesh or Box) or of a TriMesh value, for reading; scratch holds a
+// mesh the object builds on demand. A conversion error to Mesh for anything else.
+const Mesh& meshOf(Value* v, Mesh& scratch);
+
 INode* wantNode(Value* v);
 Interface* core();  // the host interface; an error when there is none
 ValueRef fromProperty(const maxsdk::PropertyValue& pv);

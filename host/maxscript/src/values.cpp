@@ -2,6 +2,7 @@
 // singletons and the memory bound.
 #include "values.h"
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -46,7 +47,22 @@ std::uint64_t g_steps = 0;
 std::uint64_t g_budget = 0;
 }  // namespace
 
+namespace {
+// Set from a signal handler or another thread (the console's control handler): lock-free, so
+// setting it is async-signal-safe.
+std::atomic<bool> g_interrupt{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+}  // namespace
+
+void requestInterrupt() noexcept { g_interrupt.store(true, std::memory_order_relaxed); }
+bool interruptPending() noexcept { return g_interrupt.load(std::memory_order_relaxed); }
+void clearInterrupt() noexcept { g_interrupt.store(false, std::memory_order_relaxed); }
+
 void chargeSteps(std::uint64_t steps) {
+    if (g_interrupt.load(std::memory_order_relaxed)) {
+        clearInterrupt();
+        throw ScriptInterrupt();
+    }
     if (steps == 0) return;
     g_steps += steps;
     if (g_budget && g_steps > g_budget) throw ScriptAbort("-- Runtime error: script step limit exceeded");

@@ -254,6 +254,11 @@ Primitive* findPrimitive(const std::string& lowerName);
 void chargeSteps(std::uint64_t steps);
 void setStepBudgetLimit(std::uint64_t budget);  // 0: no bound
 void restartSteps();
+// The user's interrupt (Esc in the real listener, SIGINT in maxhost): the next step of the
+// running script ends the whole top-level run with ScriptInterrupt.
+void requestInterrupt() noexcept;
+bool interruptPending() noexcept;
+void clearInterrupt() noexcept;
 
 // Memory bound of strings and arrays, counted over every live value.
 void chargeBytes(std::size_t bytes);
