@@ -45,6 +45,10 @@ Interp::~Interp() = default;
 // ---- output
 void Interp::write(std::string_view text) {
     chargeSteps(text.size() / 64);
+    writeUncharged(text);
+}
+
+void Interp::writeUncharged(std::string_view text) {
     if (sink_) {
         sink_(text);
     } else {
@@ -53,10 +57,11 @@ void Interp::write(std::string_view text) {
     }
 }
 
+// Not charged: reporting the end of a run must not itself end in a spent budget or interrupt.
 void Interp::report(const std::string& message) {
     lastError_ = message;
-    write(message);
-    write("\n");
+    writeUncharged(message);
+    writeUncharged("\n");
 }
 
 
@@ -289,6 +294,7 @@ bool Interp::runGuarded(const std::function<void()>& body) {
     frames_.back().run = true;
     auto savedOwner = owner_;
     bool good = true;
+    bool interrupted = false;
     std::string message;
     try {
         body();
@@ -298,9 +304,7 @@ bool Interp::runGuarded(const std::function<void()>& body) {
     } catch (ScriptInterrupt& e) {
         good = false;
         message = e.what();
-        // A nested run (a callback, a plug-in's statement) returns to C++ code that goes on: the
-        // interrupt stays owed, so the run the user meant stops at its next step too.
-        if (!outer) requestInterrupt();
+        interrupted = !outer;
     } catch (ScriptAbort& e) {
         good = false;
         message = e.what();
@@ -326,6 +330,9 @@ bool Interp::runGuarded(const std::function<void()>& body) {
     } else {
         report(message);
     }
+    // A nested run (a callback, a plug-in's statement) returns to C++ code that goes on: the
+    // interrupt stays owed, so the run the user meant stops at its next step too.
+    if (interrupted) requestInterrupt();
     return good;
 }
 

@@ -59,6 +59,7 @@ public:
 
     // ---- output
     void write(std::string_view text);
+    void writeUncharged(std::string_view text);
     void setSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
     const std::string& lastError() const { return lastError_; }
 

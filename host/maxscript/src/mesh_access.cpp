@@ -23,15 +23,15 @@ long long wantIndex(Value* v) {
 
 // An index counted from 1, checked against the count: the 0-based element, or MAXScript's
 // runtime error naming the function and the index.
-int elementIndex(const char* fn, const char* what, Value* v, int count) {
+int elementIndex(const char* fn, const char* what, const char* whats, Value* v, int count) {
     const long long i = wantIndex(v);
     if (i < 1 || i > count)
         throw RuntimeError(std::string(fn) + ": " + what + " index out of range: " + std::to_string(i) + " (the mesh has " +
-                           std::to_string(count) + " " + what + (count == 1 ? "" : "s") + ")");
+                           std::to_string(count) + " " + (count == 1 ? what : whats) + ")");
     return static_cast<int>(i - 1);
 }
 
-const Face& faceArg(const char* fn, const Mesh& m, Value* v) { return m.faces[elementIndex(fn, "face", v, m.getNumFaces())]; }
+const Face& faceArg(const char* fn, const Mesh& m, Value* v) { return m.faces[elementIndex(fn, "face", "faces", v, m.getNumFaces())]; }
 
 void registerMeshAccess(Interp& in) {
     in.defineNative("getNumVerts", [](const CallArgs& a) -> Value* {
@@ -48,7 +48,7 @@ void registerMeshAccess(Interp& in) {
         wantCount("getVert", a, 2);
         Mesh scratch;
         const Mesh& m = meshOf(a.positional[0], scratch);
-        return new Point3Value(m.verts[elementIndex("getVert", "vertex", a.positional[1], m.getNumVerts())]);
+        return new Point3Value(m.verts[elementIndex("getVert", "vertex", "vertices", a.positional[1], m.getNumVerts())]);
     });
     // The face's three vertex indices, counted from 1 as every script index is.
     in.defineNative("getFace", [](const CallArgs& a) -> Value* {

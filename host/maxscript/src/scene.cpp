@@ -247,9 +247,8 @@ void registerScene(Interp& in) {
     });
     in.defineNative("delete", [&in](const CallArgs& a) -> Value* {
         want("delete", a, 1);
-        auto nodes = nodesOf(in, a.positional[0]);
-        for (INode* n : nodes) core()->DeleteNode(n, TRUE, FALSE);
-        return makeInt(static_cast<long long>(nodes.size())).detach();
+        // As the host's own delete: one undo entry that brings the nodes back.
+        return makeInt(static_cast<long long>(maxsdk::actions::DeleteNodes(nodesOf(in, a.positional[0])))).detach();
     });
     in.defineNative("isDeleted", [](const CallArgs& a) -> Value* {
         want("isDeleted", a, 1);
