@@ -196,6 +196,7 @@ struct Eval {
             if (!in.maxCommand) throw RuntimeError("max commands are not available");
             return in.maxCommand(in, n.params);
         case NodeKind::As: return convert(in, eval(in, *n.kids[0]), n.name);
+        case NodeKind::Case: return caseExpr(in, n);
         }
         return ValueRef(&undefined);
     }
@@ -395,6 +396,22 @@ struct Eval {
             }
         } while (truth(eval(in, *n.kids[1]).get(), "while test"));
         return last;
+    }
+
+    // The test once, then each label in order until one equals it (without a test: until one is
+    // true); default only when none matched; undefined when nothing did.
+    static ValueRef caseExpr(Interp& in, const Node& n) {
+        ValueRef test = n.flag ? eval(in, *n.kids[0]) : ValueRef(&true_value);
+        const Node* fallback = nullptr;
+        for (std::size_t i = 1; i + 1 < n.kids.size(); i += 2) {
+            if (!n.kids[i]) {
+                fallback = n.kids[i + 1].get();
+                continue;
+            }
+            ValueRef label = eval(in, *n.kids[i]);
+            if (truth(compare(Tok::Equal, test.get(), label.get()).get(), "case")) return eval(in, *n.kids[i + 1]);
+        }
+        return fallback ? eval(in, *fallback) : ValueRef(&undefined);
     }
 
     static ValueRef tryCatch(Interp& in, const Node& n) {

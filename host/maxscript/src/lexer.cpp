@@ -339,6 +339,7 @@ Token Lexer::lexOperator(Token t) {
     case ',': t.kind = Tok::Comma; break;
     case ';': t.kind = Tok::Semicolon; break;
     case '.': t.kind = Tok::Dot; break;
+    case ':': t.kind = Tok::Colon; break;
     case '&': t.kind = Tok::Ampersand; break;
     case '^': t.kind = Tok::Caret; break;
     case '+': if (n == '=') two(Tok::PlusAssign); else t.kind = Tok::Plus; break;
@@ -371,6 +372,7 @@ std::string describeToken(const Token& t) {
     case Tok::RBrace: return "}";
     case Tok::Comma: return ",";
     case Tok::Dot: return ".";
+    case Tok::Colon: return ":";
     case Tok::ArrayOpen: return "#(";
     case Tok::Name: return "#" + t.text;
     case Tok::Ident: return t.text;

@@ -8,7 +8,7 @@
 namespace maxscript {
 
 enum class Tok {
-    End, Newline, Semicolon, LParen, RParen, LBracket, RBracket, LBrace, RBrace, Comma, Dot,
+    End, Newline, Semicolon, LParen, RParen, LBracket, RBracket, LBrace, RBrace, Comma, Dot, Colon,
     ArrayOpen,    // #(
     Name,         // #foo: text is the name
     Ident,        // foo (text as written; compare case-insensitively)
