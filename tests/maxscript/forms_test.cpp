@@ -48,4 +48,25 @@ INSTANTIATE_TEST_SUITE_P(Case, Forms, ::testing::Values(
     FormCase{"case 1 of (1: 2", "-- Syntax error: at <end of script>, expected )\n--  In line: 1"},
     FormCase{"case (undefined.x) of (1: 2)", "-- Unknown property: \"x\" in undefined"}));
 
+INSTANTIATE_TEST_SUITE_P(StringStreams, Forms, ::testing::Values(
+    FormCase{"ss = stringStream \"\"; format \"%-%\\n\" 1 #a to:ss; print \"q\" to:ss; ss as string", "\"1-a\n\"q\"\n\""},
+    FormCase{"ss = \"start \" as stringStream; format \"more\" to:ss; ss", "StringStream:\"start more\""},
+    FormCase{"ss = stringStream \"\"; format \"%\" (stringStream \"inner\") to:ss; ss as string", "\"inner\""},
+    FormCase{"classOf (stringStream \"\") == StringStream", "true"},
+    // what goes to a stream does not reach the listener: the text's value is all that shows
+    FormCase{"format \"x\" to:(stringStream \"\")", "OK"},
+    FormCase{"format \"x\" to:5", "-- Unable to convert: 5 to type: StringStream"},
+    FormCase{"print 1 to:\"s\"", "-- Unable to convert: \"s\" to type: StringStream"},
+    FormCase{"stringStream 5", "-- Unable to convert: 5 to type: String"},
+    FormCase{"stringStream()", "-- Argument count error: StringStream wanted 1, got 0"},
+    FormCase{"#(1) as stringStream", "-- Unable to convert: #(1) to type: stringstream"}));
+
+TEST_F(ScriptFixture, StringStreamIsBoundLikeAString) {
+    maxscript::SetMaxStringBytes(1000);
+    std::string shown = Run("ss = stringStream \"\"\nfor i = 1 to 200 do format \"12345678\" to:ss", false);
+    maxscript::SetMaxStringBytes(std::size_t(64) << 20);
+    EXPECT_EQ(shown, "-- Runtime error: String too long (1008 bytes)\n");
+    EXPECT_EQ(Eval("(ss as string).count"), "1000") << "what was written before the bound stays";
+}
+
 }  // namespace

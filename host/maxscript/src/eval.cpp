@@ -452,6 +452,10 @@ struct Eval {
     static ValueRef convert(Interp& in, const ValueRef& v, const std::string& cls) {
         Value* x = v.get();
         if (cls == "string") return makeString(printed(x, false));
+        if (cls == "stringstream") {
+            if (auto* s = dynamic_cast<StringValue*>(x)) return ValueRef(new StringStreamValue(s->str()));
+            if (dynamic_cast<StringStreamValue*>(x)) return v;
+        }
         if (cls == "name") {
             if (auto* s = dynamic_cast<StringValue*>(x)) return makeName(s->str());
             if (dynamic_cast<NameValue*>(x)) return v;

@@ -2,6 +2,7 @@
 // singletons and the memory bound.
 #include "values.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -142,6 +143,27 @@ bool StringValue::equals(Value* other) const {
     auto* s = dynamic_cast<StringValue*>(other);
     return s && s->s_ == s_;  // string comparison is case-sensitive, as in MAXScript
 }
+StringStreamValue::StringStreamValue(std::string s) : s_(std::move(s)) {
+    if (s_.size() > g_maxString) throw RuntimeError("String too long (" + std::to_string(s_.size()) + " bytes)");
+    chargeBytes(s_.size() + 32);
+}
+StringStreamValue::~StringStreamValue() { refundBytes(s_.size() + 32); }
+void StringStreamValue::append(std::string_view text) {
+    if (text.size() > g_maxString - std::min(g_maxString, s_.size()))
+        throw RuntimeError("String too long (" + std::to_string(s_.size() + text.size()) + " bytes)");
+    chargeBytes(text.size());
+    s_.append(text);
+}
+void StringStreamValue::printTo(std::string& out, bool quoted, int) const {
+    if (!quoted) {
+        out += s_;
+        return;
+    }
+    out += "StringStream:\"";
+    out += s_;
+    out += '"';
+}
+
 void NameValue::printTo(std::string& out, bool quoted, int) const {
     if (quoted) out += '#';
     out += s_;

@@ -114,6 +114,21 @@ private:
     std::string s_;
 };
 
+// A string stream: what format and print write to with to:. Its bytes count against the
+// memory bound and its size against the string bound, as a string's do.
+class StringStreamValue final : public ScriptValue {
+public:
+    explicit StringStreamValue(std::string s);
+    ~StringStreamValue() override;
+    const char* class_name() const override { return "StringStream"; }
+    void printTo(std::string& out, bool quoted, int) const override;
+    void append(std::string_view text);
+    const std::string& str() const { return s_; }
+
+private:
+    std::string s_;
+};
+
 class NameValue final : public ScriptValue {
 public:
     explicit NameValue(std::string s) : s_(std::move(s)) {}
