@@ -69,4 +69,50 @@ TEST_F(ScriptFixture, StringStreamIsBoundLikeAString) {
     EXPECT_EQ(Eval("(ss as string).count"), "1000") << "what was written before the bound stays";
 }
 
+INSTANTIATE_TEST_SUITE_P(Structs, Forms, ::testing::Values(
+    FormCase{"struct person (name, height, age = 0, fn grow amount:1 = (height += amount; height), fn older = (grow(); age += 1)); person \"Bill\" 72", "(person name:\"Bill\" height:72 age:0)"},
+    FormCase{"struct person (name, height, age = 0, fn grow amount:1 = (height += amount; height), fn older = (grow(); age += 1)); person name:\"Jo\" age:4", "(person name:\"Jo\" height:undefined age:4)"},
+    FormCase{"struct person (name, height, age = 0, fn grow amount:1 = (height += amount; height), fn older = (grow(); age += 1)); b = person \"Bill\" 72; b.grow(); b.grow amount:3", "76"},
+    FormCase{"struct person (name, height, age = 0, fn grow amount:1 = (height += amount; height), fn older = (grow(); age += 1)); b = person \"Bill\" 72; b.older(); b", "(person name:\"Bill\" height:73 age:1)"},
+    FormCase{"struct person (name, height, age = 0, fn grow amount:1 = (height += amount; height), fn older = (grow(); age += 1)); b = person \"Bill\" 72; g = b.grow; g(); b.height", "73"},
+    FormCase{"n = 0; struct counted (id = (n += 1)); a = counted(); b = counted(); #(a.id, b.id)", "#(1, 2)"},
+    FormCase{"struct s (a = 1, b = a + 1); s()", "(s a:1 b:2)"},
+    FormCase{"struct person (name, height, age = 0, fn grow amount:1 = (height += amount; height), fn older = (grow(); age += 1)); classOf (person()) == person", "true"},
+    FormCase{"struct person (name, height, age = 0, fn grow amount:1 = (height += amount; height), fn older = (grow(); age += 1)); person", "#Struct:person(name:<data>, height:<data>, age:<data>, grow:<fn>, older:<fn>)"},
+    FormCase{"struct person (name, height, age = 0, fn grow amount:1 = (height += amount; height), fn older = (grow(); age += 1)); b = person(); b.age = 5; b.age", "5"},
+    FormCase{"struct person (name, height, age = 0, fn grow amount:1 = (height += amount; height), fn older = (grow(); age += 1)); person 1 2 3 4", "-- Argument count error: person wanted 3, got 4"},
+    FormCase{"struct person (name, height, age = 0, fn grow amount:1 = (height += amount; height), fn older = (grow(); age += 1)); person size:1", "-- Unknown property: \"size\" in #Struct:person(name:<data>, height:<data>, age:<data>, grow:<fn>, older:<fn>)"},
+    FormCase{"struct person (name, height, age = 0, fn grow amount:1 = (height += amount; height), fn older = (grow(); age += 1)); (person()).size", "-- Unknown property: \"size\" in (person name:undefined height:undefined age:0)"},
+    FormCase{"struct person (name, height, age = 0, fn grow amount:1 = (height += amount; height), fn older = (grow(); age += 1)); (person()).size = 1", "-- Unknown property: \"size\" in (person name:undefined height:undefined age:0)"},
+    FormCase{"struct s (a, a)", "-- Syntax error: duplicate struct member: a\n--  In line: 1"},
+    FormCase{"struct s (a b)", "-- Syntax error: at b, expected , or )\n--  In line: 1"},
+    FormCase{"struct s (a,)", "-- Syntax error: at ), expected <member name>\n--  In line: 1"},
+    FormCase{"struct (a)", "-- Syntax error: at (, expected <struct name>\n--  In line: 1"},
+    FormCase{"struct s a", "-- Syntax error: at a, expected (\n--  In line: 1"},
+    FormCase{"struct s (a = undefined.x); s()", "-- Unknown property: \"x\" in undefined"},
+    FormCase{"struct s (next); a = s(); a.next = a; (a as string).count < 2000", "true"}));
+
+INSTANTIATE_TEST_SUITE_P(Closures, Forms, ::testing::Values(
+    FormCase{"fn makeCounter = (local n = 0; fn inc = (n += 1; n); inc); c = makeCounter(); c(); c(); c()", "3"},
+    FormCase{"fn makeCounter = (local n = 0; fn inc = (n += 1; n); inc); c1 = makeCounter(); c1(); c2 = makeCounter(); #(c1(), c2())", "#(2, 1)"},
+    FormCase{"fn pair = (local v = 1; #((fn get = v), (fn set x = v = x))); p = pair(); setter = p[2]; setter 7; (p[1])()", "7"},
+    FormCase{"fs = for i = 1 to 3 collect (fn f = i * 10); #((fs[1])(), (fs[3])())", "#(10, 30)"},
+    FormCase{"fn outer a = (fn middle b = (fn inner = a + b); middle); m = outer 1; i = m 2; i()", "3"},
+    FormCase{"adder = (local k = 5; fn add x = x + k); adder 1", "6"},
+    FormCase{"g = 1; fn readG = g; g = 2; readG()", "2"}));
+
+// The bounds hold for the new forms: a default that makes its own struct recurses into the call
+// depth bound, instances count against script memory, a closure loop against the step budget.
+TEST_F(ScriptFixture, NewFormsKeepTheBounds) {
+    EXPECT_EQ(Run("struct s (a = s()); s()", false), "-- Runtime error: stack overflow\n");
+    maxscript::SetMaxScriptMemory(std::size_t(1) << 20);
+    std::string shown = Run("struct p (x); all = for i = 1 to 1000000 collect (p i)", false);
+    maxscript::SetMaxScriptMemory(std::size_t(512) << 20);
+    EXPECT_EQ(shown, "-- Runtime error: Out of script memory (strings and arrays are bounded)\n");
+    maxscript::SetStepBudget(100000);
+    shown = Run("fn mk = (local n = 0; fn f = (n += 1)); while true do (g = mk(); g())", false);
+    maxscript::SetStepBudget(0);
+    EXPECT_EQ(shown, "-- Runtime error: script step limit exceeded\n");
+}
+
 }  // namespace

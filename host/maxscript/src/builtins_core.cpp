@@ -73,6 +73,7 @@ Value* print(Interp& in, const CallArgs& a) {
 Value* classOf(Interp&, const CallArgs& a) {
     wantArgs("classOf", a, 1);
     Value* v = a.positional[0];
+    if (auto* st = dynamic_cast<StructInstanceValue*>(v)) return &st->structDef();
     if (auto* c = dynamic_cast<ClassValue*>(v)) {
         (void)c;
         return new ClassValue("MAXClass");

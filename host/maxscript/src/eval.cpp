@@ -178,9 +178,16 @@ struct Eval {
         case NodeKind::DoWhile: return doLoop(in, n);
         case NodeKind::Try: return tryCatch(in, n);
         case NodeKind::FnDef: {
-            ValueRef fn(new FunctionValue(std::shared_ptr<const Node>(in.owner_, &n), in.owner_));
+            // A function made in a block or function keeps the locals it sees there.
+            ValueRef fn(new FunctionValue(std::shared_ptr<const Node>(in.owner_, &n), in.owner_, in.captureHere(),
+                                          in.currentSelf()));
             in.assignVar(lower(n.name), fn);
             return fn;
+        }
+        case NodeKind::StructDef: {
+            ValueRef def(new StructDefValue(std::shared_ptr<const Node>(in.owner_, &n), in.owner_, in.captureHere()));
+            in.assignVar(lower(n.name), def);
+            return def;
         }
         case NodeKind::Decl: return decl(in, n);
         case NodeKind::Return: {
@@ -312,7 +319,8 @@ struct Eval {
 
     // Runs the body once for the loop variable's value; false when `exit` ended the loop.
     static bool iteration(Interp& in, const Node& n, const ValueRef& x, ArrayValue* collected) {
-        in.frames_.back().scopes.back().vars.front().second = x;
+        // A fresh variable each time round, so that a function made in the body keeps its own.
+        in.frames_.back().scopes.back().vars.front().second = std::make_shared<VarCell>(VarCell{x});
         for (auto& k : n.keys)
             if (k.first == "where" && !truth(eval(in, *k.second).get(), "where")) return true;
         try {
@@ -328,7 +336,7 @@ struct Eval {
     static ValueRef forLoop(Interp& in, const Node& n) {
         Ref<ArrayValue> collected(n.flag ? new ArrayValue : nullptr);
         ScopeGuard scope(in);
-        in.frames_.back().scopes.back().vars.emplace_back(lower(n.name), ValueRef(&undefined));
+        in.frames_.back().scopes.back().vars.emplace_back(lower(n.name), std::make_shared<VarCell>(VarCell{ValueRef(&undefined)}));
         if (n.range) {
             ValueRef from = eval(in, *n.kids[1]);
             ValueRef to = eval(in, *n.kids[2]);

@@ -66,21 +66,27 @@ void Interp::report(const std::string& message) {
 
 
 // ---- names
-ValueRef* Interp::findLocal(const std::string& name) {
-    auto& scopes = frames_.back().scopes;
-    for (auto s = scopes.rbegin(); s != scopes.rend(); ++s)
+// A frame's own variables: its scopes nearest first, then its instance's members, then what its
+// function captured.
+ValueRef* Interp::findInFrame(Frame& f, const std::string& name) {
+    for (auto s = f.scopes.rbegin(); s != f.scopes.rend(); ++s)
         for (auto& v : s->vars)
-            if (v.first == name) return &v.second;
+            if (v.first == name) return &v.second->v;
+    if (f.self)
+        if (ValueRef* m = static_cast<StructInstanceValue*>(f.self.get())->dataMember(name)) return m;
+    if (f.captures)
+        for (auto& c : *f.captures)
+            if (c.first == name) return &c.second->v;
     return nullptr;
 }
+
+ValueRef* Interp::findLocal(const std::string& name) { return findInFrame(frames_.back(), name); }
 
 // Reads also see the locals of the calling frames up to the start of the run, so that functions
 // defined in a block find each other and the block's variables.
 ValueRef* Interp::findVisible(const std::string& name) {
     for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
-        for (auto s = f->scopes.rbegin(); s != f->scopes.rend(); ++s)
-            for (auto& v : s->vars)
-                if (v.first == name) return &v.second;
+        if (ValueRef* v = findInFrame(*f, name)) return v;
         if (f->run) break;
     }
     return nullptr;
@@ -94,14 +100,31 @@ void Interp::declareLocal(const std::string& name, const ValueRef& v) {
     }
     for (auto& x : scopes.back().vars)
         if (x.first == name) {
-            x.second = v;
+            x.second->v = v;
             return;
         }
-    scopes.back().vars.emplace_back(name, v);
+    scopes.back().vars.emplace_back(name, std::make_shared<VarCell>(VarCell{v}));
+}
+
+std::shared_ptr<const Captures> Interp::captureHere() {
+    Frame& f = frames_.back();
+    if (f.scopes.empty() && !f.captures) return nullptr;
+    auto c = std::make_shared<Captures>();
+    for (auto s = f.scopes.rbegin(); s != f.scopes.rend(); ++s)
+        for (auto v = s->vars.rbegin(); v != s->vars.rend(); ++v) c->push_back(*v);
+    if (f.captures) c->insert(c->end(), f.captures->begin(), f.captures->end());
+    chargeSteps(c->size());
+    return c;
 }
 
 ValueRef Interp::lookup(const std::string& name) {
     if (ValueRef* v = findVisible(name)) return *v;
+    // A member function calls its instance's other member functions by name.
+    for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
+        if (f->self)
+            if (ValueRef m = static_cast<StructInstanceValue*>(f->self.get())->method(name)) return m;
+        if (f->run) break;
+    }
     auto g = globals_.find(name);
     if (g != globals_.end()) return g->second;
     auto s = systemGlobals_.find(name);
@@ -232,12 +255,15 @@ ValueRef Interp::callFunction(FunctionValue& fn, const CallArgs& args) {
             in.owner_ = std::move(savedOwner);
         }
     } guard(*this, fn.owner());
+    frames_.back().captures = fn.captures();
+    frames_.back().self = fn.self();
     Scope& params = frames_.back().scopes.back();
-    for (std::size_t i = 0; i < def.params.size(); ++i) params.vars.emplace_back(lower(def.params[i]), ValueRef(args.positional[i]));
+    for (std::size_t i = 0; i < def.params.size(); ++i)
+        params.vars.emplace_back(lower(def.params[i]), std::make_shared<VarCell>(VarCell{ValueRef(args.positional[i])}));
     for (auto& k : def.keys) {
         Value* given = args.keyword(k.first);
         ValueRef v = given ? ValueRef(given) : k.second ? evalNode(*this, *k.second) : ValueRef(&unsupplied());
-        params.vars.emplace_back(k.first, v);  // after the default ran: it may have added locals
+        params.vars.emplace_back(k.first, std::make_shared<VarCell>(VarCell{v}));  // after the default ran: it may have added locals
     }
     try {
         return evalNode(*this, *def.kids[0]);
@@ -251,11 +277,18 @@ ValueRef Interp::callFunction(FunctionValue& fn, const CallArgs& args) {
 }
 
 ValueRef Interp::callBody(const Node& body, const std::shared_ptr<const void>& owner, const std::string& name) {
+    return callBodyIn(body, owner, nullptr, ValueRef(), name);
+}
+
+ValueRef Interp::callBodyIn(const Node& body, const std::shared_ptr<const void>& owner,
+                            const std::shared_ptr<const Captures>& captures, const ValueRef& self, const std::string& name) {
     if (callDepth_ >= maxCallDepth_) throw RuntimeError("stack overflow");
     auto savedOwner = owner_;
     owner_ = owner;
     frames_.emplace_back();
     frames_.back().scopes.emplace_back();
+    frames_.back().captures = captures;
+    frames_.back().self = self;
     ++callDepth_;
     struct Restore {
         Interp& in;
@@ -384,6 +417,7 @@ void Interp::resetSession() {
     lastCaught.clear();
     lastError_.clear();
     ArrayValue::clearAll();
+    StructInstanceValue::clearAll();
 }
 
 Value* CallArgs::keyword(std::string_view name) const {

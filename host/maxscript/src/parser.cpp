@@ -138,6 +138,7 @@ private:
             if (sameName(t.text, "do")) return doExpr();
             if (sameName(t.text, "try")) return tryExpr();
             if (sameName(t.text, "case")) return caseExpr();
+            if (sameName(t.text, "struct")) return structDef();
             if (sameName(t.text, "fn") || sameName(t.text, "function") || sameName(t.text, "mapped")) return fnDef();
             if (sameName(t.text, "local") || sameName(t.text, "global")) return decl();
             if (sameName(t.text, "return")) return returnExpr();
@@ -286,6 +287,46 @@ private:
             n->kids.push_back(std::move(label));
             n->kids.push_back(expr());
             endOfStatement(Tok::RParen);
+        }
+        take();
+        return finish(std::move(n));
+    }
+
+    // struct <name> ( <member> [= <expr>] | <function definition>, ... )
+    NodePtr structDef() {
+        auto n = make(NodeKind::StructDef);
+        take();
+        if (!at(Tok::Ident) || isReserved(peek().text)) fail(peek(), "<struct name>");
+        n->name = take().text;
+        skipNewlines();
+        expect(Tok::LParen, "(");
+        skipNewlines();
+        while (!at(Tok::RParen)) {
+            std::string member;
+            NodePtr value;
+            if (atWord("fn") || atWord("function") || atWord("mapped")) {
+                value = fnDef();
+                member = lower(value->name);
+            } else {
+                if (!at(Tok::Ident) || isReserved(peek().text)) fail(peek(), "<member name>");
+                member = lower(take().text);
+                if (at(Tok::Assign)) {
+                    take();
+                    skipNewlines();
+                    value = expr();
+                }
+            }
+            for (const auto& m : n->keys)
+                if (m.first == member) fail(peek(), "", "duplicate struct member: " + member);
+            n->keys.emplace_back(member, std::move(value));
+            skipNewlines();
+            if (at(Tok::Comma)) {
+                take();
+                skipNewlines();
+                if (at(Tok::RParen)) fail(peek(), "<member name>");
+            } else if (!at(Tok::RParen)) {
+                fail(peek(), ", or )");
+            }
         }
         take();
         return finish(std::move(n));
