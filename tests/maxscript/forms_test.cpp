@@ -115,4 +115,60 @@ TEST_F(ScriptFixture, NewFormsKeepTheBounds) {
     EXPECT_EQ(shown, "-- Runtime error: script step limit exceeded\n");
 }
 
+// Hierarchy paths over Tree (Branch (Leaf), Bough), a top-level Branch and a deeper Tree.
+class HierarchyPath : public ScriptFixture {
+protected:
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        Run("t = Dummy name:\"Tree\"; b = Dummy name:\"Branch\"; b.parent = t; l = Dummy name:\"Leaf\"; l.parent = b\n"
+            "b2 = Dummy name:\"Bough\"; b2.parent = t; Dummy name:\"Branch\"\n"
+            "deep = Dummy name:\"Tree\"; deep.parent = l\n"
+            "fn id n = n.name + \"<\" + (if n.parent == undefined then \"\" else n.parent.name)\n"
+            "fn names s = (if s == undefined then undefined else if isValidNode s then id s else for n in s collect id n)");
+    }
+};
+
+TEST_F(HierarchyPath, LevelsWildcardsAndAnyDepth) {
+    struct Case {
+        const char* path;
+        const char* handles;  // what names() gives: "name<parent" of one node, an array, or undefined
+    };
+    for (const Case& c : {Case{"$Tree/Branch", "\"Branch<Tree\""},  // the child, not the top-level Branch
+                          Case{"$tree/branch/LEAF", "\"Leaf<Branch\""},  // levels match case-insensitively
+                          Case{"$Tree/*", "#(\"Branch<Tree\", \"Bough<Tree\")"},  // the direct children, in order
+                          Case{"$Tree/B*", "#(\"Branch<Tree\", \"Bough<Tree\")"},
+                          // everything below, depth first
+                          Case{"$Tree/...", "#(\"Branch<Tree\", \"Leaf<Branch\", \"Tree<Leaf\", \"Bough<Tree\")"},
+                          Case{"$Tree/.../Leaf", "#(\"Leaf<Branch\")"},
+                          Case{"$Tree/.../Tree", "#(\"Tree<Leaf\")"},  // not the top-level Tree itself
+                          Case{"$.../Tree", "#(\"Tree<\", \"Tree<Leaf\")"},
+                          Case{"$Branch/Leaf", "undefined"},  // the first level is the top level
+                          Case{"$Tree/Nope", "undefined"},
+                          Case{"$Nope/*", "#()"},
+                          Case{"$'Tree'/'B?anch'", "#(\"Branch<Tree\")"},
+                          Case{"$Tree/Branch/Leaf/Tree", "\"Tree<Leaf\""}})
+        EXPECT_EQ(Eval(std::string("names ") + c.path), c.handles) << c.path;
+}
+
+TEST_F(HierarchyPath, SetsPrintAsWrittenCountAndServeDeleteAndSelect) {
+    EXPECT_EQ(Eval("$Tree/B*"), "$Tree/B*");
+    EXPECT_EQ(Eval("($Tree/...).count"), "4");
+    Run("select $Tree/*");
+    EXPECT_EQ(Eval("selection.count"), "2");
+    // A set keeps the nodes it found; one deleted since reads as deleted and is skipped.
+    Run("s = $Tree/*\ndelete $Tree/Bough");
+    EXPECT_EQ(Eval("s[2]"), "<Deleted scene node>");
+    EXPECT_EQ(Eval("delete s"), "1");
+    // Branch's child went to the top level, as a deleted node's children do.
+    EXPECT_EQ(Eval("for n in objects collect n.name"), "#(\"Tree\", \"Branch\", \"Leaf\", \"Tree\")");
+}
+
+// A slash that no level follows is a division; a level that is no name is a syntax error.
+TEST_F(HierarchyPath, DivisionAndBadPaths) {
+    EXPECT_EQ(Eval("x = 8; x/2"), "4");
+    EXPECT_EQ(Run("$Tree/ 2", false), "-- No \"\"/\"\" function for $Dummy:Tree @ [0.000000,0.000000,0.000000]\n");
+    EXPECT_EQ(Run("$Tree/..", false), "-- Syntax error: at ., expected <end of line> or ;\n--  In line: 1\n");
+    EXPECT_EQ(Run("$Tree/'Bra", false), "-- Syntax error: unterminated path name\n--  In line: 1\n");
+}
+
 }  // namespace

@@ -98,6 +98,8 @@ std::vector<INode*> nodesOf(Interp& in, Value* v) {
         std::size_t c = o->count(in);
         for (std::size_t i = 0; i < c; ++i) {
             ValueRef e = o->item(in, i);
+            // A node of a set found earlier may have been deleted since: it is no longer there.
+            if (auto* nv = dynamic_cast<NodeValue*>(e.get()); nv && !nv->live()) continue;
             if (e && !isUndefined(e.get())) out.push_back(wantNode(e.get()));
         }
         return out;
