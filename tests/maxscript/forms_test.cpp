@@ -171,4 +171,19 @@ TEST_F(HierarchyPath, DivisionAndBadPaths) {
     EXPECT_EQ(Run("$Tree/'Bra", false), "-- Syntax error: unterminated path name\n--  In line: 1\n");
 }
 
+// A function kept in a variable it captured, or an instance holding itself, is a cycle; Reset
+// breaks it, so what it held no longer counts against script memory.
+TEST_F(ScriptFixture, ResetFreesCyclesThroughCapturesAndMembers) {
+    maxscript::SetMaxScriptMemory(std::size_t(12) << 20);
+    const char* make = "big = \"\"; for i = 1 to 20 do big += \"0123456789\"; for i = 1 to 15 do big += big\n";
+    for (const char* cycle : {"fn keep = (local s = big; local f; f = fn g = (s; f); f); k = keep()",
+                              "struct box (v, self); b = box big; b.self = b"}) {
+        for (int round = 0; round < 3; ++round) {
+            Run(std::string(make) + cycle + "\nbig = undefined; k = undefined; b = undefined");
+            maxscript::Reset();
+        }
+    }
+    maxscript::SetMaxScriptMemory(std::size_t(512) << 20);
+}
+
 }  // namespace

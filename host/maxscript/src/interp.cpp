@@ -418,6 +418,7 @@ void Interp::resetSession() {
     lastError_.clear();
     ArrayValue::clearAll();
     StructInstanceValue::clearAll();
+    FunctionValue::clearAllCaptures();
 }
 
 Value* CallArgs::keyword(std::string_view name) const {

@@ -3,6 +3,7 @@
 #include "values.h"
 
 #include <algorithm>
+#include <set>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -260,6 +261,37 @@ void ArrayValue::printTo(std::string& out, bool, int depth) const {
 }
 
 // ---- functions and structs
+namespace {
+std::set<FunctionValue*>& capturingFunctions() {
+    static auto* s = new std::set<FunctionValue*>;
+    return *s;
+}
+}  // namespace
+
+FunctionValue::FunctionValue(std::shared_ptr<const Node> def, std::shared_ptr<const void> owner,
+                             std::shared_ptr<const Captures> captures, ValueRef self)
+    : def_(std::move(def)), owner_(std::move(owner)), captures_(std::move(captures)), self_(std::move(self)) {
+    if (captures_ || self_) capturingFunctions().insert(this);
+}
+
+FunctionValue::~FunctionValue() { capturingFunctions().erase(this); }
+
+void FunctionValue::clearAllCaptures() {
+    // Dropping captures frees values, which may free other functions: work on a kept copy.
+    std::vector<Ref<FunctionValue>> keep(capturingFunctions().begin(), capturingFunctions().end());
+    std::vector<std::shared_ptr<const Captures>> dropped;
+    std::vector<ValueRef> selves;
+    for (auto& f : keep) {
+        dropped.push_back(std::move(f->captures_));
+        selves.push_back(std::move(f->self_));
+        f->captures_.reset();
+    }
+    // The captured cells themselves may hold functions whose captures point back: empty them.
+    for (auto& c : dropped)
+        if (c)
+            for (auto& cell : *c) cell.second->v = ValueRef(&undefined);
+}
+
 void FunctionValue::printTo(std::string& out, bool, int) const { out += def_->name + "()"; }
 
 ValueRef NativeFunctionValue::call(Interp&, const CallArgs& args) {

@@ -181,8 +181,8 @@ class StructInstanceValue;
 class FunctionValue final : public ScriptValue {
 public:
     FunctionValue(std::shared_ptr<const Node> def, std::shared_ptr<const void> owner,
-                  std::shared_ptr<const Captures> captures = nullptr, ValueRef self = ValueRef())
-        : def_(std::move(def)), owner_(std::move(owner)), captures_(std::move(captures)), self_(std::move(self)) {}
+                  std::shared_ptr<const Captures> captures = nullptr, ValueRef self = ValueRef());
+    ~FunctionValue() override;
     const char* class_name() const override { return "MAXScriptFunction"; }
     bool isCallable() const override { return true; }
     ValueRef call(Interp& in, const CallArgs& args) override;
@@ -191,7 +191,9 @@ public:
     const std::shared_ptr<const void>& owner() const { return owner_; }
     const std::shared_ptr<const Captures>& captures() const { return captures_; }
     const ValueRef& self() const { return self_; }
-    void dropCaptures() { captures_.reset(); self_ = ValueRef(); }
+    // A function kept in a variable it captured is a cycle: Reset breaks every such cycle by
+    // dropping what the live functions captured.
+    static void clearAllCaptures();
 
 private:
     std::shared_ptr<const Node> def_;
