@@ -163,6 +163,23 @@ TEST_F(HierarchyPath, SetsPrintAsWrittenCountAndServeDeleteAndSelect) {
     EXPECT_EQ(Eval("for n in objects collect n.name"), "#(\"Tree\", \"Branch\", \"Leaf\", \"Tree\")");
 }
 
+// Each "..." level walks every node below once, however deep the hierarchy and however many
+// such levels the path has: on a chain of 3,000 nodes the work stays linear.
+TEST_F(ScriptFixture, AnyDepthLevelsStayLinearOnADeepChain) {
+    INode* last = maxsdk::actions::CreateNode(new DummyObject);
+    last->SetName("Top");
+    for (int i = 0; i < 3000; ++i) {
+        INode* n = maxsdk::actions::CreateNode(new DummyObject);
+        n->SetName("Link");
+        last->AttachChild(n);
+        last = n;
+    }
+    maxscript::SetStepBudget(200000);
+    EXPECT_EQ(Eval("($Top/.../.../...).count"), "3000");
+    EXPECT_EQ(Eval("($.../.../Link).count"), "3000");
+    maxscript::SetStepBudget(0);
+}
+
 // A slash that no level follows is a division; a level that is no name is a syntax error.
 TEST_F(HierarchyPath, DivisionAndBadPaths) {
     EXPECT_EQ(Eval("x = 8; x/2"), "4");

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_set>
 
 #include "interp.h"
 #include "lexer.h"
@@ -68,13 +69,16 @@ std::string shownPath(const std::string& pattern) {
     return out;
 }
 
-void addDescendants(INode* n, std::vector<INode*>& out) {
+// The nodes below n, depth first. A node already seen below another start was walked with all
+// that lies below it, so each node is visited once however the starts nest.
+void addDescendants(INode* n, std::vector<INode*>& out, std::unordered_set<INode*>& seen) {
     std::vector<INode*> pending;
     for (int i = n->NumberOfChildren(); i-- > 0;) pending.push_back(n->GetChildNode(i));
     while (!pending.empty()) {
         INode* c = pending.back();
         pending.pop_back();
         chargeSteps(1);
+        if (!seen.insert(c).second) continue;
         out.push_back(c);
         for (int i = c->NumberOfChildren(); i-- > 0;) pending.push_back(c->GetChildNode(i));
     }
@@ -101,19 +105,20 @@ ValueRef resolveHierarchy(const std::string& pattern) {
             if (k + 1 < levels.size()) continue;
         }
         std::vector<INode*> candidates;
+        std::unordered_set<INode*> seen;
         for (INode* n : current) {
             if (anyDepth) {
-                addDescendants(n, candidates);
+                addDescendants(n, candidates, seen);
             } else {
                 for (int i = 0; i < n->NumberOfChildren(); ++i) candidates.push_back(n->GetChildNode(i));
             }
         }
         std::vector<INode*> next;
+        std::unordered_set<INode*> taken;
         const bool all = level.size() == 1 && level[0] == kAnyLevels;
         for (INode* c : candidates) {
             charge(level, c);
-            if ((all || matchPathPattern(level, c->GetName())) && std::find(next.begin(), next.end(), c) == next.end())
-                next.push_back(c);
+            if ((all || matchPathPattern(level, c->GetName())) && taken.insert(c).second) next.push_back(c);
         }
         current = std::move(next);
         anyDepth = false;
