@@ -58,7 +58,12 @@ bool ImportAsProxy(const char* path)
     if (MakeUniqueNodeName(baseName, name))
         nameLiteral = MaxScriptStringLiteral(name.str());
 
-    for (const std::string& statement : ProxyCreationStatements(MaxScriptStringLiteral(path), nameLiteral))
+    theUtility.ExecuteStringScript(kClearProxyVariableStatement);
+    if (!theUtility.ExecuteStringScript(kMakeProxyStatement)) {
+        ShowMessage(FileFailureMessage(kProxyNotCreated, path, kProxyNotCreatedReason));
+        return false;
+    }
+    for (const std::string& statement : ProxySetupStatements(MaxScriptStringLiteral(path), nameLiteral))
         theUtility.ExecuteStringScript(statement.c_str());
     // Made only now: creating the proxy ran the scene sweep, which refreshed ProxyKeys.
     std::string key = path;

@@ -8,6 +8,7 @@
 #include "import/ProxyImport.h"
 #include "plugin/ModuleState.h"
 #include "registry/ScriptText.h"
+#include "ui_automation.h"
 #include "vray.h"
 
 namespace KRV {
@@ -35,7 +36,8 @@ TEST_F(ProxyImportTest, SendsTheStatementsInOrderAndTagsTheProxy)
     RecordStatements();
     ASSERT_TRUE(ImportAsProxy(path.c_str()));
     const std::string literal = MaxScriptStringLiteral(path);
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{"__tempVal__ = VRayProxy()", "__tempVal__.filename = " + literal,
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"__tempVal__ = undefined", "__tempVal__ = VRayProxy()",
+                                              "__tempVal__.filename = " + literal,
                                               "__tempVal__.display = 1", "__tempval__.name = \"tree1\"",
                                               "SetUserProp __tempVal__ \"FromVRMeshProxy\" " +
                                                   MaxScriptStringLiteral(path + "1"),
@@ -150,12 +152,38 @@ TEST_F(ProxyImportTest, PathWithALineBreakGetsThePathsReasonEvenWhenNoSuchFileEx
     }
 }
 
-TEST_F(ProxyImportTest, WithoutVRayTheStatementsFailQuietlyAndNothingIsLeft)
+TEST_F(ProxyImportTest, WithoutVRayNoNodeIsReachedTheUserIsToldAndTheAnswerIsFalse)
 {
     const std::string path = WriteTree("tree.vrmesh");
-    maxsdk::vray::SetEnabled(false);
-    EXPECT_TRUE(ImportAsProxy(path.c_str()));
-    EXPECT_TRUE(SceneNodes().empty());
+    RecordStatements();
+    // A node already in __tempVal__: the user's own, or the proxy of an earlier import.
+    for (const char* setup : {"__tempVal__ = Box name:\"Mine\"", "__tempVal__ = VRayProxy name:\"Earlier\""}) {
+        maxsdk::vray::SetEnabled(true);
+        maxsdk::actions::Reset();
+        uiauto::ClearRecords();
+        ASSERT_TRUE(theUtility.ExecuteStringScript(setup)) << setup;
+        ASSERT_EQ(SceneNodes().size(), 1u);
+        INode* held = SceneNodes()[0];
+        const std::string heldName = held->GetName();
+        TSTR heldProps;
+        held->GetUserPropBuffer(heldProps);
+
+        maxsdk::vray::SetEnabled(false);
+        const std::size_t sent = Recorded().size();
+        EXPECT_FALSE(ImportAsProxy(path.c_str())) << setup;
+        const std::vector<std::string> recorded = Recorded();
+        EXPECT_EQ(std::vector<std::string>(recorded.begin() + std::ptrdiff_t(sent), recorded.end()),
+                  (std::vector<std::string>{"__tempVal__ = undefined", "__tempVal__ = VRayProxy()"}))
+            << setup;
+        EXPECT_EQ(SceneNodes(), std::vector<INode*>{held}) << setup;
+        EXPECT_EQ(held->GetName(), heldName) << setup;
+        TSTR props;
+        held->GetUserPropBuffer(props);
+        EXPECT_STREQ(props.data(), heldProps.data()) << setup;
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to create proxy\n" + path +
+                                                       ": the host could not make a VRayProxy (is V-Ray installed?)"})
+            << setup;
+    }
 }
 
 }  // namespace
