@@ -240,7 +240,8 @@ struct Eval {
             hold.push_back(eval(in, *k.second));
             args.keywords.emplace_back(k.first, hold.back().get());
         }
-        std::string shown = n.kids[0]->kind == NodeKind::Var || n.kids[0]->kind == NodeKind::Prop ? n.kids[0]->name : "";
+        static const std::string kNoName;
+        const std::string& shown = n.kids[0]->kind == NodeKind::Var || n.kids[0]->kind == NodeKind::Prop ? n.kids[0]->name : kNoName;
         return in.callValue(fn.get(), args, shown);
     }
 

@@ -189,7 +189,7 @@ namespace {
 
 // Host and plug-in code may throw anything; inside the script every failure is a MAXScript error.
 template <class F>
-ValueRef guardedNative(const std::string& name, F&& f) {
+ValueRef guardedNative(std::string_view name, F&& f) {
     try {
         return f();
     } catch (MAXScriptException&) {
@@ -205,11 +205,11 @@ ValueRef guardedNative(const std::string& name, F&& f) {
     } catch (MAXException& e) {
         throw RuntimeError(std::string(e.message.data()));
     } catch (std::bad_alloc&) {
-        throw RuntimeError("Out of memory in " + name);
+        throw RuntimeError("Out of memory in " + std::string(name));
     } catch (std::exception& e) {
         throw RuntimeError(std::string(e.what()));
     } catch (...) {
-        throw RuntimeError("Unknown exception in " + name);
+        throw RuntimeError("Unknown exception in " + std::string(name));
     }
 }
 
@@ -220,7 +220,8 @@ ValueRef Interp::callValue(Value* fn, const CallArgs& args, const std::string& s
     auto* o = asObject(fn);
     if (auto* f = dynamic_cast<FunctionValue*>(o)) return callFunction(*f, args);
     if (o && o->isCallable()) {
-        std::string name = shownName.empty() ? o->class_name() : shownName;
+        // The name only shows in an error: a plain string_view, no copy on every call.
+        std::string_view name = shownName.empty() ? std::string_view(o->class_name()) : std::string_view(shownName);
         return guardedNative(name, [&] { return o->call(*this, args); });
     }
     throw TypeError("Call needs function or class, got: " + describe(fn));
