@@ -42,15 +42,16 @@ bool ImportAsProxy(const char* path)
 {
     if (!path)
         return false;
+    // The statements below would make a proxy whose tag cannot be written: refuse up front,
+    // before the file is read, so the reason names the path rather than the file's contents.
+    if (const std::string problem = TagValueProblem(path); !problem.empty()) {
+        ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, problem));
+        return false;
+    }
     if (!HasPreviewGeometry(path)) {
         std::ostringstream text;
         text << NoPreviewMessage(path);
         ShowStreamMessage(text);
-        return false;
-    }
-    // The statements below would make a proxy whose tag cannot be written: refuse up front.
-    if (const std::string problem = TagValueProblem(path); !problem.empty()) {
-        ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, problem));
         return false;
     }
     if (!CurrentInterface)

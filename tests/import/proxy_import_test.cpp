@@ -156,6 +156,22 @@ TEST_F(ProxyImportTest, PathWithALineBreakIsRefusedBeforeAnyStatement)
 }
 #endif
 
+// The path is refused before the file is read: whether or not such a file exists, the reason
+// line speaks of the path, under the import's usual first line.
+TEST_F(ProxyImportTest, PathWithALineBreakGetsThePathsReasonEvenWhenNoSuchFileExists)
+{
+    RecordStatements();
+    std::size_t shown = 0;
+    for (const char* path : {"C:\\meshes\\two\nlines.vrmesh", "C:\\meshes\\cr\rline.vrmesh"}) {
+        EXPECT_FALSE(ImportAsProxy(path));
+        EXPECT_TRUE(Recorded().empty());
+        EXPECT_TRUE(SceneNodes().empty());
+        ASSERT_EQ(Messages().size(), ++shown);
+        EXPECT_EQ(Messages().back(), std::string("Mesh file could not be parsed\n") + path +
+                                     ": this path cannot be used: it holds a line break, which a node tag cannot hold");
+    }
+}
+
 TEST_F(ProxyImportTest, WithoutVRayNoNodeIsReachedTheUserIsToldAndTheAnswerIsFalse)
 {
     const std::string path = WriteTree("tree.vrmesh");
