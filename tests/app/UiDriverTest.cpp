@@ -75,6 +75,11 @@ INT_PTR CALLBACK ProbeProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     case WM_COMMAND:
         g_events.push_back("command " + std::to_string(LOWORD(wp)) + " code " + std::to_string(HIWORD(wp)));
+        // The Add button answers later, by a message to itself: it arrives through a message loop.
+        if (LOWORD(wp) == kAdd) PostMessageA(dlg, WM_APP, 0, 0);
+        return TRUE;
+    case WM_APP:
+        g_events.push_back("posted");
         return TRUE;
     case WM_MOUSEMOVE:
         g_events.push_back("mousemove " + std::to_string(static_cast<short>(LOWORD(lp))) + "," + std::to_string(static_cast<short>(HIWORD(lp))));
@@ -118,7 +123,9 @@ TEST_F(UiDriver, ClicksReachTheDialogAsNotifications) {
     EXPECT_EQ(ClickByText(kCaption, "Add"), "");
     EXPECT_EQ(ClickById(kCaption, kCheck), "");
     EXPECT_EQ(IsDlgButtonChecked(dialog_, kCheck), BST_CHECKED);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"command 1002 code 0", "command 1002 code 0", "command 1003 code 0"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"command 1002 code 0", "posted", "command 1002 code 0", "posted",
+                                                  "command 1003 code 0"}))
+        << "what an action posts arrives before the next action, as the host's message loop delivers it";
 }
 
 struct FailureCase {
@@ -176,6 +183,20 @@ TEST_F(UiDriver, PointerAndDoubleClickUseClientCoordinates) {
     std::string at = std::to_string(x) + "," + std::to_string(y);
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "mousemove " + at), g_events.end());
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "doubleclick " + at), g_events.end());
+}
+
+TEST_F(UiDriver, PointerMoveAlsoArrivesAsInputOnceTheActionEnds) {
+    using namespace maxhost::ui;
+    RECT client;
+    GetClientRect(dialog_, &client);
+    int x = client.right - 12, y = client.bottom - 8;
+    EXPECT_EQ(MovePointer(kCaption, x, y), "");
+    // Sent by the driver, then the system's own move for the new pointer position.
+    std::vector<std::string> moves;
+    for (const std::string& e : g_events)
+        if (e.rfind("mousemove ", 0) == 0) moves.push_back(e);
+    ASSERT_GE(moves.size(), 2u) << ::testing::PrintToString(g_events);
+    for (const std::string& m : moves) EXPECT_EQ(m, "mousemove " + std::to_string(x) + "," + std::to_string(y));
 }
 
 TEST_F(UiDriver, ControlsAreListedWithTheirStates) {
