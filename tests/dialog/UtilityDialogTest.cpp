@@ -2,12 +2,14 @@
 // resource: natively on the stand-in, in the Windows build on real controls under Wine.
 #include <gtest/gtest.h>
 
-#include <commdlg.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "plugin/HostServices.h"
+
+#include <commdlg.h>
 
 #include "dialog/ControlIds.h"
 #include "dialog/Credits.h"
@@ -208,10 +210,12 @@ TEST_F(UtilityDialogTest, BoxAndPreviewActOnExactlyTheSelectedProxiesWhateverThe
     INode* second = TaggedProxy(hostile, "C:\\p.vrmesh2");
     for (INode* n : {first, second}) n->GetObjectRef()->SetProperty("display", maxsdk::PropertyValue(0));
     Open();
-    ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), {0, 1}));
-    EXPECT_FALSE(Enabled(PreviewRadioId));
-    // A program's BM_CLICK reaches a disabled button, as a script's would.
-    SendMessageA(Item(PreviewRadioId), BM_CLICK, 0, 0);
+    // One entry picked in the list enables the buttons; both picked in the viewport are shown
+    // in the list without touching them.
+    ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), {0}));
+    maxsdk::actions::SelectNodes({first, second});
+    ASSERT_EQ(uiauto::ListSelection(Item(ProxyListId)), (std::vector<int>{0, 1}));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, PreviewRadioId));
     EXPECT_EQ(Display(first), 1);
     EXPECT_EQ(Display(second), 1);
     EXPECT_TRUE(Checked(PreviewRadioId));
