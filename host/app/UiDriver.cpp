@@ -100,7 +100,9 @@ std::string DoubleClick(const std::string& caption, int x, int y) {
     POINT p;
     std::string error;
     if (!ScreenPoint(caption, x, y, &p, &error)) return error;
+    // The hand gets there before it presses: the window under the pointer has its move first.
     uiauto::SetPointer(p.x, p.y);
+    uiauto::PumpMessages();
     uiauto::DoubleClickAt(p.x, p.y);
     return ActionDone();
 }

@@ -3,6 +3,7 @@
 // was missing.
 #include "HostFunctions.h"
 #include "UiDriver.h"
+#include "WindowCapture.h"
 
 #include "maxscript_host.h"
 
@@ -11,7 +12,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,6 +202,38 @@ TEST_F(UiDriver, PointerMoveAlsoArrivesAsInputOnceTheActionEnds) {
         if (e.rfind("mousemove ", 0) == 0) moves.push_back(e);
     ASSERT_GE(moves.size(), 2u) << ::testing::PrintToString(g_events);
     for (const std::string& m : moves) EXPECT_EQ(m, "mousemove " + std::to_string(x) + "," + std::to_string(y));
+}
+
+// The picture is the whole window, frame and caption included; only Windows paints pixels.
+TEST_F(UiDriver, CaptureWritesTheWindowAsABitmapOnWindowsOnly) {
+    using namespace maxhost::ui;
+    const std::string path = (std::filesystem::temp_directory_path() / "maxhost-capture-test.bmp").string();
+    std::filesystem::remove(path);
+    EXPECT_EQ(CaptureWindow("Gone", path), "no window with the caption \"Gone\"");
+#ifdef _WIN32
+    ASSERT_EQ(CaptureWindow(kCaption, path), "");
+    std::string bmp;
+    {
+        std::ifstream in(path, std::ios::binary);  // closed before the file is removed
+        bmp.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GE(bmp.size(), 54u);
+    auto field = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bmp.data() + at, 4);
+        return v;
+    };
+    RECT r;
+    GetWindowRect(dialog_, &r);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(field(18), static_cast<uint32_t>(r.right - r.left)) << "width";
+    EXPECT_EQ(field(22), static_cast<uint32_t>(r.bottom - r.top)) << "height";
+    EXPECT_EQ(field(2), bmp.size()) << "file size";
+#else
+    EXPECT_NE(CaptureWindow(kCaption, path).find("no pixels"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path));
+#endif
+    std::filesystem::remove(path);
 }
 
 TEST_F(UiDriver, ControlsAreListedWithTheirStates) {
