@@ -41,6 +41,9 @@ bool takeMove(LPMSG out, HWND hwnd, UINT low, UINT high, bool remove) {
   m.hwnd = target;
   m.message = WM_MOUSEMOVE;
   m.pt = screen;
+  POINT client = screen;
+  ScreenToClient(target, &client);
+  m.lParam = MAKELPARAM(static_cast<short>(client.x), static_cast<short>(client.y));
   if (!matches(m, hwnd, low, high)) return false;
   if (!remove) {
     *out = m;
@@ -49,9 +52,6 @@ bool takeMove(LPMSG out, HWND hwnd, UINT low, UINT high, bool remove) {
   pending.reset();
   SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, WM_MOUSEMOVE));
   if (!Find(target)) return false;
-  POINT client = screen;
-  ScreenToClient(target, &client);
-  m.lParam = MAKELPARAM(static_cast<short>(client.x), static_cast<short>(client.y));
   *out = m;
   return true;
 }
