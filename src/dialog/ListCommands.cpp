@@ -48,14 +48,12 @@ void SetProxyDisplay(HWND dialog, HWND proxyList, unsigned mode) {
 }
 
 Value* MaxScriptSetBoxDisplay(Value** arg_list, int count) {
-    (void)arg_list;
     if (count != 0) throw ArgCountError("MaxScriptSetBoxDisplay", 0, count);
     if (theUtility.hDialog) CheckRadioButton(theUtility.hDialog, BoxRadioId, PreviewRadioId, BoxRadioId);
     return &ok;
 }
 
 Value* MaxScriptSetPreviewDisplay(Value** arg_list, int count) {
-    (void)arg_list;
     if (count != 0) throw ArgCountError("MaxScriptSetPreviewDisplay", 0, count);
     if (theUtility.hDialog) CheckRadioButton(theUtility.hDialog, BoxRadioId, PreviewRadioId, PreviewRadioId);
     return &ok;

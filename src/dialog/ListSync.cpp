@@ -41,8 +41,8 @@ void UpdateDisplayRadios() {
         INode* node = key ? theUtility.FindNodeByKey(TSTR(*key), ProxyTagName) : nullptr;
         if (!node) return;
         // By handle: a name could match another node, or carry script text.
-        const std::string proxy = NodeByHandleExpression(node->GetHandle());
-        const std::string script = "if " + proxy + ".display == 0 then setKorvaneBoxDisplay() else setKorvanePreviewDisplay()";
+        const std::string script = "if " + NodeByHandleExpression(node->GetHandle()) +
+                                   ".display == 0 then setKorvaneBoxDisplay() else setKorvanePreviewDisplay()";
         theUtility.ExecuteStringScript(script.c_str());
     } else {
         SendMessageA(box, BM_SETCHECK, BST_UNCHECKED, 0);

@@ -24,6 +24,12 @@ bool HasPreviewGeometry(const char* path)
         ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, reader.GetOpenErrorText()));
         return false;
     }
+    // V-Ray would read a block once per entry naming it; such a table is no sound file.
+    if (const std::string shared = reader.GetSharedBlockText(); !shared.empty()) {
+        reader.Close();
+        ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, shared));
+        return false;
+    }
     bool found = false;
     const std::int32_t numVoxels = reader.GetNumVoxels();
     for (std::int32_t i = 0; i < numVoxels && !found; ++i)
@@ -57,7 +63,12 @@ bool ImportAsProxy(const char* path)
     if (MakeUniqueNodeName(baseName, name))
         nameLiteral = MaxScriptStringLiteral(name.str());
 
-    for (const std::string& statement : ProxyCreationStatements(MaxScriptStringLiteral(path), nameLiteral))
+    theUtility.ExecuteStringScript(kClearProxyVariableStatement);
+    if (!theUtility.ExecuteStringScript(kMakeProxyStatement)) {
+        ShowMessage(FileFailureMessage(kProxyNotCreated, path, kProxyNotCreatedReason));
+        return false;
+    }
+    for (const std::string& statement : ProxySetupStatements(MaxScriptStringLiteral(path), nameLiteral))
         theUtility.ExecuteStringScript(statement.c_str());
     // Made only now: creating the proxy ran the scene sweep, which refreshed ProxyKeys.
     std::string key = path;

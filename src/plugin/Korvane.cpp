@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <exception>
 
-#include "plugin/CallbackScripts.h"
 #include "dialog/ControlIds.h"
 #include "dialog/UtilityDialog.h"
+#include "plugin/CallbackScripts.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "plugin/StartupScriptText.h"

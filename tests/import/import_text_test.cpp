@@ -141,13 +141,15 @@ TEST(MaterialNameTest, BuiltFromNodeName)
 
 TEST(ProxyStatementTest, CreationStatementsInOrder)
 {
-    const std::vector<std::string> expected{"__tempVal__ = VRayProxy()", "__tempVal__.filename = \"C:\\\\t.vrmesh\"",
-                                            "__tempVal__.display = 1", "__tempval__.name = \"t1\""};
-    EXPECT_EQ(ProxyCreationStatements("\"C:\\\\t.vrmesh\"", std::string("\"t1\"")), expected);
+    EXPECT_STREQ(kClearProxyVariableStatement, "__tempVal__ = undefined");
+    EXPECT_STREQ(kMakeProxyStatement, "__tempVal__ = VRayProxy()");
+    const std::vector<std::string> expected{"__tempVal__.filename = \"C:\\\\t.vrmesh\"", "__tempVal__.display = 1",
+                                            "__tempval__.name = \"t1\""};
+    EXPECT_EQ(ProxySetupStatements("\"C:\\\\t.vrmesh\"", std::string("\"t1\"")), expected);
 
     // Without a unique name the name statement is left out, the rest stays.
-    const std::vector<std::string> unnamed(expected.begin(), expected.begin() + 3);
-    EXPECT_EQ(ProxyCreationStatements("\"C:\\\\t.vrmesh\"", std::nullopt), unnamed);
+    const std::vector<std::string> unnamed(expected.begin(), expected.begin() + 2);
+    EXPECT_EQ(ProxySetupStatements("\"C:\\\\t.vrmesh\"", std::nullopt), unnamed);
 
     EXPECT_EQ(ProxyTagStatement("\"FromVRMeshProxy\"", "\"C:\\\\t.vrmesh1\""),
               "SetUserProp __tempVal__ \"FromVRMeshProxy\" \"C:\\\\t.vrmesh1\"");

@@ -46,6 +46,7 @@ void WriteTextHeader(std::ostream& out, const std::string& path, const FileRepor
       << "magic: " << MagicText(f.magic) << "\n"
       << "table offset: " << f.tableOffset << "\n"
       << "voxels: " << f.voxelCount << "\n";
+  if (!f.sharedBlock.empty()) out << "problem: " << f.sharedBlock << "\n";
 }
 
 void WriteTextVoxel(std::ostream& out, const VoxelReport& v) {
@@ -67,6 +68,7 @@ void WriteTextVoxel(std::ostream& out, const VoxelReport& v) {
     }
     out << "\n";
   }
+  if (!v.overlap.empty()) out << "  problem: " << v.overlap << "\n";
   if (!v.blockProblem.empty()) out << "  problem: " << v.blockProblem << "\n";
 }
 
@@ -96,7 +98,10 @@ int InfoCommand(const std::string& path, bool json, std::ostream& out, std::ostr
       path,
       [&](const FileReport& f) {
         if (json) {
-          out << "{\"tableOffset\": " << f.tableOffset << ", \"voxels\": [";
+          out << "{\"tableOffset\": " << f.tableOffset;
+          // The reader's text is words and numbers only: nothing in it needs escaping.
+          if (!f.sharedBlock.empty()) out << ", \"problem\": \"" << f.sharedBlock << "\"";
+          out << ", \"voxels\": [";
         } else {
           WriteTextHeader(out, path, f);
         }
