@@ -5,6 +5,7 @@
 #include "ScenePrinter.h"
 #include "ScriptArrays.h"
 #include "UiDriver.h"
+#include "WindowCapture.h"
 
 #include "maxscript_host.h"
 #include <ui_automation.h>
@@ -144,6 +145,10 @@ void DefineHostFunctions(std::ostream& out) {
     });
     DefineChecked("closeWindow", 1, 1, [](const Call& c) {
         c.Check(ui::CloseWindow(c.String(0)));
+        return Done();
+    });
+    DefineChecked("captureWindow", 2, 2, [](const Call& c) {
+        c.Check(ui::CaptureWindow(c.String(0), c.String(1)));
         return Done();
     });
     DefineChecked("windowExists", 1, 1, [](const Call& c) { return maxscript::MakeBool(ui::WindowExists(c.String(0))); });

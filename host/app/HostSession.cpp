@@ -13,6 +13,8 @@
 #include "plugin_loader.h"
 #include "vray.h"
 
+#include <ui_automation.h>
+
 #include <filesystem>
 #include <istream>
 #include <ostream>
@@ -83,6 +85,10 @@ bool RunScriptFile(const std::string& path, std::ostream& err) {
     return maxscript::RunFile(path);
 }
 
+// What a host's message loop does between one script or user action and the next: the
+// messages posted meanwhile (and the pointer's input) reach their windows.
+void RunMessageLoop() { uiauto::PumpMessages(); }
+
 void RunListener(std::istream& in) {
     ListenerInput input;
     std::string line;
@@ -92,9 +98,11 @@ void RunListener(std::istream& in) {
         bool hasCode = input.HasCode();
         std::string text = input.Take();
         if (hasCode) maxscript::RunListenerLine(text);  // blank and comment lines print nothing
+        RunMessageLoop();
     }
     // Input ended inside a block: run what came, so its error is reported rather than lost.
     if (input.Pending() && input.HasCode()) maxscript::RunListenerLine(input.Take());
+    RunMessageLoop();
 }
 
 }  // namespace
@@ -120,11 +128,15 @@ int RunHost(const Options& options, std::istream& in, std::ostream& out, std::os
         maxsdk::LoadPluginFolder(setup.pluginDir, &errors);
         for (const std::string& e : errors) err << "maxhost: " << e << std::endl;
     }
+    RunMessageLoop();
 
     // Listed only now: a plug-in's Start may have written its own start-up script there.
     FileList startup = ListFilesByExtension(setup.scriptsDir, ".ms");
     if (!startup.error.empty()) err << "maxhost: " << startup.error << std::endl;
-    for (const std::string& path : startup.paths) maxscript::RunFile(path);  // errors do not count
+    for (const std::string& path : startup.paths) {
+        maxscript::RunFile(path);  // errors do not count
+        RunMessageLoop();
+    }
 
     int status = 0;
     bool sceneOpen = true;
@@ -137,11 +149,13 @@ int RunHost(const Options& options, std::istream& in, std::ostream& out, std::os
             status = 1;
             sceneOpen = false;  // scripts meant for that scene do not run on another
         }
+        RunMessageLoop();
     }
     if (sceneOpen) {
         for (const ScriptItem& item : options.scripts) {
             bool ok = item.kind == ScriptItem::Kind::Text ? maxscript::RunString(item.value) : RunScriptFile(item.value, err);
             if (!ok) status = 1;
+            RunMessageLoop();
         }
         if (options.interactive) RunListener(in);
     }

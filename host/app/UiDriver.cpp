@@ -9,6 +9,13 @@
 namespace maxhost::ui {
 namespace {
 
+// A user's action ends where the host's message loop takes over again: what the action posted
+// (a dialog's close turned into a command, the pointer's move) arrives before the next one.
+std::string ActionDone() {
+    uiauto::PumpMessages();
+    return "";
+}
+
 std::string NoWindow(const std::string& caption) { return "no window with the caption \"" + caption + "\""; }
 
 std::string NoControl(const std::string& caption, int id) {
@@ -55,7 +62,7 @@ std::string ClickById(const std::string& caption, int controlId) {
     if (!GetDlgItem(window, controlId)) return NoControl(caption, controlId);
     if (!uiauto::ClickControl(window, controlId))
         return "control " + std::to_string(controlId) + " of \"" + caption + "\" takes no click (disabled or hidden)";
-    return "";
+    return ActionDone();
 }
 
 std::string ClickByText(const std::string& caption, const std::string& text) {
@@ -63,7 +70,7 @@ std::string ClickByText(const std::string& caption, const std::string& text) {
     if (!window) return NoWindow(caption);
     if (!uiauto::ClickControlByText(window, text.c_str()))
         return "no clickable control \"" + text + "\" in the window \"" + caption + "\"";
-    return "";
+    return ActionDone();
 }
 
 std::string SelectListItems(const std::string& caption, int listId, const std::vector<int>& items) {
@@ -77,7 +84,7 @@ std::string SelectListItems(const std::string& caption, int listId, const std::v
                    "\" (" + std::to_string(count) + " items)";
     if (!uiauto::SelectListItems(list, items))
         return "list " + std::to_string(listId) + " of \"" + caption + "\" takes no selection (disabled)";
-    return "";
+    return ActionDone();
 }
 
 std::string MovePointer(const std::string& caption, int x, int y) {
@@ -86,23 +93,25 @@ std::string MovePointer(const std::string& caption, int x, int y) {
     if (!ScreenPoint(caption, x, y, &p, &error)) return error;
     uiauto::SetPointer(p.x, p.y);
     uiauto::MovePointer(p.x, p.y);
-    return "";
+    return ActionDone();
 }
 
 std::string DoubleClick(const std::string& caption, int x, int y) {
     POINT p;
     std::string error;
     if (!ScreenPoint(caption, x, y, &p, &error)) return error;
+    // The hand gets there before it presses: the window under the pointer has its move first.
     uiauto::SetPointer(p.x, p.y);
+    uiauto::PumpMessages();
     uiauto::DoubleClickAt(p.x, p.y);
-    return "";
+    return ActionDone();
 }
 
 std::string CloseWindow(const std::string& caption) {
     HWND window = uiauto::FindTopLevelWindow(caption.c_str());
     if (!window) return NoWindow(caption);
     uiauto::SendClose(window);
-    return "";
+    return ActionDone();
 }
 
 std::string Controls(const std::string& caption, std::vector<std::string>* lines) {

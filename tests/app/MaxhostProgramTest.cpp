@@ -195,6 +195,7 @@ TEST_F(Maxhost, PluginStartsBeforeStartupScriptsAndStopsLast) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.out,
               "probe: Start\n"
+              "probe: posted message arrived\n"  // the host's message loop runs before the scripts
               "a\n"
               "start-up script written by the probe\n"
               "z\n"
@@ -217,7 +218,7 @@ TEST_F(Maxhost, PluginIsStoppedAlsoWhenTheSceneCannotOpen) {
     if (probeDir_.empty()) GTEST_SKIP() << "MAXHOST_PROBE_DIR not set";
     ProgramResult r = Run({"--scene", (root_ / "absent.scene").string(), "-e", "format \"ran\\n\""}, "", true);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "probe: Start\nstart-up script written by the probe\nprobe: Stop\n");
+    EXPECT_EQ(r.out, "probe: Start\nprobe: posted message arrived\nstart-up script written by the probe\nprobe: Stop\n");
 }
 
 TEST_F(Maxhost, PluginWhoseStartAsksToBeUnloadedIsReportedAndNeverStopped) {

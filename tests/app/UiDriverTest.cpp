@@ -3,6 +3,7 @@
 // was missing.
 #include "HostFunctions.h"
 #include "UiDriver.h"
+#include "WindowCapture.h"
 
 #include "maxscript_host.h"
 
@@ -11,7 +12,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,6 +80,11 @@ INT_PTR CALLBACK ProbeProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     case WM_COMMAND:
         g_events.push_back("command " + std::to_string(LOWORD(wp)) + " code " + std::to_string(HIWORD(wp)));
+        // The Add button answers later, by a message to itself: it arrives through a message loop.
+        if (LOWORD(wp) == kAdd) PostMessageA(dlg, WM_APP, 0, 0);
+        return TRUE;
+    case WM_APP:
+        g_events.push_back("posted");
         return TRUE;
     case WM_MOUSEMOVE:
         g_events.push_back("mousemove " + std::to_string(static_cast<short>(LOWORD(lp))) + "," + std::to_string(static_cast<short>(HIWORD(lp))));
@@ -118,7 +128,9 @@ TEST_F(UiDriver, ClicksReachTheDialogAsNotifications) {
     EXPECT_EQ(ClickByText(kCaption, "Add"), "");
     EXPECT_EQ(ClickById(kCaption, kCheck), "");
     EXPECT_EQ(IsDlgButtonChecked(dialog_, kCheck), BST_CHECKED);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"command 1002 code 0", "command 1002 code 0", "command 1003 code 0"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"command 1002 code 0", "posted", "command 1002 code 0", "posted",
+                                                  "command 1003 code 0"}))
+        << "what an action posts arrives before the next action, as the host's message loop delivers it";
 }
 
 struct FailureCase {
@@ -176,6 +188,52 @@ TEST_F(UiDriver, PointerAndDoubleClickUseClientCoordinates) {
     std::string at = std::to_string(x) + "," + std::to_string(y);
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "mousemove " + at), g_events.end());
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "doubleclick " + at), g_events.end());
+}
+
+TEST_F(UiDriver, PointerMoveAlsoArrivesAsInputOnceTheActionEnds) {
+    using namespace maxhost::ui;
+    RECT client;
+    GetClientRect(dialog_, &client);
+    int x = client.right - 12, y = client.bottom - 8;
+    EXPECT_EQ(MovePointer(kCaption, x, y), "");
+    // Sent by the driver, then the system's own move for the new pointer position.
+    std::vector<std::string> moves;
+    for (const std::string& e : g_events)
+        if (e.rfind("mousemove ", 0) == 0) moves.push_back(e);
+    ASSERT_GE(moves.size(), 2u) << ::testing::PrintToString(g_events);
+    for (const std::string& m : moves) EXPECT_EQ(m, "mousemove " + std::to_string(x) + "," + std::to_string(y));
+}
+
+// The picture is the whole window, frame and caption included; only Windows paints pixels.
+TEST_F(UiDriver, CaptureWritesTheWindowAsABitmapOnWindowsOnly) {
+    using namespace maxhost::ui;
+    const std::string path = (std::filesystem::temp_directory_path() / "maxhost-capture-test.bmp").string();
+    std::filesystem::remove(path);
+    EXPECT_EQ(CaptureWindow("Gone", path), "no window with the caption \"Gone\"");
+#ifdef _WIN32
+    ASSERT_EQ(CaptureWindow(kCaption, path), "");
+    std::string bmp;
+    {
+        std::ifstream in(path, std::ios::binary);  // closed before the file is removed
+        bmp.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GE(bmp.size(), 54u);
+    auto field = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bmp.data() + at, 4);
+        return v;
+    };
+    RECT r;
+    GetWindowRect(dialog_, &r);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(field(18), static_cast<uint32_t>(r.right - r.left)) << "width";
+    EXPECT_EQ(field(22), static_cast<uint32_t>(r.bottom - r.top)) << "height";
+    EXPECT_EQ(field(2), bmp.size()) << "file size";
+#else
+    EXPECT_NE(CaptureWindow(kCaption, path).find("no pixels"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path));
+#endif
+    std::filesystem::remove(path);
 }
 
 TEST_F(UiDriver, ControlsAreListedWithTheirStates) {

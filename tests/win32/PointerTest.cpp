@@ -59,6 +59,31 @@ TEST_F(PointerTest, MouseOverTransparentStaticOrGroupBoxReachesTheDialog) {
   }
 }
 
+// Moving the pointer is input: the window under it gets WM_MOUSEMOVE from the next message
+// loop, not at once, in its own client coordinates, after a WM_SETCURSOR.
+TEST_F(PointerTest, SetCursorPosQueuesAMoveForTheWindowUnderThePointer) {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  DialogLog::messages().clear();
+  POINT p = Inside(kLinkText, 4, 3);
+  ASSERT_TRUE(SetCursorPos(p.x, p.y));
+  EXPECT_THAT(DialogLog::Of(WM_MOUSEMOVE), IsEmpty()) << "nothing is sent by SetCursorPos itself";
+  uiauto::PumpMessages();
+  auto moves = DialogLog::Of(WM_MOUSEMOVE);
+  ASSERT_FALSE(moves.empty()) << "the static lets the move through to the dialog";
+  POINT client = p;
+  ScreenToClient(dialog_, &client);
+  EXPECT_EQ(GET_X_LPARAM(moves.back().lParam), client.x);
+  EXPECT_EQ(GET_Y_LPARAM(moves.back().lParam), client.y);
+  EXPECT_FALSE(DialogLog::Of(WM_SETCURSOR).empty());
+
+  DialogLog::messages().clear();
+  POINT onButton = uiauto::CenterOf(Item(kButtonInGroup));
+  ASSERT_TRUE(SetCursorPos(onButton.x, onButton.y));
+  uiauto::PumpMessages();
+  EXPECT_THAT(DialogLog::Of(WM_MOUSEMOVE), IsEmpty()) << "the button under the pointer keeps its move";
+}
+
 TEST_F(PointerTest, NotifyingStaticAndButtonsKeepTheMouseForThemselves) {
   POINT onStatic = Inside(kNotifyText, 3, 2);
   EXPECT_EQ(uiauto::MovePointer(onStatic.x, onStatic.y), Item(kNotifyText));

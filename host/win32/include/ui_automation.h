@@ -80,7 +80,8 @@ void SetMessageBoxObserver(std::function<void(const MessageBoxRecord&)> observer
 // The top-level window with this caption, or null.
 HWND FindTopLevelWindow(const char* caption);
 
-// The pointer, in screen coordinates. Setting it sends nothing.
+// The pointer, in screen coordinates. Setting it sends nothing at once; as with any pointer
+// move, the window under the pointer gets a WM_MOUSEMOVE from the next message loop.
 bool SetPointer(int x, int y);
 POINT Pointer();
 

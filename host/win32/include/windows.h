@@ -218,6 +218,7 @@ typedef WNDCLASSA WNDCLASS;
 #define WM_RBUTTONUP 0x0205
 #define WM_RBUTTONDBLCLK 0x0206
 #define WM_USER 0x0400
+#define WM_APP 0x8000
 
 #define HTERROR (-2)
 #define HTTRANSPARENT (-1)

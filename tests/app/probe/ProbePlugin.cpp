@@ -1,6 +1,7 @@
 // A minimal global utility plug-in that reports when the host starts and stops it, and writes a
-// start-up script in Start as Korvane does, so tests can see the host's order of events.
-// MAXHOST_PROBE_START=1 in the environment makes Start ask to be unloaded.
+// start-up script in Start as Korvane does, so tests can see the host's order of events. Start
+// also posts a message to a hidden window of its own, which reports when the host's message
+// loop delivers it. MAXHOST_PROBE_START=1 in the environment makes Start ask to be unloaded.
 #include "maxsdk.h"
 
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <string>
 
 namespace {
+
+LRESULT CALLBACK ProbeWindowProc(HWND, UINT, WPARAM, LPARAM);
 
 class ProbeUtility : public GUP {
 public:
@@ -28,12 +31,35 @@ public:
             std::fclose(f);
         }
         ExecuteStringScript("format \"probe: Start\\n\"");
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ProbeWindowProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "MaxhostProbeWindow";
+        RegisterClassA(&wc);
+        window_ = CreateWindowExA(0, "MaxhostProbeWindow", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+        if (window_) PostMessageA(window_, WM_APP, 0, 0);
         return 0;
     }
-    void Stop() override { ExecuteStringScript("format \"probe: Stop\\n\""); }
+    void Stop() override {
+        if (window_) DestroyWindow(window_);
+        window_ = nullptr;
+        ExecuteStringScript("format \"probe: Stop\\n\"");
+    }
+
+private:
+    HWND window_ = nullptr;
 };
 
 ProbeUtility theProbe;
+
+LRESULT CALLBACK ProbeWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_APP) {
+        theProbe.ExecuteStringScript("format \"probe: posted message arrived\\n\"");
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
 
 class ProbeClassDesc : public ClassDesc {
 public:

@@ -256,8 +256,10 @@ extern "C" BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
   return TRUE;
 }
 
+// As on Windows, moving the pointer is input: a WM_MOUSEMOVE follows with the next message loop.
 extern "C" BOOL WINAPI SetCursorPos(int X, int Y) {
   cursors().pointer = POINT{std::clamp(X, 0, kScreenWidth - 1), std::clamp(Y, 0, kScreenHeight - 1)};
+  QueuePointerMove(cursors().pointer);
   return TRUE;
 }
 

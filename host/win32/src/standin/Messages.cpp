@@ -1,8 +1,10 @@
 // Sent and posted messages. SendMessage calls the target's procedure at once (so it
-// re-enters); posted messages wait in one queue until a message loop takes them.
+// re-enters); posted messages wait in one queue until a message loop takes them, and then the
+// pointer's input, a WM_MOUSEMOVE made when the message is taken.
 #include "Window.h"
 
 #include <deque>
+#include <optional>
 
 namespace standin {
 namespace {
@@ -18,6 +20,42 @@ bool matches(const MSG& m, HWND hwnd, UINT low, UINT high) {
   return m.message >= low && m.message <= high;
 }
 
+std::optional<POINT>& pendingMove() {
+  static std::optional<POINT> p;
+  return p;
+}
+
+// The pending pointer move as a message to the window now under the pointer. A move over no
+// window, or over a disabled one, is dropped when it is taken.
+bool takeMove(LPMSG out, HWND hwnd, UINT low, UINT high, bool remove) {
+  auto& pending = pendingMove();
+  if (!pending) return false;
+  POINT screen = *pending;
+  LRESULT hit = HTNOWHERE;
+  HWND target = MouseTarget(screen, &hit);
+  if (!target || hit == HTERROR) {
+    pending.reset();
+    return false;
+  }
+  MSG m{};
+  m.hwnd = target;
+  m.message = WM_MOUSEMOVE;
+  m.pt = screen;
+  POINT client = screen;
+  ScreenToClient(target, &client);
+  m.lParam = MAKELPARAM(static_cast<short>(client.x), static_cast<short>(client.y));
+  if (!matches(m, hwnd, low, high)) return false;
+  if (!remove) {
+    *out = m;
+    return true;
+  }
+  pending.reset();
+  SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, WM_MOUSEMOVE));
+  if (!Find(target)) return false;
+  *out = m;
+  return true;
+}
+
 bool take(LPMSG out, HWND hwnd, UINT low, UINT high, bool remove) {
   auto& q = queue();
   for (auto it = q.begin(); it != q.end(); ++it) {
@@ -26,10 +64,13 @@ bool take(LPMSG out, HWND hwnd, UINT low, UINT high, bool remove) {
     if (remove) q.erase(it);
     return true;
   }
-  return false;
+  return takeMove(out, hwnd, low, high, remove);
 }
 
 }  // namespace
+
+void QueuePointerMove(POINT screen) { pendingMove() = screen; }
+
 }  // namespace standin
 
 using namespace standin;

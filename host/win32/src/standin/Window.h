@@ -108,6 +108,11 @@ HWND CreateWindowInternal(DWORD exStyle, const std::string& className, const std
 // Mouse routing: the window that gets a mouse message at a screen point, and the hit-test code.
 HWND MouseTarget(POINT screen, LRESULT* hitTest);
 
+// The pointer moved to `screen`: a WM_MOUSEMOVE waits in the input queue until a message loop
+// takes it (after the posted messages, as the system orders them). Moves not yet taken merge
+// into one. The window under the pointer when it is taken gets it, after a WM_SETCURSOR.
+void QueuePointerMove(POINT screen);
+
 }  // namespace standin
 
 #endif
