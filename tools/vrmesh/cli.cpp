@@ -28,6 +28,17 @@ constexpr const char* kHelp =
     "      --faces-per-voxel M     triangles per geometry voxel (default 2000)\n"
     "      --materials K           material ids and names (default 3)\n"
     "      --no-preview            leave out the coarse preview voxel\n"
+    "  vrmesh convert IN OUT [options]  convert by extension (native builds only):\n"
+    "                              into .vrmesh from what Assimp reads (OBJ, PLY, STL, glTF/GLB,\n"
+    "                              FBX, DAE, 3DS, ...); out of .vrmesh to .obj, .ply, .gltf, .glb\n"
+    "      --faces-per-voxel N     most triangles in one geometry voxel (default 20000)\n"
+    "      --preview-faces N       triangles of the preview voxel (default 10000)\n"
+    "      --preview               out of .vrmesh: the preview voxel instead of the geometry\n"
+    "      --force                 replace an existing output file\n"
+    "      --quiet                 no progress line on standard error\n"
+    "  vrmesh thumbnail FILE.vrmesh OUT.png [--size N] [--geometry] [--force] [--quiet]\n"
+    "                              a shaded picture of the preview (or the whole geometry) from a\n"
+    "                              three-quarter view, N x N pixels (default 256; native builds only)\n"
     "  vrmesh --help | --version\n"
     "\n"
     "Exit codes: 0 success, 1 failure, 2 usage error.\n";
@@ -96,6 +107,18 @@ int ParseOptions(const std::string& command, const std::vector<std::string>& arg
   return kExitOk;
 }
 
+// convert and thumbnail need Assimp, meshoptimizer and the renderer, which only native builds have.
+int RunNativeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+#ifdef KORVANE_HAVE_CONVERT
+  if (args[0] == "convert") return ConvertCommand(args, out, err);
+#endif
+#ifdef KORVANE_HAVE_THUMBNAIL
+  if (args[0] == "thumbnail") return ThumbnailCommand(args, out, err);
+#endif
+  err << "vrmesh: " << args[0] << " is not available in this build (native builds only)\n";
+  return kExitFailure;
+}
+
 }  // namespace
 
 int RunVrmesh(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -112,6 +135,7 @@ int RunVrmesh(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
   const std::string& command = args[0];
+  if (command == "convert" || command == "thumbnail") return RunNativeCommand(args, out, err);
   if (command != "info" && command != "verify" && command != "sample")
     return UsageError(err, "unknown command '" + command + "'");
   Parsed parsed;

@@ -1,0 +1,50 @@
+// Preview simplification: the attribute-preserving simplifier, after a sloppy pass for meshes
+// far above the target (it is many times faster and the second pass restores the outline).
+#include "convert/PreviewMesh.h"
+
+#include <meshoptimizer.h>
+
+namespace convert {
+namespace {
+
+// Above this many times the target, a sloppy pass first brings the mesh down.
+constexpr std::size_t kSloppyFactor = 8;
+
+}  // namespace
+
+std::vector<uint32_t> SimplifyForPreview(const float* positions, std::size_t vertexCount,
+                                         const std::vector<uint32_t>& indices, std::size_t targetFaces) {
+  const std::size_t targetIndices = (targetFaces < 1 ? 1 : targetFaces) * 3;
+  if (indices.size() <= targetIndices) return indices;
+  std::vector<uint32_t> current = indices;
+  if (current.size() > kSloppyFactor * targetIndices) {
+    std::vector<uint32_t> coarse(current.size());
+    std::size_t n = meshopt_simplifySloppy(coarse.data(), current.data(), current.size(), positions, vertexCount,
+                                           12, kSloppyFactor * targetIndices / 2, 1.0f, nullptr);
+    if (n >= 3) {
+      coarse.resize(n);
+      current.swap(coarse);
+    }
+  }
+  if (current.size() > targetIndices) {
+    std::vector<uint32_t> fine(current.size());
+    std::size_t n = meshopt_simplify(fine.data(), current.data(), current.size(), positions, vertexCount, 12,
+                                     targetIndices, 0.05f, 0, nullptr);
+    fine.resize(n);
+    // Held back by its error bound far above the target (a mesh of many separate pieces):
+    // the sloppy simplifier reaches it.
+    if (n > 2 * targetIndices) {
+      std::vector<uint32_t> coarse(n);
+      std::size_t m = meshopt_simplifySloppy(coarse.data(), fine.data(), n, positions, vertexCount, 12,
+                                             targetIndices, 1.0f, nullptr);
+      if (m >= 3) {
+        coarse.resize(m);
+        fine.swap(coarse);
+      }
+    }
+    if (fine.size() >= 3) current.swap(fine);
+  }
+  return current;
+}
+
+}  // namespace convert

@@ -1,0 +1,149 @@
+// Assimp scene to TriangleMesh: node transforms, triangulation, material renumbering.
+#include "convert/SceneImport.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <cmath>
+#include <limits>
+
+namespace convert {
+namespace {
+
+struct Instance {
+  const aiMesh* mesh;
+  aiMatrix4x4 transform;
+};
+
+void CollectInstances(const aiScene* scene, const aiNode* node, const aiMatrix4x4& parent,
+                      std::vector<Instance>* out) {
+  const aiMatrix4x4 world = parent * node->mTransformation;
+  for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+    unsigned index = node->mMeshes[i];
+    if (index < scene->mNumMeshes && scene->mMeshes[index]) out->push_back({scene->mMeshes[index], world});
+  }
+  for (unsigned i = 0; i < node->mNumChildren; ++i)
+    if (node->mChildren[i]) CollectInstances(scene, node->mChildren[i], world, out);
+}
+
+std::size_t TriangleFaces(const aiMesh* mesh) {
+  std::size_t count = 0;
+  for (unsigned f = 0; f < mesh->mNumFaces; ++f) count += mesh->mFaces[f].mNumIndices == 3;
+  return count;
+}
+
+std::string MaterialName(const aiScene* scene, unsigned index) {
+  aiString name;
+  if (index < scene->mNumMaterials && scene->mMaterials[index] &&
+      scene->mMaterials[index]->Get(AI_MATKEY_NAME, name) == AI_SUCCESS && name.length > 0)
+    return std::string(name.C_Str(), name.length);
+  return "Material_" + std::to_string(index);
+}
+
+}  // namespace
+
+bool CanImportExtension(const std::string& path) {
+  auto dot = path.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  Assimp::Importer importer;
+  return importer.IsExtensionSupported(path.substr(dot));
+}
+
+bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress) {
+  *out = TriangleMesh();
+  if (progress) progress->Report("reading", 0, 1);
+  Assimp::Importer importer;
+  // Only what the output needs: joining identical vertices is done later, by position alone.
+  const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
+  if (!scene || !scene->mRootNode) {
+    const char* reason = importer.GetErrorString();
+    *error = reason && *reason ? reason : "the file cannot be read as a mesh scene";
+    return false;
+  }
+  if (progress) progress->Report("reading", 1, 1);
+
+  std::vector<Instance> instances;
+  CollectInstances(scene, scene->mRootNode, aiMatrix4x4(), &instances);
+
+  std::size_t vertices = 0, triangles = 0;
+  bool allNormals = true;
+  std::vector<int64_t> materialId(scene->mNumMaterials + 1u, -1);
+  for (const Instance& instance : instances) {
+    std::size_t faces = TriangleFaces(instance.mesh);
+    if (faces == 0) continue;
+    vertices += instance.mesh->mNumVertices;
+    triangles += faces;
+    allNormals = allNormals && instance.mesh->mNormals != nullptr;
+    unsigned m = instance.mesh->mMaterialIndex < scene->mNumMaterials ? instance.mesh->mMaterialIndex
+                                                                      : scene->mNumMaterials;
+    materialId[m] = 0;
+  }
+  if (triangles == 0) {
+    *error = "the scene holds no triangles";
+    return false;
+  }
+  if (vertices > std::numeric_limits<uint32_t>::max() || triangles > std::numeric_limits<uint32_t>::max() / 3) {
+    *error = "the scene is too large (" + std::to_string(triangles) + " triangles)";
+    return false;
+  }
+  // Ids for the materials in use only, in source order, so that they run from 0 without gaps.
+  for (unsigned m = 0; m < materialId.size(); ++m) {
+    if (materialId[m] < 0) continue;
+    materialId[m] = static_cast<int64_t>(out->materialNames.size());
+    out->materialNames.push_back(m < scene->mNumMaterials ? MaterialName(scene, m) : "Default");
+  }
+
+  out->positions.resize(vertices * 3);
+  if (allNormals) out->normals.resize(vertices * 3);
+  out->indices.resize(triangles * 3);
+  out->materialIds.resize(triangles);
+
+  std::size_t vertexBase = 0, triangle = 0;
+  for (const Instance& instance : instances) {
+    const aiMesh* mesh = instance.mesh;
+    if (TriangleFaces(mesh) == 0) continue;
+    const aiMatrix4x4& m = instance.transform;
+    aiMatrix3x3 normalMatrix(m);
+    normalMatrix.Inverse().Transpose();
+    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+      const aiVector3D p = m * mesh->mVertices[v];
+      float* dst = &out->positions[(vertexBase + v) * 3];
+      dst[0] = p.x, dst[1] = p.y, dst[2] = p.z;
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+        *error = "mesh \"" + std::string(mesh->mName.C_Str()) + "\" vertex " + std::to_string(v) +
+                 " has a position that is not a finite number";
+        *out = TriangleMesh();
+        return false;
+      }
+      if (allNormals) {
+        aiVector3D n = normalMatrix * mesh->mNormals[v];
+        float length = n.Length();
+        if (length > 0 && std::isfinite(length)) n /= length;
+        float* nd = &out->normals[(vertexBase + v) * 3];
+        nd[0] = n.x, nd[1] = n.y, nd[2] = n.z;
+      }
+    }
+    unsigned mi = mesh->mMaterialIndex < scene->mNumMaterials ? mesh->mMaterialIndex : scene->mNumMaterials;
+    const uint32_t id = static_cast<uint32_t>(materialId[mi]);
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+      const aiFace& face = mesh->mFaces[f];
+      if (face.mNumIndices != 3) continue;
+      for (int c = 0; c < 3; ++c) {
+        if (face.mIndices[c] >= mesh->mNumVertices) {
+          *error = "mesh \"" + std::string(mesh->mName.C_Str()) + "\" face " + std::to_string(f) +
+                   " refers to a vertex it does not have";
+          *out = TriangleMesh();
+          return false;
+        }
+        out->indices[triangle * 3 + c] = static_cast<uint32_t>(vertexBase + face.mIndices[c]);
+      }
+      out->materialIds[triangle++] = id;
+    }
+    vertexBase += mesh->mNumVertices;
+    if (progress) progress->Report("gathering", triangle, triangles);
+  }
+  return true;
+}
+
+}  // namespace convert
