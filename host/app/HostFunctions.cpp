@@ -5,6 +5,7 @@
 #include "ScenePrinter.h"
 #include "ScriptArrays.h"
 #include "UiDriver.h"
+#include "ViewportSnapshot.h"
 
 #include "maxscript_host.h"
 #include <ui_automation.h>
@@ -188,6 +189,7 @@ void DefineHostFunctions(std::ostream& out) {
         maxsdk::SetActiveView(kind);
         return Done();
     });
+    DefineViewportSnapshot();
     DefineChecked("printScene", 0, 0, [listener](const Call&) {
         *listener << SceneText();
         listener->flush();

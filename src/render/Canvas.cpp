@@ -52,6 +52,26 @@ Camera ThreeQuarterView(const Vec3& lo, const Vec3& hi, float aspect) {
   return c;
 }
 
+Camera OrthographicView(const Vec3& right, const Vec3& up, const Vec3& forward, const Vec3& lo, const Vec3& hi,
+                        float aspect) {
+  Camera c;
+  c.aspect = aspect > 0 ? aspect : 1;
+  c.right = Normalize(right), c.up = Normalize(up), c.forward = Normalize(forward);
+  const Vec3 center = Scale(Vec3{lo.x + hi.x, lo.y + hi.y, lo.z + hi.z}, 0.5f);
+  const Vec3 half = Scale(Sub(hi, lo), 0.5f);
+  float radius = std::sqrt(Dot(half, half));
+  if (!(radius > 0) || !std::isfinite(radius)) radius = 1;
+  float halfHeight = 0;
+  for (int i = 0; i < 8; ++i) {
+    const Vec3 o{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z};
+    halfHeight = std::max({halfHeight, std::fabs(Dot(c.right, o)) / c.aspect, std::fabs(Dot(c.up, o))});
+  }
+  c.orthoHalfHeight = (halfHeight > 0 ? halfHeight : radius) * 1.06f;
+  // Far enough in front that every corner has a positive depth.
+  c.eye = Sub(center, Scale(c.forward, 2 * radius + 1));
+  return c;
+}
+
 Canvas::Canvas(int w, int h, int s, const Camera& cam)
     : width(std::max(1, w)), height(std::max(1, h)), samples(std::max(1, s)), camera(cam) {
   sampleWidth = width * samples;
@@ -66,8 +86,10 @@ Canvas::Canvas(int w, int h, int s, const Camera& cam)
 
 void Canvas::DrawTriangles(const float* positions, std::size_t vertexCount, const uint32_t* indices,
                            std::size_t triangleCount, const Color& base) {
-  const float sx = 0.5f * sampleWidth / (camera.tanHalfFov * camera.aspect);
-  const float sy = 0.5f * sampleHeight / camera.tanHalfFov;
+  const bool ortho = camera.orthoHalfHeight > 0;
+  const float halfHeight = ortho ? camera.orthoHalfHeight : camera.tanHalfFov;
+  const float sx = 0.5f * sampleWidth / (halfHeight * camera.aspect);
+  const float sy = 0.5f * sampleHeight / halfHeight;
   for (std::size_t t = 0; t < triangleCount; ++t) {
     Vec3 world[3];
     float screen[3][3];
@@ -86,8 +108,10 @@ void Canvas::DrawTriangles(const float* positions, std::size_t vertexCount, cons
         break;
       }
       const float w = 1 / z;
-      screen[c][0] = 0.5f * sampleWidth + Dot(d, camera.right) * w * sx;
-      screen[c][1] = 0.5f * sampleHeight - Dot(d, camera.up) * w * sy;
+      // Depth is 1 / z either way; only a perspective view divides the position by it.
+      const float scale = ortho ? 1 : w;
+      screen[c][0] = 0.5f * sampleWidth + Dot(d, camera.right) * scale * sx;
+      screen[c][1] = 0.5f * sampleHeight - Dot(d, camera.up) * scale * sy;
       screen[c][2] = w;
     }
     if (!visible) continue;

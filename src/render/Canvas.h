@@ -24,11 +24,17 @@ struct Camera {
   Vec3 eye, forward, right, up;  // an orthonormal frame; the view looks along forward
   float tanHalfFov = 0.35f;      // of the vertical field of view
   float aspect = 1;              // width / height
+  float orthoHalfHeight = 0;     // above 0: an orthographic view this many units above the centre
 };
 
 // The perspective view of a three-quarter angle (from the front right and above, Z up) that
 // frames the box [lo, hi] whole, for pictures of `aspect` = width / height.
 Camera ThreeQuarterView(const Vec3& lo, const Vec3& hi, float aspect);
+
+// An orthographic view along `forward` (with `right` and `up` completing an orthonormal frame)
+// that frames the box [lo, hi] whole, the eye placed in front of it.
+Camera OrthographicView(const Vec3& right, const Vec3& up, const Vec3& forward, const Vec3& lo, const Vec3& hi,
+                        float aspect);
 
 class Canvas {
 public:
