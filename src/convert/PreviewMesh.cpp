@@ -4,6 +4,8 @@
 
 #include <meshoptimizer.h>
 
+#include <cstdint>
+
 namespace convert {
 namespace {
 
@@ -27,21 +29,37 @@ std::vector<uint32_t> SimplifyForPreview(const float* positions, std::size_t ver
     }
   }
   if (current.size() > targetIndices) {
-    std::vector<uint32_t> fine(current.size());
-    std::size_t n = meshopt_simplify(fine.data(), current.data(), current.size(), positions, vertexCount, 12,
+    // The simplifier's tables cover every vertex it is given: give it only those in use.
+    std::vector<uint32_t> used, local(current.size());
+    std::vector<float> compact;
+    {
+      std::vector<uint32_t> slot(vertexCount, UINT32_MAX);
+      for (std::size_t i = 0; i < current.size(); ++i) {
+        uint32_t v = current[i];
+        if (slot[v] == UINT32_MAX) {
+          slot[v] = static_cast<uint32_t>(used.size());
+          used.push_back(v);
+          compact.insert(compact.end(), positions + 3 * std::size_t(v), positions + 3 * std::size_t(v) + 3);
+        }
+        local[i] = slot[v];
+      }
+    }
+    std::vector<uint32_t> fine(local.size());
+    std::size_t n = meshopt_simplify(fine.data(), local.data(), local.size(), compact.data(), used.size(), 12,
                                      targetIndices, 0.05f, 0, nullptr);
     fine.resize(n);
     // Held back by its error bound far above the target (a mesh of many separate pieces):
     // the sloppy simplifier reaches it.
     if (n > 2 * targetIndices) {
       std::vector<uint32_t> coarse(n);
-      std::size_t m = meshopt_simplifySloppy(coarse.data(), fine.data(), n, positions, vertexCount, 12,
+      std::size_t m = meshopt_simplifySloppy(coarse.data(), fine.data(), n, compact.data(), used.size(), 12,
                                              targetIndices, 1.0f, nullptr);
       if (m >= 3) {
         coarse.resize(m);
         fine.swap(coarse);
       }
     }
+    for (uint32_t& v : fine) v = used[v];
     if (fine.size() >= 3) current.swap(fine);
   }
   return current;

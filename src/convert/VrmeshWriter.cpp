@@ -1,12 +1,12 @@
 // The converter's .vrmesh writer: global weld, Morton split, one voxel in memory at a time.
 #include "convert/VrmeshWriter.h"
 
-#include <meshoptimizer.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <thread>
 
+#include "convert/PositionWeld.h"
 #include "convert/PreviewMesh.h"
 #include "convert/SmoothingGroups.h"
 #include "convert/SpatialSplit.h"
@@ -61,6 +61,74 @@ bool AddChannel(MeshVoxel& voxel, uint16_t id, int32_t elementSize, std::size_t 
          voxel.AddChannel(id, elementSize, static_cast<int32_t>(count), bytes) != nullptr;
 }
 
+// Reusable buffers of one building thread; `localOf` maps welded vertices to the voxel's own.
+struct VoxelScratch {
+  std::vector<uint32_t> localOf, members, corners, info;
+  std::vector<float> xyz, cornerNormals;
+  std::vector<unsigned char> names;
+};
+
+struct BuiltVoxel {
+  MeshVoxel voxel;
+  MeshBox box;
+  std::size_t vertices = 0;
+  bool ok = false;
+};
+
+// Builds the channels of geometry voxel v; safe to run for different voxels at once.
+struct VoxelBuilder {
+  const std::vector<float>& welded;
+  const std::vector<uint32_t>& weldedIndices;
+  const TriangleMesh& mesh;
+  const std::vector<uint32_t>& order;
+  std::size_t unique;
+
+  void Build(const SpatialSplit& split, std::size_t v, bool last, VoxelScratch& s, BuiltVoxel* out) const {
+    constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+    if (s.localOf.size() != unique) s.localOf.assign(unique, kNone);
+    const bool hasNormals = !mesh.normals.empty();
+    const std::size_t begin = split.begin[v], end = split.begin[v + 1];
+    s.members.clear(), s.corners.clear(), s.info.clear(), s.xyz.clear(), s.cornerNormals.clear();
+    for (std::size_t k = begin; k < end; ++k) {
+      const uint32_t t = order[k];
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t g = weldedIndices[3 * std::size_t(t) + c];
+        if (s.localOf[g] == kNone) {
+          s.localOf[g] = static_cast<uint32_t>(s.members.size());
+          s.members.push_back(g);
+          s.xyz.insert(s.xyz.end(), &welded[3 * std::size_t(g)], &welded[3 * std::size_t(g)] + 3);
+        }
+        s.corners.push_back(s.localOf[g]);
+        if (hasNormals) {
+          const float* n = &mesh.normals[3 * std::size_t(mesh.indices[3 * std::size_t(t) + c])];
+          s.cornerNormals.insert(s.cornerNormals.end(), n, n + 3);
+        }
+      }
+    }
+    for (uint32_t g : s.members) s.localOf[g] = kNone;
+    const std::vector<uint32_t> groups =
+        SmoothingGroups(s.corners.data(), hasNormals ? s.cornerNormals.data() : nullptr, end - begin);
+    for (std::size_t k = begin; k < end; ++k) {
+      s.info.push_back(groups[k - begin]);
+      s.info.push_back(kAllEdgesVisible);
+      s.info.push_back(mesh.materialIds[order[k]]);
+    }
+    out->voxel.FreeChannels();
+    out->vertices = s.members.size();
+    out->box = BoxOf(s.xyz);
+    out->ok = AddChannel(out->voxel, kVertexChannel, 12, s.members.size(), s.xyz.data()) &&
+              AddChannel(out->voxel, kFaceChannel, 12, end - begin, s.corners.data()) &&
+              AddChannel(out->voxel, kFaceInfoChannel, 12, end - begin, s.info.data());
+    // The plug-in takes the names of the last geometry voxel that has them, once every id is seen.
+    if (out->ok && last && !mesh.materialNames.empty()) {
+      s.names.assign(mesh.materialNames.size() * kMaterialNameSize, 0);
+      for (std::size_t m = 0; m < mesh.materialNames.size(); ++m)
+        PutName(mesh.materialNames[m], &s.names[m * kMaterialNameSize]);
+      out->ok = AddChannel(out->voxel, kMaterialNameChannel, kMaterialNameSize, mesh.materialNames.size(), s.names.data());
+    }
+  }
+};
+
 }  // namespace
 
 bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options,
@@ -76,15 +144,24 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   const uint32_t perVoxel = std::clamp<uint32_t>(options.facesPerVoxel, 1, kMaxFacesPerVoxel);
 
   // Corners at the same position, bit for bit, become one vertex.
-  std::vector<uint32_t> remap(mesh.VertexCount());
-  const std::size_t unique = meshopt_generateVertexRemap(remap.data(), mesh.indices.data(), mesh.indices.size(),
-                                                         mesh.positions.data(), mesh.VertexCount(), 12);
-  std::vector<float> welded(unique * 3);
-  meshopt_remapVertexBuffer(welded.data(), mesh.positions.data(), mesh.VertexCount(), 12, remap.data());
+  std::vector<uint32_t> remap;
+  const std::vector<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap);
+  const std::size_t unique = welded.size() / 3;
   std::vector<uint32_t> weldedIndices(mesh.indices.size());
-  meshopt_remapIndexBuffer(weldedIndices.data(), mesh.indices.data(), mesh.indices.size(), remap.data());
+  for (std::size_t i = 0; i < mesh.indices.size(); ++i) weldedIndices[i] = remap[mesh.indices[i]];
   std::vector<float>().swap(mesh.positions);
   std::vector<uint32_t>().swap(remap);
+
+  // The preview is simplified on another thread while the geometry voxels are cut and written;
+  // both only read the welded mesh.
+  std::vector<uint32_t> preview;
+  std::thread previewWorker([&] { preview = SimplifyForPreview(welded.data(), unique, weldedIndices, options.previewFaces); });
+  struct Joiner {
+    std::thread& worker;
+    ~Joiner() {
+      if (worker.joinable()) worker.join();
+    }
+  } joiner{previewWorker};
 
   const SpatialSplit split = SplitSpatially(welded.data(), weldedIndices.data(), triangles, perVoxel);
   const std::vector<uint32_t>& order = split.order;
@@ -107,67 +184,42 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     return false;
   }
   bool ok = true;
-  const bool hasNormals = !mesh.normals.empty();
-  std::vector<uint32_t> localOf(unique, std::numeric_limits<uint32_t>::max());
-  std::vector<uint32_t> members, corners, info;
-  std::vector<float> xyz, cornerNormals;
-  std::vector<unsigned char> names;
-  for (std::size_t v = 0; v < voxelCount && ok; ++v) {
-    const std::size_t begin = split.begin[v], end = split.begin[v + 1];
-    members.clear(), corners.clear(), info.clear(), xyz.clear(), cornerNormals.clear();
-    for (std::size_t k = begin; k < end; ++k) {
-      const uint32_t t = order[k];
-      for (int c = 0; c < 3; ++c) {
-        const uint32_t g = weldedIndices[3 * std::size_t(t) + c];
-        if (localOf[g] == std::numeric_limits<uint32_t>::max()) {
-          localOf[g] = static_cast<uint32_t>(members.size());
-          members.push_back(g);
-          xyz.insert(xyz.end(), &welded[3 * std::size_t(g)], &welded[3 * std::size_t(g)] + 3);
-        }
-        corners.push_back(localOf[g]);
-        if (hasNormals) {
-          const float* n = &mesh.normals[3 * std::size_t(mesh.indices[3 * std::size_t(t) + c])];
-          cornerNormals.insert(cornerNormals.end(), n, n + 3);
-        }
+  VoxelBuilder builder{welded, weldedIndices, mesh, order, unique};
+  // Voxels are built on several threads, a batch at a time, and written in order.
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<BuiltVoxel> batch(workers);
+  std::vector<VoxelScratch> scratch(workers);
+  for (std::size_t first = 0; first < voxelCount && ok; first += workers) {
+    const std::size_t count = std::min<std::size_t>(workers, voxelCount - first);
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < count; ++w)
+      threads.emplace_back([&, w] { builder.Build(split, first + w, first + w + 1 == voxelCount, scratch[w], &batch[w]); });
+    builder.Build(split, first, first + 1 == voxelCount, scratch[0], &batch[0]);
+    for (std::thread& t : threads) t.join();
+    for (std::size_t w = 0; w < count && ok; ++w) {
+      const std::size_t v = first + w;
+      BuiltVoxel& built = batch[w];
+      if (!built.ok) {
+        ok = false;
+        *error = "out of memory for voxel " + std::to_string(v);
+      } else if (!writer.SaveVoxel(built.voxel, built.box, VOXEL_FLAG_GEOMETRY, state)) {
+        ok = false;
+        *error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
       }
+      built.voxel.FreeChannels();
+      stats->vertices += built.vertices;
+      stats->faces += split.begin[v + 1] - split.begin[v];
+      ++stats->geometryVoxels;
+      if (progress) progress->Report("writing voxels", v + 1, voxelCount);
     }
-    const std::vector<uint32_t> groups =
-        SmoothingGroups(corners.data(), hasNormals ? cornerNormals.data() : nullptr, end - begin);
-    for (std::size_t k = begin; k < end; ++k) {
-      info.push_back(groups[k - begin]);
-      info.push_back(kAllEdgesVisible);
-      info.push_back(mesh.materialIds[order[k]]);
-    }
-    MeshVoxel voxel;
-    ok = AddChannel(voxel, kVertexChannel, 12, members.size(), xyz.data()) &&
-         AddChannel(voxel, kFaceChannel, 12, end - begin, corners.data()) &&
-         AddChannel(voxel, kFaceInfoChannel, 12, end - begin, info.data());
-    // The plug-in takes the names of the last geometry voxel that has them, once every id is seen.
-    if (ok && v + 1 == voxelCount && !mesh.materialNames.empty()) {
-      names.assign(mesh.materialNames.size() * kMaterialNameSize, 0);
-      for (std::size_t m = 0; m < mesh.materialNames.size(); ++m)
-        PutName(mesh.materialNames[m], &names[m * kMaterialNameSize]);
-      ok = AddChannel(voxel, kMaterialNameChannel, kMaterialNameSize, mesh.materialNames.size(), names.data());
-    }
-    if (!ok) {
-      *error = "out of memory for voxel " + std::to_string(v);
-      break;
-    }
-    if (!writer.SaveVoxel(voxel, BoxOf(xyz), VOXEL_FLAG_GEOMETRY, state)) {
-      ok = false;
-      *error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
-      break;
-    }
-    for (uint32_t g : members) localOf[g] = std::numeric_limits<uint32_t>::max();
-    stats->vertices += members.size();
-    stats->faces += end - begin;
-    ++stats->geometryVoxels;
-    if (progress) progress->Report("writing voxels", v + 1, voxelCount);
   }
+  std::vector<uint32_t> members, corners;
+  std::vector<float> xyz;
+  std::vector<uint32_t> localOf(unique, std::numeric_limits<uint32_t>::max());
 
   if (ok) {
     if (progress) progress->Report("simplifying the preview", 0, 1);
-    std::vector<uint32_t> preview = SimplifyForPreview(welded.data(), unique, weldedIndices, options.previewFaces);
+    previewWorker.join();
     members.clear(), xyz.clear(), corners.clear();
     for (uint32_t g : preview) {
       if (localOf[g] == std::numeric_limits<uint32_t>::max()) {

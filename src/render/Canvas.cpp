@@ -114,13 +114,23 @@ void Canvas::DrawTriangles(const float* positions, std::size_t vertexCount, cons
       screen[c][1] = 0.5f * sampleHeight - Dot(d, camera.up) * scale * sy;
       screen[c][2] = w;
     }
-    if (!visible) continue;
+    if (!visible || !CoversASample(screen)) continue;
     const Vec3 n = Normalize(Cross(Sub(world[1], world[0]), Sub(world[2], world[0])));
     const float shade = kAmbient + (1 - kAmbient - kFill) * std::fabs(Dot(n, light)) + kFill * std::fabs(Dot(n, fill));
     const uint32_t packed = uint32_t(ToByte(base.r * shade)) | uint32_t(ToByte(base.g * shade)) << 8 |
                             uint32_t(ToByte(base.b * shade)) << 16;
     Rasterize(screen, packed);
   }
+}
+
+// Whether the triangle's box holds a sample centre inside the picture: most triangles of a big
+// mesh are far smaller than a sample, and this test spares them the shading.
+bool Canvas::CoversASample(const float (*p)[3]) const {
+  const float minX = std::min({p[0][0], p[1][0], p[2][0]}), maxX = std::max({p[0][0], p[1][0], p[2][0]});
+  const float minY = std::min({p[0][1], p[1][1], p[2][1]}), maxY = std::max({p[0][1], p[1][1], p[2][1]});
+  const float x0 = std::max(0.0f, std::ceil(minX - 0.5f)), x1 = std::min(float(sampleWidth - 1), std::floor(maxX - 0.5f));
+  const float y0 = std::max(0.0f, std::ceil(minY - 0.5f)), y1 = std::min(float(sampleHeight - 1), std::floor(maxY - 0.5f));
+  return x0 <= x1 && y0 <= y1;
 }
 
 void Canvas::Rasterize(const float (*p)[3], uint32_t packed) {

@@ -58,6 +58,7 @@ public:
 
 private:
   void Rasterize(const float (*screen)[3], uint32_t packed);
+  bool CoversASample(const float (*screen)[3]) const;
 
   int width, height, samples, sampleWidth, sampleHeight;
   Camera camera;
