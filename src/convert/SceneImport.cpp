@@ -2,6 +2,7 @@
 #include "convert/SceneImport.h"
 
 #include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -41,6 +42,19 @@ std::string MaterialName(const aiScene* scene, unsigned index) {
   return "Material_" + std::to_string(index);
 }
 
+// Assimp's reading progress, passed on while the file loads.
+class ReadProgress : public Assimp::ProgressHandler {
+public:
+  explicit ReadProgress(Progress* target) : target(target) {}
+  bool Update(float percentage) override {
+    if (target && percentage >= 0) target->Report("reading", static_cast<uint64_t>(percentage * 1000), 1000);
+    return true;
+  }
+
+private:
+  Progress* target;
+};
+
 }  // namespace
 
 bool CanImportExtension(const std::string& path) {
@@ -54,6 +68,13 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
   *out = TriangleMesh();
   if (progress) progress->Report("reading", 0, 1);
   Assimp::Importer importer;
+  ReadProgress reading(progress);
+  importer.SetProgressHandler(&reading);
+  // The handler is ours: given back before the importer goes, which would otherwise delete it.
+  struct GiveBack {
+    Assimp::Importer& importer;
+    ~GiveBack() { importer.SetProgressHandler(nullptr); }
+  } giveBack{importer};
   // Only what the output needs: joining identical vertices is done later, by position alone.
   const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
   if (!scene || !scene->mRootNode) {

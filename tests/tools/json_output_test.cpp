@@ -84,7 +84,7 @@ TEST(VrmeshJson, SeveralFilesOneLineEachAndTheRunFailsIfAnyDoes) {
   EXPECT_EQ(mixed.err, "vrmesh: " + bad + ": not a mesh file (bad magic)\n");
   auto lines = Lines(mixed.out);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], json::parse(R"({"file":")" + a + R"(","ok":true,"voxels":2,"channels":6,"fault":null})"));
+  EXPECT_EQ(lines[0], (json{{"file", a}, {"ok", true}, {"voxels", 2}, {"channels", 6}, {"fault", nullptr}}));
   EXPECT_EQ(lines[1]["file"], bad);
   EXPECT_EQ(lines[1]["ok"], false);
   EXPECT_EQ(lines[1]["fault"], "not a mesh file (bad magic)");
