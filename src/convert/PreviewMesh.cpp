@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "convert/PositionWeld.h"
+
 namespace convert {
 namespace {
 
@@ -30,20 +32,27 @@ std::vector<uint32_t> SimplifyForPreview(const float* positions, std::size_t ver
   }
   if (current.size() > targetIndices) {
     // The simplifier's tables cover every vertex it is given: give it only those in use.
-    std::vector<uint32_t> used, local(current.size());
-    std::vector<float> compact;
+    std::vector<uint32_t> inUse, local(current.size());
+    std::vector<float> gathered;
     {
       std::vector<uint32_t> slot(vertexCount, UINT32_MAX);
       for (std::size_t i = 0; i < current.size(); ++i) {
         uint32_t v = current[i];
         if (slot[v] == UINT32_MAX) {
-          slot[v] = static_cast<uint32_t>(used.size());
-          used.push_back(v);
-          compact.insert(compact.end(), positions + 3 * std::size_t(v), positions + 3 * std::size_t(v) + 3);
+          slot[v] = static_cast<uint32_t>(inUse.size());
+          inUse.push_back(v);
+          gathered.insert(gathered.end(), positions + 3 * std::size_t(v), positions + 3 * std::size_t(v) + 3);
         }
         local[i] = slot[v];
       }
     }
+    // Corners at one position are one vertex to the simplifier, shared in the source or not, so
+    // that seams do not open.
+    std::vector<uint32_t> weld;
+    const std::vector<float> compact = WeldPositions(gathered.data(), inUse.size(), &weld);
+    std::vector<uint32_t> used(compact.size() / 3);
+    for (std::size_t k = 0; k < inUse.size(); ++k) used[weld[k]] = inUse[k];
+    for (uint32_t& v : local) v = weld[v];
     std::vector<uint32_t> fine(local.size());
     std::size_t n = meshopt_simplify(fine.data(), local.data(), local.size(), compact.data(), used.size(), 12,
                                      targetIndices, 0.05f, 0, nullptr);

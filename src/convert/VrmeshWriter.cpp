@@ -144,24 +144,24 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   const uint32_t perVoxel = std::clamp<uint32_t>(options.facesPerVoxel, 1, kMaxFacesPerVoxel);
 
   // Corners at the same position, bit for bit, become one vertex.
-  std::vector<uint32_t> remap;
-  const std::vector<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap);
-  const std::size_t unique = welded.size() / 3;
-  std::vector<uint32_t> weldedIndices(mesh.indices.size());
-  for (std::size_t i = 0; i < mesh.indices.size(); ++i) weldedIndices[i] = remap[mesh.indices[i]];
-  std::vector<float>().swap(mesh.positions);
-  std::vector<uint32_t>().swap(remap);
-
-  // The preview is simplified on another thread while the geometry voxels are cut and written;
-  // both only read the welded mesh.
+  // The preview is simplified on another thread, from the source vertices, while the mesh is
+  // welded and the geometry voxels are cut and written; both only read the source.
+  const float* const source = mesh.positions.data();
   std::vector<uint32_t> preview;
-  std::thread previewWorker([&] { preview = SimplifyForPreview(welded.data(), unique, weldedIndices, options.previewFaces); });
+  std::thread previewWorker(
+      [&] { preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices, options.previewFaces); });
   struct Joiner {
     std::thread& worker;
     ~Joiner() {
       if (worker.joinable()) worker.join();
     }
   } joiner{previewWorker};
+
+  std::vector<uint32_t> remap;
+  const std::vector<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap);
+  const std::size_t unique = welded.size() / 3;
+  std::vector<uint32_t> weldedIndices(mesh.indices.size());
+  for (std::size_t i = 0; i < mesh.indices.size(); ++i) weldedIndices[i] = remap[mesh.indices[i]];
 
   const SpatialSplit split = SplitSpatially(welded.data(), weldedIndices.data(), triangles, perVoxel);
   const std::vector<uint32_t>& order = split.order;
@@ -220,8 +220,10 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   if (ok) {
     if (progress) progress->Report("simplifying the preview", 0, 1);
     previewWorker.join();
+    // Source vertices at one position are one vertex of the preview too.
     members.clear(), xyz.clear(), corners.clear();
-    for (uint32_t g : preview) {
+    for (uint32_t source : preview) {
+      const uint32_t g = remap[source];
       if (localOf[g] == std::numeric_limits<uint32_t>::max()) {
         localOf[g] = static_cast<uint32_t>(members.size());
         members.push_back(g);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace render {
 namespace {
@@ -90,31 +91,38 @@ void Canvas::DrawTriangles(const float* positions, std::size_t vertexCount, cons
   const float halfHeight = ortho ? camera.orthoHalfHeight : camera.tanHalfFov;
   const float sx = 0.5f * sampleWidth / (halfHeight * camera.aspect);
   const float sy = 0.5f * sampleHeight / halfHeight;
+  // Each vertex is projected once, not once per triangle that uses it (about six on a closed
+  // mesh); a depth of 0 marks a vertex behind the camera.
+  projected.resize(vertexCount * 3);
+  for (std::size_t v = 0; v < vertexCount; ++v) {
+    const Vec3 d = Sub(Vec3{positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]}, camera.eye);
+    const float z = Dot(d, camera.forward);
+    float* out = &projected[3 * v];
+    if (!(z > kNear)) {
+      out[0] = out[1] = out[2] = 0;
+      continue;
+    }
+    const float w = 1 / z;
+    // Depth is 1 / z either way; only a perspective view divides the position by it.
+    const float scale = ortho ? 1 : w;
+    out[0] = 0.5f * sampleWidth + Dot(d, camera.right) * scale * sx;
+    out[1] = 0.5f * sampleHeight - Dot(d, camera.up) * scale * sy;
+    out[2] = w;
+  }
   for (std::size_t t = 0; t < triangleCount; ++t) {
-    Vec3 world[3];
     float screen[3][3];
     bool visible = true;
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < 3 && visible; ++c) {
       const uint32_t v = indices[3 * t + c];
-      if (v >= vertexCount) {
-        visible = false;
-        break;
-      }
-      world[c] = {positions[3 * std::size_t(v)], positions[3 * std::size_t(v) + 1], positions[3 * std::size_t(v) + 2]};
-      const Vec3 d = Sub(world[c], camera.eye);
-      const float z = Dot(d, camera.forward);
-      if (!(z > kNear)) {
-        visible = false;
-        break;
-      }
-      const float w = 1 / z;
-      // Depth is 1 / z either way; only a perspective view divides the position by it.
-      const float scale = ortho ? 1 : w;
-      screen[c][0] = 0.5f * sampleWidth + Dot(d, camera.right) * scale * sx;
-      screen[c][1] = 0.5f * sampleHeight - Dot(d, camera.up) * scale * sy;
-      screen[c][2] = w;
+      visible = v < vertexCount && projected[3 * std::size_t(v) + 2] > 0;
+      if (visible) std::memcpy(screen[c], &projected[3 * std::size_t(v)], 12);
     }
     if (!visible || !CoversASample(screen)) continue;
+    Vec3 world[3];
+    for (int c = 0; c < 3; ++c) {
+      const float* p = positions + 3 * std::size_t(indices[3 * t + c]);
+      world[c] = {p[0], p[1], p[2]};
+    }
     const Vec3 n = Normalize(Cross(Sub(world[1], world[0]), Sub(world[2], world[0])));
     const float shade = kAmbient + (1 - kAmbient - kFill) * std::fabs(Dot(n, light)) + kFill * std::fabs(Dot(n, fill));
     const uint32_t packed = uint32_t(ToByte(base.r * shade)) | uint32_t(ToByte(base.g * shade)) << 8 |

@@ -65,6 +65,7 @@ private:
   Vec3 light, fill;
   std::vector<float> depth;     // 1 / distance along the view; 0 where nothing is drawn
   std::vector<uint32_t> color;  // packed r | g << 8 | b << 16
+  std::vector<float> projected;  // screen x, y and 1 / depth of the vertices being drawn
 };
 
 }  // namespace render
