@@ -1,6 +1,9 @@
 // The converter's .vrmesh writer: global weld, Morton split, one voxel in memory at a time.
 #include "convert/VrmeshWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -176,6 +179,16 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     *error = "cannot create: " + SystemErrorText(code);
     return false;
   }
+  // The writer's flushes at the end wait for every byte to reach the disk; asking the system to
+  // start writing each batch back as it is written leaves them little to wait for. Any descriptor
+  // of the file serves for that.
+  const int writeback = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct CloseWriteback {
+    int fd;
+    ~CloseWriteback() {
+      if (fd >= 0) close(fd);
+    }
+  } closeWriteback{writeback};
   StreamingMesh writer;
   MeshSaveState* state = writer.BeginSave(file);
   if (!state) {
@@ -212,6 +225,9 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
       ++stats->geometryVoxels;
       if (progress) progress->Report("writing voxels", v + 1, voxelCount);
     }
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (writeback >= 0) sync_file_range(writeback, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
   }
   std::vector<uint32_t> members, corners;
   std::vector<float> xyz;
