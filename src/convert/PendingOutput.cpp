@@ -1,6 +1,8 @@
 // PendingOutput over POSIX: mkdtemp, link (which never replaces) or rename (which does).
 #include "convert/PendingOutput.h"
 
+#include "meshfile/PlatformRawFile.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,7 +72,7 @@ bool PendingOutput::Begin(const std::string& path, bool replaceExisting, std::st
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) {
-    *error = std::string("cannot write in its folder: ") + std::strerror(errno);
+    *error = "cannot write in its folder: " + SystemErrorText(errno);
     return false;
   }
   folder = buffer.data();
@@ -92,7 +94,7 @@ bool PendingOutput::Commit(std::string* error) {
     if (status != 0) {
       int code = errno;
       *error = (code == EEXIST ? std::string(to + " already exists (--force replaces it)")
-                               : std::string("cannot place ") + to + ": " + std::strerror(code));
+                               : "cannot place " + to + ": " + SystemErrorText(code));
       // Without replace nothing was overwritten, so the files placed so far can go again.
       if (!replace) {
         for (const std::string& done : placed) unlink(done.c_str());

@@ -333,7 +333,7 @@ TEST(Convert, BadInputFailsClearlyAndLeavesNothingBehind) {
        "broken.ply: "},
       {"no triangles", "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", "out.vrmesh", "holds no triangles"},
       {"infinite position", "far.obj", "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "out.vrmesh", "not a finite number"},
-      {"missing input", "absent.obj", "", "out.vrmesh", "absent.obj: cannot open: No such file or directory"},
+      {"missing input", "absent.obj", "", "out.vrmesh", "absent.obj: cannot open: no such file or directory"},
       {"no reader", "notes.xyz123", "hello", "out.vrmesh", "no reader for this file's extension"},
       {"folder missing", "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "missing/out.vrmesh",
        "cannot write in its folder"},

@@ -13,6 +13,7 @@
 #include "convert/SceneImport.h"
 #include "convert/VrmeshReader.h"
 #include "convert/VrmeshWriter.h"
+#include "meshfile/PlatformRawFile.h"
 #include "terminal_progress.h"
 
 namespace vrmesh {
@@ -32,7 +33,7 @@ bool IsVrmeshName(const std::string& path) {
 bool CheckInput(const std::string& path, std::ostream& err) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) {
-    ReportFileError(err, path, std::string("cannot open: ") + std::strerror(errno));
+    ReportFileError(err, path, "cannot open: " + SystemErrorText(errno));
     return false;
   }
   if (S_ISDIR(info.st_mode)) {
