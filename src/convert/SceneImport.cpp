@@ -6,7 +6,9 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 #include <limits>
 
 namespace convert {
@@ -53,6 +55,56 @@ public:
 
 private:
   Progress* target;
+};
+
+// Copies one mesh into the TriangleMesh from `vertexBase` and `triangleBase` on, in slices that
+// can run at once: slice k of n takes the k-th n-th of the vertices and, when every face is a
+// triangle, of the faces (else slice 0 takes all faces).
+struct MeshGather {
+  const aiMesh* mesh;
+  aiMatrix4x4 transform;
+  std::size_t vertexBase, triangleBase;
+  uint32_t materialId;
+  TriangleMesh* out;
+  bool normals;
+  bool allTriangles;
+
+  std::string Slice(unsigned k, unsigned n) const {
+    aiMatrix3x3 normalMatrix(transform);
+    normalMatrix.Inverse().Transpose();
+    const std::size_t v0 = std::size_t(mesh->mNumVertices) * k / n, v1 = std::size_t(mesh->mNumVertices) * (k + 1) / n;
+    for (std::size_t v = v0; v < v1; ++v) {
+      const aiVector3D p = transform * mesh->mVertices[v];
+      float* dst = &out->positions[(vertexBase + v) * 3];
+      dst[0] = p.x, dst[1] = p.y, dst[2] = p.z;
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        return "mesh \"" + std::string(mesh->mName.C_Str()) + "\" vertex " + std::to_string(v) +
+               " has a position that is not a finite number";
+      if (normals) {
+        aiVector3D nv = normalMatrix * mesh->mNormals[v];
+        float length = nv.Length();
+        if (length > 0 && std::isfinite(length)) nv /= length;
+        float* nd = &out->normals[(vertexBase + v) * 3];
+        nd[0] = nv.x, nd[1] = nv.y, nd[2] = nv.z;
+      }
+    }
+    if (!allTriangles && k != 0) return {};
+    const std::size_t f0 = allTriangles ? std::size_t(mesh->mNumFaces) * k / n : 0;
+    const std::size_t f1 = allTriangles ? std::size_t(mesh->mNumFaces) * (k + 1) / n : mesh->mNumFaces;
+    std::size_t triangle = triangleBase + (allTriangles ? f0 : 0);
+    for (std::size_t f = f0; f < f1; ++f) {
+      const aiFace& face = mesh->mFaces[f];
+      if (face.mNumIndices != 3) continue;
+      for (int c = 0; c < 3; ++c) {
+        if (face.mIndices[c] >= mesh->mNumVertices)
+          return "mesh \"" + std::string(mesh->mName.C_Str()) + "\" face " + std::to_string(f) +
+                 " refers to a vertex it does not have";
+        out->indices[triangle * 3 + c] = static_cast<uint32_t>(vertexBase + face.mIndices[c]);
+      }
+      out->materialIds[triangle++] = materialId;
+    }
+    return {};
+  }
 };
 
 }  // namespace
@@ -123,47 +175,31 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
   std::size_t vertexBase = 0, triangle = 0;
   for (const Instance& instance : instances) {
     const aiMesh* mesh = instance.mesh;
-    if (TriangleFaces(mesh) == 0) continue;
-    const aiMatrix4x4& m = instance.transform;
-    aiMatrix3x3 normalMatrix(m);
-    normalMatrix.Inverse().Transpose();
-    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
-      const aiVector3D p = m * mesh->mVertices[v];
-      float* dst = &out->positions[(vertexBase + v) * 3];
-      dst[0] = p.x, dst[1] = p.y, dst[2] = p.z;
-      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-        *error = "mesh \"" + std::string(mesh->mName.C_Str()) + "\" vertex " + std::to_string(v) +
-                 " has a position that is not a finite number";
-        *out = TriangleMesh();
-        return false;
-      }
-      if (allNormals) {
-        aiVector3D n = normalMatrix * mesh->mNormals[v];
-        float length = n.Length();
-        if (length > 0 && std::isfinite(length)) n /= length;
-        float* nd = &out->normals[(vertexBase + v) * 3];
-        nd[0] = n.x, nd[1] = n.y, nd[2] = n.z;
-      }
-    }
+    const std::size_t faces = TriangleFaces(mesh);
+    if (faces == 0) continue;
     unsigned mi = mesh->mMaterialIndex < scene->mNumMaterials ? mesh->mMaterialIndex : scene->mNumMaterials;
-    const uint32_t id = static_cast<uint32_t>(materialId[mi]);
-    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
-      const aiFace& face = mesh->mFaces[f];
-      if (face.mNumIndices != 3) continue;
-      for (int c = 0; c < 3; ++c) {
-        if (face.mIndices[c] >= mesh->mNumVertices) {
-          *error = "mesh \"" + std::string(mesh->mName.C_Str()) + "\" face " + std::to_string(f) +
-                   " refers to a vertex it does not have";
-          *out = TriangleMesh();
-          return false;
-        }
-        out->indices[triangle * 3 + c] = static_cast<uint32_t>(vertexBase + face.mIndices[c]);
-      }
-      out->materialIds[triangle++] = id;
+    MeshGather gather{mesh, instance.transform, vertexBase, triangle, static_cast<uint32_t>(materialId[mi]), out,
+                      allNormals, faces == mesh->mNumFaces};
+    // Big meshes are gathered in slices on several threads; each slice reports its first fault.
+    const std::size_t work = std::max<std::size_t>(mesh->mNumVertices, mesh->mNumFaces);
+    const unsigned slices = gather.allTriangles && work > 200000 ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;
+    std::vector<std::string> faults(slices);
+    std::vector<std::thread> threads;
+    for (unsigned k = 1; k < slices; ++k) threads.emplace_back([&, k] { faults[k] = gather.Slice(k, slices); });
+    faults[0] = gather.Slice(0, slices);
+    for (std::thread& t : threads) t.join();
+    for (const std::string& fault : faults) {
+      if (fault.empty()) continue;
+      *error = fault;
+      *out = TriangleMesh();
+      return false;
     }
     vertexBase += mesh->mNumVertices;
+    triangle += faces;
     if (progress) progress->Report("gathering", triangle, triangles);
   }
+  // The importer's scene is let go by whoever consumes the mesh (on a thread of its own).
+  out->source = std::shared_ptr<const void>(importer.GetOrphanedScene(), [](const void* s) { delete static_cast<const aiScene*>(s); });
   return true;
 }
 

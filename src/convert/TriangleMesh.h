@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct TriangleMesh {
   // Material id per triangle, 0 .. materialNames.size() - 1, every id used.
   std::vector<uint32_t> materialIds;
   std::vector<std::string> materialNames;
+  // The reader's own copy of the scene, when it is still held: its release takes a while for
+  // big scenes, so whoever consumes the mesh may let it go on another thread.
+  std::shared_ptr<const void> source;
 
   std::size_t VertexCount() const { return positions.size() / 3; }
   std::size_t TriangleCount() const { return indices.size() / 3; }

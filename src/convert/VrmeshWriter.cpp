@@ -147,6 +147,15 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   const uint32_t perVoxel = std::clamp<uint32_t>(options.facesPerVoxel, 1, kMaxFacesPerVoxel);
 
   // Corners at the same position, bit for bit, become one vertex.
+  // The reader's copy of the scene goes on a thread of its own: freeing it is no part of the work.
+  std::thread releaser([source = std::move(mesh.source)]() mutable { source.reset(); });
+  struct JoinReleaser {
+    std::thread& worker;
+    ~JoinReleaser() {
+      if (worker.joinable()) worker.join();
+    }
+  } joinReleaser{releaser};
+
   // The preview is simplified on another thread, from the source vertices, while the mesh is
   // welded and the geometry voxels are cut and written; both only read the source.
   const float* const source = mesh.positions.data();

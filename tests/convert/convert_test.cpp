@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -392,6 +393,27 @@ TEST(Convert, UsageErrorsExit2) {
     EXPECT_EQ(run.status, 2) << args.back();
     EXPECT_NE(run.err.find("usage: vrmesh convert"), std::string::npos) << run.err;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Big meshes are gathered in slices on several threads: a bad vertex in any slice still fails
+// the conversion, with nothing left behind.
+TEST(Convert, ANonFinitePositionDeepInABigMeshFailsItToo) {
+  TempDir dir;
+  SourceMesh sphere = Sphere(300, 800);  // about 240,000 vertices
+  sphere.materials.clear();
+  sphere.positions[sphere.positions.size() * 5 / 7][1] = std::numeric_limits<float>::infinity();
+  WriteText(dir.Path("big.ply"), PlyBinary(sphere));
+  const auto before = dir.Files();
+  ToolRun run = Vrmesh({"convert", dir.Path("big.ply"), dir.Path("big.vrmesh")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("vertex " + std::to_string(sphere.positions.size() * 5 / 7) + " has a position that is not a finite number"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(dir.Files(), before);
 }
 
 }  // namespace
