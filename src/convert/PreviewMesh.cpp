@@ -20,16 +20,19 @@ std::vector<uint32_t> SimplifyForPreview(const float* positions, std::size_t ver
                                          const std::vector<uint32_t>& indices, std::size_t targetFaces) {
   const std::size_t targetIndices = (targetFaces < 1 ? 1 : targetFaces) * 3;
   if (indices.size() <= targetIndices) return indices;
-  std::vector<uint32_t> current = indices;
-  if (current.size() > kSloppyFactor * targetIndices) {
-    std::vector<uint32_t> coarse(current.size());
-    std::size_t n = meshopt_simplifySloppy(coarse.data(), current.data(), current.size(), positions, vertexCount,
+  // The sloppy pass reads the caller's triangles in place; only its result is kept.
+  std::vector<uint32_t> current;
+  if (indices.size() > kSloppyFactor * targetIndices) {
+    std::vector<uint32_t> coarse(indices.size());
+    std::size_t n = meshopt_simplifySloppy(coarse.data(), indices.data(), indices.size(), positions, vertexCount,
                                            12, kSloppyFactor * targetIndices / 2, 1.0f, nullptr);
     if (n >= 3) {
       coarse.resize(n);
+      coarse.shrink_to_fit();
       current.swap(coarse);
     }
   }
+  if (current.empty()) current = indices;
   if (current.size() > targetIndices) {
     // The simplifier's tables cover every vertex it is given: give it only those in use.
     std::vector<uint32_t> inUse, local(current.size());
