@@ -24,6 +24,8 @@ if(MINGW)
   add_link_options(-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/DialogResources.cmake)
+
 # Folder with test data that tests find through the KORVANE_TEST_DATA environment variable.
 set(KORVANE_TEST_DATA ${CMAKE_SOURCE_DIR}/tests/data)
 
@@ -34,6 +36,10 @@ function(korvane_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main korvane_warnings)
+  # The plug-in's code loads its dialog and cursor from the module it runs in: here the test.
+  if(korvane_core IN_LIST T_LIBS)
+    korvane_add_dialog_resources(${name})
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "KORVANE_UI_AUTOMATION=1;KORVANE_TEST_DATA=${KORVANE_TEST_DATA};KORVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KORVANE_PLUGIN_DIR=${KORVANE_PLUGIN_DIR}"

@@ -49,10 +49,13 @@ std::string HelpText() {
         "                  span lines while its parentheses are open)\n"
         "  --              every argument after it is a script file\n"
         "  -h, --help      this text\n"
+        "  --version       the program's version\n"
         "\n"
         "Exit status: 0; 1 when a script given on the command line failed; 2 on usage errors.\n";
     return text;
 }
+
+std::string VersionText() { return std::string("maxhost ") + KORVANE_VERSION + "\n"; }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult result;
@@ -73,6 +76,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (arg == "-h" || arg == "--help") {
             result.status = ParseResult::Status::Help;
+            return result;
+        }
+        if (arg == "--version") {
+            result.status = ParseResult::Status::Version;
             return result;
         }
         if (arg == "--no-vray") {

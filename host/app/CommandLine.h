@@ -23,7 +23,7 @@ struct Options {
 };
 
 struct ParseResult {
-    enum class Status { Run, Help, UsageError };
+    enum class Status { Run, Help, Version, UsageError };
     Status status = Status::Run;
     Options options;
     std::string error;  // for UsageError: what is wrong, without the usage line
@@ -36,5 +36,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 const char* UsageLine();
 // The full text of --help.
 std::string HelpText();
+// The line --version prints: the program's name and the project's version.
+std::string VersionText();
 
 }  // namespace maxhost

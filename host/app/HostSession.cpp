@@ -3,6 +3,7 @@
 
 #include "HostFolders.h"
 #include "HostFunctions.h"
+#include "InterruptHandler.h"
 #include "ListenerInput.h"
 #include "MessageBoxEcho.h"
 
@@ -112,6 +113,7 @@ int RunHost(const Options& options, std::istream& in, std::ostream& out, std::os
     maxscript::SetOutput(&out);
     maxscript::Start();
     DefineHostFunctions(out);
+    InstallInterruptHandler();
 
     if (!setup.pluginDir.empty()) {
         std::vector<std::string> errors;

@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     case maxhost::ParseResult::Status::Help:
         std::cout << maxhost::HelpText();
         return 0;
+    case maxhost::ParseResult::Status::Version:
+        std::cout << maxhost::VersionText();
+        return 0;
     case maxhost::ParseResult::Status::UsageError:
         std::cerr << "maxhost: " << parsed.error << "\n" << maxhost::UsageLine() << "\n";
         return 2;

@@ -250,6 +250,14 @@ bool AssembleVoxels(VoxelMesh& source, Mesh& mesh, std::int32_t* materialCount,
 bool BuildMeshFromVoxels(VoxelMeshFile& reader, Mesh& mesh, std::int32_t* materialCount,
                          std::vector<std::string>* materialNames, std::string* error, const MeshSizeHint* hint)
 {
+    // Entries that repeat a block would join its geometry once per entry: refused from the table.
+    if (const std::string shared = reader.GetSharedBlockText(); !shared.empty()) {
+        EmptyMesh(mesh);
+        if (error)
+            *error = shared;
+        reader.Close();
+        return false;
+    }
     const bool built = AssembleVoxels(reader, mesh, materialCount, materialNames, error, hint);
     reader.Close();
     return built;

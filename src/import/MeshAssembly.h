@@ -23,7 +23,8 @@ namespace KRV {
 //    channel): a vertex, face, face-info or (when names are wanted) name channel whose element
 //    size differs from its layout, whose count is negative or whose data is missing or short;
 //    a face corner beyond the vertices the face may use; a mesh past the host's int counts or
-//    its memory. (A geometry voxel whose block the file cuts off loads without channels,
+//    its memory; (BuildMeshFromVoxels) table entries that share one block, found from the
+//    table before anything loads. (A geometry voxel whose block the file cuts off loads without channels,
 //    which the reader cannot tell from a voxel that has none; the mesh import refuses such a
 //    file before assembling, from ReadMeshSizeHint.)
 //  - skipped: face-info entries beyond the mesh's faces (a face-info channel longer than its

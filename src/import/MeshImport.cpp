@@ -63,6 +63,13 @@ bool CreateMeshNode(VoxelMeshFile& reader, const char* path, std::int32_t& mater
         FailToLoad(path, reader.GetOpenErrorText());
         return false;
     }
+    // Entries that repeat a block would join its geometry once per entry: a few blocks named by
+    // thousands of entries make a mesh far larger than the file. Refused from the table alone.
+    if (const std::string shared = reader.GetSharedBlockText(); !shared.empty()) {
+        reader.Close();
+        FailToLoad(path, shared);
+        return false;
+    }
     std::string baseName;
     GetFileBaseName(path, baseName);
     const MeshSizeHint hint = ReadMeshSizeHint(path, reader);

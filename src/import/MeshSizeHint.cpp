@@ -22,11 +22,27 @@ bool ReadExactly(RawFile& file, void* buffer, std::uint32_t count)
     return count == 0 || (file.Read(buffer, count, transferred) == 0 && transferred == count);
 }
 
-// Adds the largest vertex and face claims among the channel headers of the block at offset;
-// says what is wrong when the file ends before the block's count or headers.
-std::string AddBlockClaims(RawFile& file, std::uint64_t offset, std::int64_t fileSize, std::int64_t& vertices,
-                           std::int64_t& faces)
+// What the block of voxel `index` runs into when its headers claim more bytes than lie before
+// the next block (or the table); empty when it fits or the file's end cuts it first (the
+// assembly meets that as data cut short).
+std::string Overrun(const VoxelMeshFile& reader, std::int32_t index, std::uint64_t claimedEnd, std::int64_t fileSize)
 {
+    const std::uint64_t end = reader.GetVoxelBlockEnd(index);
+    if (claimedEnd <= end || end >= std::uint64_t(fileSize))
+        return {};
+    const std::int32_t after = reader.GetVoxelAfter(index);
+    const std::string into = after >= 0 ? "the block of voxel " + std::to_string(after)
+                                        : std::string("the voxel table");
+    return "its block runs into " + into + " at offset " + std::to_string(end);
+}
+
+// Adds the largest vertex and face claims among the channel headers of voxel `index`'s block;
+// says what is wrong when the file ends before the block's count or headers, or when the block
+// claims bytes of the next one.
+std::string AddBlockClaims(RawFile& file, const VoxelMeshFile& reader, std::int32_t index, std::int64_t fileSize,
+                           std::int64_t& vertices, std::int64_t& faces)
+{
+    const std::uint64_t offset = reader.GetVoxelOffset(index);
     if (offset > std::uint64_t(fileSize) || std::uint64_t(fileSize) - offset < 4)
         return "its block at " + std::to_string(offset) + " lies past the end of the file (" +
                std::to_string(fileSize) + " bytes)";
@@ -35,15 +51,22 @@ std::string AddBlockClaims(RawFile& file, std::uint64_t offset, std::int64_t fil
         return {};  // a read error: the reader meets it too and shows what it could load
     if (numChannels < 0)
         return "its channel count " + std::to_string(numChannels) + " is negative";
+    // Headers that reach into the next block are not read: reading them for every such voxel
+    // would cost entries times the file's size.
+    const std::uint64_t headersEnd = offset + 4 + std::uint64_t(numChannels) * kChannelHeaderSize;
+    if (const std::string overrun = Overrun(reader, index, headersEnd, fileSize); !overrun.empty())
+        return overrun;
     const std::int64_t left = fileSize - std::int64_t(offset) - 4;
     if (std::int64_t(numChannels) * kChannelHeaderSize > left)
         return "its " + std::to_string(numChannels) + " channel headers run past the end of the file";
     if (numChannels == 0)
-        return {};
+        return Overrun(reader, index, offset + 4, fileSize);
     std::vector<std::uint8_t> headers(std::size_t(numChannels) * kChannelHeaderSize);
     if (!ReadExactly(file, headers.data(), std::uint32_t(headers.size())))
         return {};
     std::int64_t blockVertices = 0, blockFaces = 0;
+    // The block as its headers lay it out: count, headers, each channel's data, checksums.
+    std::uint64_t claimedEnd = offset + 4 + std::uint64_t(numChannels) * (kChannelHeaderSize + 4);
     for (std::int32_t c = 0; c < numChannels; ++c) {
         const std::uint8_t* header = headers.data() + std::size_t(c) * kChannelHeaderSize;
         std::int32_t elementSize, numElements;
@@ -51,6 +74,9 @@ std::string AddBlockClaims(RawFile& file, std::uint64_t offset, std::int64_t fil
         std::memcpy(&elementSize, header, 4);
         std::memcpy(&numElements, header + 4, 4);
         std::memcpy(&id, header + 8, 2);
+        const std::uint32_t dataBytes = std::uint32_t(elementSize) * std::uint32_t(numElements);
+        if (std::int32_t(dataBytes) > 0)
+            claimedEnd += dataBytes;
         if (elementSize != kVertexElementSize || numElements <= 0 ||
             std::int64_t(numElements) * elementSize > left)
             continue;
@@ -61,7 +87,7 @@ std::string AddBlockClaims(RawFile& file, std::uint64_t offset, std::int64_t fil
     }
     vertices += blockVertices;
     faces += blockFaces;
-    return {};
+    return Overrun(reader, index, claimedEnd, fileSize);
 }
 
 }  // namespace
@@ -79,7 +105,7 @@ MeshSizeHint ReadMeshSizeHint(const char* path, const VoxelMeshFile& reader)
         for (std::int32_t i = 0; i < numVoxels; ++i) {
             if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY))
                 continue;
-            const std::string wrong = AddBlockClaims(file, reader.GetVoxelOffset(i), fileSize, vertices, faces);
+            const std::string wrong = AddBlockClaims(file, reader, i, fileSize, vertices, faces);
             if (!wrong.empty() && damage.empty())
                 damage = "voxel " + std::to_string(i) + ": " + wrong;
         }

@@ -1,5 +1,7 @@
 #include "import/NodeNumbering.h"
 
+#include "registry/KeyText.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -36,21 +38,26 @@ int ReadLeadingInt(std::string_view text)
     return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
-std::int64_t HighestNodeNumber(std::string_view baseName, const std::vector<std::string>& names)
+std::string HighestNodeNumber(std::string_view baseName, const std::vector<std::string>& names)
 {
-    std::int64_t highest = 0;
+    std::string_view highest = "0";
     for (const std::string& name : names) {
         if (name.find(baseName) == std::string::npos)
             continue;
-        // The base occurs in the name, so the name is at least as long as the base.
-        highest = std::max<std::int64_t>(highest, ReadLeadingInt(std::string_view(name).substr(baseName.size())));
+        // The base occurs in the name, so the name is at least as long as the base. Negative
+        // numbers read as 0, which never beats the running maximum.
+        const std::string_view digits = CounterDigitsAtLeastZero(std::string_view(name).substr(baseName.size()));
+        if (DecimalLess(highest, digits))
+            highest = digits;
     }
-    return highest;
+    return std::string(highest);
 }
 
 std::string NextUniqueNodeName(std::string_view baseName, const std::vector<std::string>& names)
 {
-    return std::string(baseName) + std::to_string(HighestNodeNumber(baseName, names) + 1);
+    std::string name(baseName);
+    AppendDecimalIncrement(HighestNodeNumber(baseName, names), name);
+    return name;
 }
 
 }  // namespace KRV

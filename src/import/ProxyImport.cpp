@@ -24,6 +24,12 @@ bool HasPreviewGeometry(const char* path)
         ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, reader.GetOpenErrorText()));
         return false;
     }
+    // V-Ray would read a block once per entry naming it; such a table is no sound file.
+    if (const std::string shared = reader.GetSharedBlockText(); !shared.empty()) {
+        reader.Close();
+        ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, shared));
+        return false;
+    }
     bool found = false;
     const std::int32_t numVoxels = reader.GetNumVoxels();
     for (std::int32_t i = 0; i < numVoxels && !found; ++i)
@@ -36,15 +42,16 @@ bool ImportAsProxy(const char* path)
 {
     if (!path)
         return false;
+    // The statements below would make a proxy whose tag cannot be written: refuse up front,
+    // before the file is read, so the reason names the path rather than the file's contents.
+    if (const std::string problem = TagValueProblem(path); !problem.empty()) {
+        ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, problem));
+        return false;
+    }
     if (!HasPreviewGeometry(path)) {
         std::ostringstream text;
         text << NoPreviewMessage(path);
         ShowStreamMessage(text);
-        return false;
-    }
-    // The statements below would make a proxy whose tag cannot be written: refuse up front.
-    if (const std::string problem = TagValueProblem(path); !problem.empty()) {
-        ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, problem));
         return false;
     }
     if (!CurrentInterface)
@@ -57,7 +64,12 @@ bool ImportAsProxy(const char* path)
     if (MakeUniqueNodeName(baseName, name))
         nameLiteral = MaxScriptStringLiteral(name.str());
 
-    for (const std::string& statement : ProxyCreationStatements(MaxScriptStringLiteral(path), nameLiteral))
+    theUtility.ExecuteStringScript(kClearProxyVariableStatement);
+    if (!theUtility.ExecuteStringScript(kMakeProxyStatement)) {
+        ShowMessage(FileFailureMessage(kProxyNotCreated, path, kProxyNotCreatedReason));
+        return false;
+    }
+    for (const std::string& statement : ProxySetupStatements(MaxScriptStringLiteral(path), nameLiteral))
         theUtility.ExecuteStringScript(statement.c_str());
     // Made only now: creating the proxy ran the scene sweep, which refreshed ProxyKeys.
     std::string key = path;

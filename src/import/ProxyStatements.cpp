@@ -2,11 +2,10 @@
 
 namespace KRV {
 
-std::vector<std::string> ProxyCreationStatements(std::string_view pathLiteral,
-                                                 const std::optional<std::string>& nameLiteral)
+std::vector<std::string> ProxySetupStatements(std::string_view pathLiteral,
+                                              const std::optional<std::string>& nameLiteral)
 {
     std::vector<std::string> statements;
-    statements.emplace_back("__tempVal__ = VRayProxy()");
     statements.push_back("__tempVal__.filename = " + std::string(pathLiteral));
     statements.emplace_back("__tempVal__.display = 1");
     if (nameLiteral)

@@ -11,7 +11,7 @@ namespace KRV {
 inline std::string TagValueProblem(std::string_view path)
 {
     if (path.find_first_of("\r\n") != std::string_view::npos)
-        return "the path holds a line break, which a node tag cannot hold";
+        return "this path cannot be used: it holds a line break, which a node tag cannot hold";
     return {};
 }
 

@@ -86,6 +86,7 @@ MeshChannel* MeshVoxel::AddChannel(uint16_t channelId, int32_t elementSize, int3
 
 void MeshVoxel::ReadChannels(RawFile& file, int64_t bytesLeft) {
   FreeChannels();
+  if (bytesLeft >= 0 && bytesLeft < 4) return;  // not even the count is the block's own
   uint8_t countBytes[4];
   if (!ReadExactly(file, countBytes, 4)) return;
   const int32_t count = int32_t(LoadU32(countBytes));

@@ -7,6 +7,7 @@
 
 std::string SystemErrorText(int32_t code) {
   if (code == PosixRawFile::kEndOfFile) return "end of file";
+  if (code == PosixRawFile::kNotRegularFile) return "not a regular file";
   if (code == PosixRawFile::kSharingViolation) return "the file is in use by another program (sharing violation)";
   char buffer[256] = {0};
   // The GNU strerror_r may return a static string instead of filling the buffer.

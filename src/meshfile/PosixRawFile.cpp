@@ -47,11 +47,18 @@ PosixRawFile::~PosixRawFile() {
 
 int32_t PosixRawFile::OpenDescriptor(int flags, bool truncateAfterLock, bool append) {
   if (handle >= 0) return EBUSY;
-  const int fd = ::open(fileName, flags | O_CLOEXEC, 0666);
+  // O_NONBLOCK so that a named pipe does not hold the open until a writer comes; only regular
+  // files are kept, and they get blocking reads back.
+  const int fd = ::open(fileName, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return errno;
   struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
+  int code = 0;
+  if (fstat(fd, &info) != 0) code = errno;
+  else if (S_ISDIR(info.st_mode)) code = EISDIR;
+  else if (!S_ISREG(info.st_mode)) code = kNotRegularFile;
+  else if (const int status = fcntl(fd, F_GETFL); status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+    code = errno;
+  if (code != 0) {
     ::close(fd);
     return code;
   }

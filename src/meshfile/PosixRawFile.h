@@ -43,6 +43,9 @@ public:
   static constexpr int32_t kNameTooLong = 36;  // ENAMETOOLONG
   // Code an open returns when another open's sharing excludes it.
   static constexpr int32_t kSharingViolation = 11;  // EWOULDBLOCK
+  // Code an open returns for a name that is not a regular file (a pipe, a device, a socket):
+  // no errno says that, so it lies outside their range.
+  static constexpr int32_t kNotRegularFile = 0x20000001;
 
 private:
   int32_t OpenDescriptor(int flags, bool truncateAfterLock, bool append);

@@ -24,6 +24,9 @@ void VoxelMeshFile::FreeTable() {
   if (heldRows == 0) table.FreeOwningNothing();
   else table.Free();
   heldRows = 0;
+  blockOwner.reset();
+  blockNext.reset();
+  sharedFirst = sharedSecond = -1;
 }
 
 int32_t VoxelMeshFile::GetNumVoxels() const { return table.GetCount(); }
@@ -51,9 +54,11 @@ MeshVoxel* VoxelMeshFile::GetVoxel(int32_t index, uint64_t* loadedBytes) {
       if (row.refCount == 0) {
         // A block is read only from where it starts: a refused seek leaves it without channels.
         if (SeekTo(*source, row.fileOffset) == 0) {
+          // Up to the next block at most: a block that claims more overlaps its neighbour.
+          const uint64_t end = GetVoxelBlockEnd(index);
           int64_t bytesLeft = -1;
-          if (fileSize >= 0)
-            bytesLeft = row.fileOffset < uint64_t(fileSize) ? fileSize - int64_t(row.fileOffset) : 0;
+          if (end != std::numeric_limits<uint64_t>::max())
+            bytesLeft = int64_t(std::min<uint64_t>(end - row.fileOffset, uint64_t(std::numeric_limits<int64_t>::max())));
           row.voxel.ReadChannels(*source, bytesLeft);
         }
         loaded = row.voxel.GetMemUsage();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -42,6 +43,25 @@ public:
 
   // Block offset of voxel `index` (0 for a bad index).
   uint64_t GetVoxelOffset(int32_t index) const;
+
+  // Where each voxel's block may end, from the table alone: at the next distinct block start,
+  // at the table when the block starts before it, at the end of the file, whichever comes first.
+  // A block is loaded only up to there, so voxels never read each other's bytes. UINT64_MAX when
+  // nothing bounds it (a source of unknown size); the block offset itself for a block at or past
+  // the end of the file.
+  uint64_t GetVoxelBlockEnd(int32_t index) const;
+  // The voxel whose block starts where voxel `index`'s ends (the lowest index of those sharing
+  // it), or -1 when the table or the file's end bounds it.
+  int32_t GetVoxelAfter(int32_t index) const;
+  // The lowest voxel whose block starts where voxel `index`'s does: `index` itself unless an
+  // earlier voxel has the same block (blocks at or past the end of the file are never shared).
+  int32_t GetVoxelBlockOwner(int32_t index) const;
+  // Two voxels whose table entries give the same block, which a sound file never has: every
+  // repeat would load (and an import would join) the same bytes again. The pair whose second
+  // voxel comes first; false when no block is shared.
+  bool GetSharedBlock(int32_t& first, int32_t& second) const;
+  // "voxels 3 and 17 share the block at offset 12", or empty.
+  std::string GetSharedBlockText() const;
   uint64_t GetTableOffset() const { return tableOffset; }
   int32_t GetTableCapacity() const { return table.GetCapacity(); }
 
@@ -59,6 +79,7 @@ private:
   void ResetOpenError();
   int32_t Fail(MeshOpenError error, int32_t code = 0, int32_t voxel = 0);
   int32_t ReadTable(uint32_t voxelCount);
+  int32_t IndexBlocks();  // 0 when out of memory
   void FreeTable();
 
   GrowArray<VoxelEntry> table{1000};
@@ -72,4 +93,9 @@ private:
   int32_t openErrorVoxel = 0;
   uint32_t openVoxelCount = 0;
   int32_t heldRows = 0;  // rows with a refCount above 0, under `lock`
+  // Block order (VoxelBlocks.cpp): empty while the blocks start in voxel order, one apart.
+  std::unique_ptr<int32_t[]> blockOwner;  // per row, GetVoxelBlockOwner
+  std::unique_ptr<int32_t[]> blockNext;   // per row, the owner of the next distinct start or -1
+  int32_t sharedFirst = -1;
+  int32_t sharedSecond = -1;
 };

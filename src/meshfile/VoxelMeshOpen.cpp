@@ -119,13 +119,18 @@ int32_t VoxelMeshFile::Parse() {
 int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
   openVoxelCount = voxelCount;
   const uint64_t entriesStart = tableOffset + 4;
-  // Entries the file can hold: a count beyond them is cut short at the first missing entry,
-  // found without building rows for it.
+  // Entries the file can hold.
   uint64_t available = std::numeric_limits<uint64_t>::max();
   if (fileSize >= 0)
     available = uint64_t(fileSize) > entriesStart ? (uint64_t(fileSize) - entriesStart) / kEntryBytes : 0;
-  const uint64_t wanted = std::min<uint64_t>(voxelCount, available);
   const int32_t step = table.GetStep();
+  // A count the bytes after the table offset cannot hold is refused at once, before anything is
+  // allocated or read: the entry reported is the first one the file has no room for.
+  if (voxelCount > available) {
+    if (available > uint64_t(std::numeric_limits<int32_t>::max())) return Fail(MeshOpenError::TooManyVoxels);
+    return Fail(MeshOpenError::TableCutShort, 0, int32_t(available));
+  }
+  const uint64_t wanted = voxelCount;
   if (wanted > uint64_t(std::numeric_limits<int32_t>::max() - step))
     return Fail(MeshOpenError::TooManyVoxels);
 
@@ -134,6 +139,8 @@ int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
   // entry (36 bytes) not yet used, so no second buffer is needed.
   static_assert(sizeof(VoxelEntry) >= kEntryBytes);
   const uint8_t* entries = nullptr;
+  bool blocksInOrder = true;
+  uint64_t previousOffset = 0;
   uint64_t whole = 0;  // entries read whole
   int32_t readError = 0;
   auto readEntries = [&](void* storage, size_t storageBytes) {
@@ -158,7 +165,11 @@ int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
     std::memcpy(e, entries + size_t(i) * kEntryBytes, kEntryBytes);
     const MeshBox box{LoadF32(e + 8),  LoadF32(e + 12), LoadF32(e + 16),
                       LoadF32(e + 20), LoadF32(e + 24), LoadF32(e + 28)};
-    new (where) VoxelEntry{LoadU64(e), box, LoadU32(e + 32), 0, MeshVoxel(i)};
+    const uint64_t offset = LoadU64(e);
+    // Blocks in voxel order (as the writer puts them) need no sort later.
+    blocksInOrder = blocksInOrder && (i == 0 || offset > previousOffset);
+    previousOffset = offset;
+    new (where) VoxelEntry{offset, box, LoadU32(e + 32), 0, MeshVoxel(i)};
   };
   if (!table.Fill(int32_t(wanted), readEntries, makeRow)) return Fail(MeshOpenError::OutOfMemory);
   if (whole < wanted) {
@@ -168,6 +179,6 @@ int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
       return Fail(MeshOpenError::ReadFailed, readError, parsed);
     return Fail(MeshOpenError::TableCutShort, 0, parsed);
   }
-  if (wanted < voxelCount) return Fail(MeshOpenError::TableCutShort, 0, int32_t(wanted));
+  if (!blocksInOrder && !IndexBlocks()) return Fail(MeshOpenError::OutOfMemory);
   return 1;
 }

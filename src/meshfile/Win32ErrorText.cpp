@@ -8,6 +8,7 @@
 
 std::string SystemErrorText(int32_t code) {
   if (code == Win32RawFile::kEndOfFile) return "end of file";
+  if (code == Win32RawFile::kNotRegularFile) return "not a regular file";
   char buffer[512] = {0};
   const DWORD length =
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

@@ -54,6 +54,10 @@ int32_t Win32RawFile::Open() {
     handle = nullptr;
     return int32_t(GetLastError());
   }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return kNotRegularFile;
+  }
   handle = h;
   ++openCount;
   return 0;
@@ -83,6 +87,10 @@ int32_t Win32RawFile::OpenForWriting(const char* name, int32_t mode) {
   HANDLE h = CreateFileA(fileName, desiredAccess, shareMode, nullptr,
                          append ? OPEN_ALWAYS : CREATE_ALWAYS, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return int32_t(GetLastError());
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return kNotRegularFile;
+  }
   if (append) SetFilePointer(h, 0, nullptr, FILE_END);
   handle = h;
   ++openCount;

@@ -37,6 +37,9 @@ public:
   static constexpr int32_t kEndOfFile = 38;  // ERROR_HANDLE_EOF
   static constexpr int32_t kNameTooLong = 206;  // ERROR_FILENAME_EXCED_RANGE
   static constexpr int32_t kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+  // Code an open returns for a handle that is not a disk file (a pipe, a console, a device such
+  // as NUL): bit 29 marks an application's own code, so no system code has this value.
+  static constexpr int32_t kNotRegularFile = 0x20000001;
 
 private:
   int32_t openCount;

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <exception>
 
+#include "dialog/ControlIds.h"
+#include "dialog/UtilityDialog.h"
 #include "plugin/CallbackScripts.h"
-#include "plugin/DialogSeam.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "plugin/StartupScriptText.h"
@@ -42,7 +43,7 @@ DWORD Korvane::Start() {
     bool registering = false;
     try {
         SavedCursor = GetCursor();
-        HandCursor = LoadCursorA(hInstance, MAKEINTRESOURCEA(106));
+        HandCursor = LoadCursorA(hInstance, MAKEINTRESOURCEA(HandCursorResource));
         if (!StartupScriptExists() && !WriteStartupScript()) {
             // The host unloads the module without calling Stop.
             if (HandCursor) DestroyCursor(HandCursor);
@@ -91,8 +92,9 @@ DWORD Korvane::Control(DWORD parameter) {
         SetFocus(hDialog);
         return 0;
     }
-    if (!CreateUtilityDialogHook) return 0;
-    hDialog = CreateUtilityDialogHook(hInstance, maxInterface ? maxInterface->GetMAXHWnd() : nullptr);
+    // The procedure already runs for the dialog's first messages, before hDialog is stored.
+    hDialog = CreateDialogParamA(hInstance, MAKEINTRESOURCEA(UtilityDialogResource),
+                                 maxInterface ? maxInterface->GetMAXHWnd() : nullptr, UtilityDlgProc, 0);
     if (!hDialog) {
         ShowMessage("Failed to create dialog\nKorvane will not be initialized");
         return 0;

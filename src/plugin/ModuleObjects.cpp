@@ -2,7 +2,6 @@
 // reversed, destroyed): the seven script primitives, the key lists, theUtility (whose
 // constructor already calls the host), theClassDesc, the tag names. The plain state follows;
 // it is zero before anything runs.
-#include "plugin/DialogSeam.h"
 #include "plugin/ModuleState.h"
 #include "registry/Primitives.h"
 
@@ -36,6 +35,5 @@ bool SelectionSyncBusy = false;
 bool ProxyTagBusy = false;
 HCURSOR HandCursor = nullptr;
 HCURSOR SavedCursor = nullptr;
-UtilityDialogCreator CreateUtilityDialogHook = nullptr;
 
 }  // namespace KRV

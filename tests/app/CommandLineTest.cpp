@@ -59,6 +59,17 @@ TEST(CommandLine, HelpWinsWhereverItStands) {
     EXPECT_NE(HelpText().find(UsageLine()), std::string::npos);
 }
 
+TEST(CommandLine, VersionStopsTheParseLikeHelpButNotAfterDoubleDash) {
+    ParseResult r = ParseCommandLine({"a.ms", "--version", "--bogus"});
+    EXPECT_EQ(r.status, ParseResult::Status::Version);
+    r = ParseCommandLine({"--", "--version"});
+    ASSERT_EQ(r.status, ParseResult::Status::Run);
+    ASSERT_EQ(r.options.scripts.size(), 1u);
+    EXPECT_EQ(r.options.scripts[0].value, "--version");
+    EXPECT_EQ(VersionText().rfind("maxhost ", 0), 0u);
+    EXPECT_NE(HelpText().find("--version"), std::string::npos);
+}
+
 struct UsageCase {
     std::vector<std::string> args;
     std::string error;

@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using maxhost_test::ProgramResult;
@@ -113,6 +121,16 @@ TEST_F(Maxhost, UsageErrorNamesTheArgumentAndRunsNothing) {
     EXPECT_NE(r.err.find("usage: maxhost ["), std::string::npos) << r.err;
 }
 
+TEST_F(Maxhost, VersionPrintsOneLineAndStartsNothing) {
+    ProgramResult r = RunProgram(program_, {"--scripts", Scripts(), "--version", "-e", "format \"ran\\n\""}, "",
+                                 root_.string());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("maxhost ", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(Scripts())) << "no start-up folder is made";
+}
+
 TEST_F(Maxhost, PluginFolderThatIsNoFolderIsAnError) {
     ProgramResult r = RunProgram(program_, {"--plugins", (root_ / "nowhere").string(), "--scripts", Scripts()}, "",
                                  root_.string());
@@ -212,5 +230,93 @@ TEST_F(Maxhost, PluginWhoseStartAsksToBeUnloadedIsReportedAndNeverStopped) {
     EXPECT_NE(r.err.find("MaxhostProbe.gup"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(root_ / "scripts" / "probe_written.ms"));
 }
+
+#ifndef _WIN32
+// maxhost started in the background: its output goes to files the test reads while it runs.
+class RunningHost {
+public:
+    RunningHost(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
+                const std::string& input)
+        : out_(dir / "bg.stdout") {
+        std::ofstream(dir / "bg.stdin", std::ios::binary) << input;
+        pid_ = fork();
+        if (pid_ == 0) {
+            int in = open((dir / "bg.stdin").c_str(), O_RDONLY);
+            int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open((dir / "bg.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~RunningHost() {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::string Out() const {
+        std::ifstream in(out_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Polls until the output holds text; false after the seconds given.
+    bool WaitForOutput(const std::string& text, int seconds) const {
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (Out().find(text) != std::string::npos) return true;
+            usleep(50000);
+        }
+        return false;
+    }
+    void Interrupt() const { kill(pid_, SIGINT); }
+    // The exit status, or -1 when the program still runs after the seconds given.
+    int Wait(int seconds) {
+        for (int i = 0; i < seconds * 20; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            usleep(50000);
+        }
+        return -1;
+    }
+
+private:
+    fs::path out_;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+// SIGINT stops the running script as Esc does in the listener: MAXScript's interrupt message, no
+// catch takes it, and the next command-line script and the listener's next entry still run.
+TEST_F(Maxhost, InterruptStopsTheRunningScriptAndTheNextOneRuns) {
+    const std::vector<std::string> common{"--plugins", (root_ / "noplugins").string(), "--scripts", Scripts()};
+    {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"-e", "format \"started\\n\"; try (while true do ()) catch (format \"caught\\n\")",
+                                 "-e", "format \"next script\\n\""});
+        RunningHost host(program_, args, root_, "");
+        ASSERT_TRUE(host.WaitForOutput("started\n", 60)) << host.Out();
+        host.Interrupt();
+        EXPECT_EQ(host.Wait(60), 1) << "the interrupted script counts as failed";
+        EXPECT_EQ(host.Out(), "started\n** interrupted **\nnext script\n");
+    }
+    {
+        std::vector<std::string> args = common;
+        args.push_back("-i");
+        RunningHost host(program_, args, root_,
+                         "format \"looping\\n\"; n = 0; while true do n += 1\nformat \"after: %\\n\" (n > 0)\n");
+        ASSERT_TRUE(host.WaitForOutput("looping\n", 60)) << host.Out();
+        host.Interrupt();
+        EXPECT_EQ(host.Wait(60), 0) << "errors at the listener do not change the status";
+        EXPECT_EQ(host.Out(), "looping\n** interrupted **\nafter: true\nOK\n");
+    }
+}
+#endif
 
 }  // namespace

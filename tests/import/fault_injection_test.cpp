@@ -69,6 +69,32 @@ TEST_P(FaultInjectionTest, EachFailingCallIsRefusedOrGivesASoundMesh)
     EXPECT_GT(built, 0);
 }
 
+// The assembly itself refuses a table whose entries share a block, before it loads a voxel.
+TEST(SharedBlockAssembly, IsRefusedBeforeAnyVoxelIsRead)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("shared.vrmesh");
+    ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(5), FanVoxel(4), FanVoxel(4)}));
+    std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    std::uint64_t tableOffset, second;
+    std::memcpy(&tableOffset, bytes.data() + 4, 8);
+    std::memcpy(&second, bytes.data() + tableOffset + 4 + 36, 8);
+    std::memcpy(bytes.data() + tableOffset + 4 + 2 * 36, &second, 8);  // voxel 2 names voxel 1's block
+    MemoryRawFile file(bytes);
+    VoxelMeshFile reader;
+    ASSERT_EQ(reader.Open(file), 1);
+    const int readsOfTheOpen = file.reads;
+    Mesh mesh;
+    std::int32_t count = -1;
+    std::string error;
+    EXPECT_FALSE(BuildMeshFromVoxels(reader, mesh, &count, nullptr, &error));
+    EXPECT_EQ(error, "voxels 1 and 2 share the block at offset " + std::to_string(second));
+    EXPECT_EQ(file.reads, readsOfTheOpen);
+    EXPECT_EQ(mesh.getNumVerts(), 0);
+    EXPECT_EQ(count, -1);
+    EXPECT_FALSE(file.isOpen);
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, FaultInjectionTest,
                          testing::Values(FaultCase{"failing calls move nothing", false},
                                          FaultCase{"failing calls move half first", true}));

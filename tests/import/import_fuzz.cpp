@@ -13,6 +13,7 @@
 #include "meshfile/VoxelMeshFile.h"
 #include "plugin/HostServices.h"
 #include "support/MemoryRawFile.h"
+#include "support/MeshFileMutator.h"
 
 namespace {
 
@@ -46,6 +47,19 @@ std::vector<std::uint8_t> WrapBlocks(const std::uint8_t* data, std::size_t size)
 }
 
 }  // namespace
+
+// Whole files with generated tables (large, repeated, overlapping entries) behind an odd mode
+// byte, or libFuzzer's own mutations.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed)
+{
+    if (maxSize < 1)
+        return 0;
+    const std::size_t made = meshfuzz::MutateMeshFile(data, size, maxSize, seed, 1);
+    if (made > 5 && std::memcmp(data + 1, "vray", 4) == 0)
+        data[0] |= 1;
+    return made;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

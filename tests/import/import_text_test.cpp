@@ -1,6 +1,7 @@
 // Naming, numbering, colour and statement rules of the imports, free of the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <deque>
 
@@ -88,9 +89,28 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberingCase{{"Chair9"}, "chair", "chair1"},
                     // Proxies and meshes share the numbers: any node name counts.
                     NumberingCase{{"chair1", "chair2"}, "chair", "chair3"},
-                    // A number at the int limit still gives a larger one, no overflow.
-                    NumberingCase{{"chair99999999999"}, "chair", "chair2147483648"},
+                    // Numbers past the int range count exactly: nothing is clamped.
+                    NumberingCase{{"chair99999999999"}, "chair", "chair100000000000"},
+                    NumberingCase{{"chair2147483647"}, "chair", "chair2147483648"},
+                    NumberingCase{{"chair2147483648", "chair2147483647"}, "chair", "chair2147483649"},
+                    NumberingCase{{"chair 0042x", "chair-99999999999"}, "chair", "chair43"},
                     NumberingCase{{"Box01", "7up"}, "", "8"}));
+
+// Each import adds its node before the next one is named: every name must be new, whatever
+// the numbers already in the scene.
+TEST(UniqueNameTest, SuccessiveImportsNeverRepeatAName)
+{
+    const std::string huge(1000, '9');
+    for (const std::string& start : {std::string("chair2147483647"), std::string("chair4294967295"), "chair" + huge}) {
+        std::vector<std::string> scene{start};
+        for (int i = 0; i < 3; ++i) {
+            const std::string next = NextUniqueNodeName("chair", scene);
+            EXPECT_EQ(std::count(scene.begin(), scene.end(), next), 0) << next;
+            scene.push_back(next);
+        }
+    }
+    EXPECT_EQ(NextUniqueNodeName("chair", {"chair" + huge}), "chair1" + std::string(1000, '0'));
+}
 
 TEST(ColorKeyTest, RedrawsTakenColoursAndKeepsComponentsBelowOne)
 {
@@ -141,13 +161,15 @@ TEST(MaterialNameTest, BuiltFromNodeName)
 
 TEST(ProxyStatementTest, CreationStatementsInOrder)
 {
-    const std::vector<std::string> expected{"__tempVal__ = VRayProxy()", "__tempVal__.filename = \"C:\\\\t.vrmesh\"",
-                                            "__tempVal__.display = 1", "__tempval__.name = \"t1\""};
-    EXPECT_EQ(ProxyCreationStatements("\"C:\\\\t.vrmesh\"", std::string("\"t1\"")), expected);
+    EXPECT_STREQ(kClearProxyVariableStatement, "__tempVal__ = undefined");
+    EXPECT_STREQ(kMakeProxyStatement, "__tempVal__ = VRayProxy()");
+    const std::vector<std::string> expected{"__tempVal__.filename = \"C:\\\\t.vrmesh\"", "__tempVal__.display = 1",
+                                            "__tempval__.name = \"t1\""};
+    EXPECT_EQ(ProxySetupStatements("\"C:\\\\t.vrmesh\"", std::string("\"t1\"")), expected);
 
     // Without a unique name the name statement is left out, the rest stays.
-    const std::vector<std::string> unnamed(expected.begin(), expected.begin() + 3);
-    EXPECT_EQ(ProxyCreationStatements("\"C:\\\\t.vrmesh\"", std::nullopt), unnamed);
+    const std::vector<std::string> unnamed(expected.begin(), expected.begin() + 2);
+    EXPECT_EQ(ProxySetupStatements("\"C:\\\\t.vrmesh\"", std::nullopt), unnamed);
 
     EXPECT_EQ(ProxyTagStatement("\"FromVRMeshProxy\"", "\"C:\\\\t.vrmesh1\""),
               "SetUserProp __tempVal__ \"FromVRMeshProxy\" \"C:\\\\t.vrmesh1\"");

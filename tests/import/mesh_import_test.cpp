@@ -3,9 +3,16 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "HostFixture.h"
 #include "ui_automation.h"
 #include "import/MeshImport.h"
+#include "import/ProxyImport.h"
 #include "import/UniqueNodeName.h"
 #include "plugin/ModuleState.h"
 
@@ -206,6 +213,114 @@ TEST_F(MeshImportTest, GeometryVoxelWhoseBlockLiesPastTheEndIsRefused)
                                                    std::to_string(beyond) + " lies past the end of the file (" +
                                                    std::to_string(bytes.size()) + " bytes)"});
 }
+
+// Block offsets of the table of a written file, and the place of entry i's offset.
+std::uint64_t TableOffsetOf(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t tableOffset;
+    std::memcpy(&tableOffset, bytes.data() + 4, 8);
+    return tableOffset;
+}
+
+std::uint64_t BlockOffsetOf(const std::vector<std::uint8_t>& bytes, std::uint32_t voxel)
+{
+    std::uint64_t offset;
+    std::memcpy(&offset, bytes.data() + TableOffsetOf(bytes) + 4 + 36 * voxel, 8);
+    return offset;
+}
+
+// A table whose entries name the same few blocks again and again would join the same geometry
+// once per entry, a mesh many times the size of the file. The table alone shows it.
+TEST_F(MeshImportTest, EntriesThatRepeatABlockAreRefusedNamingBothVoxels)
+{
+    const std::string path = dir.File("repeats.vrmesh");
+    ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(40), FanVoxel(30)}));
+    std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    const std::uint64_t table = TableOffsetOf(bytes);
+    std::vector<std::uint8_t> entry(bytes.begin() + std::ptrdiff_t(table) + 4, bytes.begin() + std::ptrdiff_t(table) + 40);
+    bytes.resize(table + 4);
+    const std::uint32_t entries = 1000;  // voxel 0's entry, then 999 repeats of it
+    std::memcpy(bytes.data() + table, &entries, 4);
+    for (std::uint32_t i = 0; i < entries; ++i)
+        bytes.insert(bytes.end(), entry.begin(), entry.end());
+    WriteWholeFile(path, bytes);
+    EXPECT_FALSE(ImportAsMesh(path.c_str()));
+    EXPECT_TRUE(SceneNodes().empty());
+    EXPECT_TRUE(MeshKeys.empty());
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to load mesh\n" + path +
+                                                   ": voxels 0 and 1 share the block at offset 12"});
+}
+
+// Entries that start apart while a block's channels claim the next block's bytes: each such
+// entry would load the blocks after it again. The import names the two voxels.
+TEST_F(MeshImportTest, BlockThatRunsIntoTheNextIsRefusedNamingBoth)
+{
+    for (const bool headers : {false, true}) {
+        SCOPED_TRACE(headers ? "channel headers" : "channel data");
+        const std::string path = dir.File(headers ? "headers.vrmesh" : "data.vrmesh");
+        ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(4), FanVoxel(3), FanVoxel(3)}));
+        std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+        const std::uint64_t second = BlockOffsetOf(bytes, 1), third = BlockOffsetOf(bytes, 2);
+        if (headers) {
+            // Voxel 0's channel count claims headers over the rest of the file.
+            const std::int32_t channels = std::int32_t((bytes.size() - 12 - 4) / 16);
+            std::memcpy(bytes.data() + 12, &channels, 4);
+        } else {
+            // Voxel 0's vertices (its first channel) grow across voxel 1's block, up to voxel 2's.
+            const std::int32_t vertices = std::int32_t((third - 12 - 4 - 2 * 16 - 2 * 4 - 2 * 12) / 12);
+            std::memcpy(bytes.data() + 12 + 4 + 4, &vertices, 4);
+        }
+        WriteWholeFile(path, bytes);
+        const std::size_t shown = Messages().size();
+        EXPECT_FALSE(ImportAsMesh(path.c_str()));
+        EXPECT_TRUE(SceneNodes().empty());
+        ASSERT_EQ(Messages().size(), shown + 1);
+        EXPECT_EQ(Messages().back(), "Failed to load mesh\n" + path +
+                                         ": voxel 0: its block runs into the block of voxel 1 at offset " +
+                                         std::to_string(second));
+    }
+}
+
+#ifndef _WIN32
+// Interrupts a blocking call after some seconds (SIGALRM without SA_RESTART makes it fail with
+// EINTR), so a regression fails the test instead of holding it forever.
+class InterruptAfter {
+public:
+    explicit InterruptAfter(unsigned seconds)
+    {
+        struct sigaction action = {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGALRM, &action, &saved_);
+        alarm(seconds);
+    }
+    ~InterruptAfter()
+    {
+        alarm(0);
+        sigaction(SIGALRM, &saved_, nullptr);
+    }
+
+private:
+    struct sigaction saved_ = {};
+};
+
+// A named pipe at the picked path would hold either import until some program wrote to it.
+TEST_F(MeshImportTest, PipeAtThePathIsRefusedByBothImportsWithoutWaiting)
+{
+    const std::string path = dir.File("pipe.vrmesh");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    {
+        InterruptAfter guard(20);
+        EXPECT_FALSE(ImportAsMesh(path.c_str()));
+        EXPECT_FALSE(ImportAsProxy(path.c_str()));
+    }
+    EXPECT_TRUE(SceneNodes().empty());
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Failed to load mesh\n" + path + ": cannot open: not a regular file",
+                                                    "Mesh file could not be parsed\n" + path +
+                                                        ": cannot open: not a regular file",
+                                                    "\"" + path + "\" has no preview geometry!"}));
+}
+#endif
 
 TEST_F(MeshImportTest, PathWithALineBreakIsRefusedBeforeANodeIsMade)
 {

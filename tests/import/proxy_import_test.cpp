@@ -8,6 +8,7 @@
 #include "import/ProxyImport.h"
 #include "plugin/ModuleState.h"
 #include "registry/ScriptText.h"
+#include "ui_automation.h"
 #include "vray.h"
 
 namespace KRV {
@@ -35,7 +36,8 @@ TEST_F(ProxyImportTest, SendsTheStatementsInOrderAndTagsTheProxy)
     RecordStatements();
     ASSERT_TRUE(ImportAsProxy(path.c_str()));
     const std::string literal = MaxScriptStringLiteral(path);
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{"__tempVal__ = VRayProxy()", "__tempVal__.filename = " + literal,
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"__tempVal__ = undefined", "__tempVal__ = VRayProxy()",
+                                              "__tempVal__.filename = " + literal,
                                               "__tempVal__.display = 1", "__tempval__.name = \"tree1\"",
                                               "SetUserProp __tempVal__ \"FromVRMeshProxy\" " +
                                                   MaxScriptStringLiteral(path + "1"),
@@ -106,6 +108,26 @@ TEST_F(ProxyImportTest, FileThatIsNoMeshFileShowsBothMessagesInOrder)
     EXPECT_TRUE(SceneNodes().empty());
 }
 
+// V-Ray would read a block once per entry that names it: such a table is refused like a file
+// that cannot be parsed.
+TEST_F(ProxyImportTest, EntriesThatRepeatABlockAreRefusedNamingBothVoxels)
+{
+    const std::string path = WriteTree("repeats.vrmesh", {FanVoxel(4, 0, VOXEL_FLAG_PREVIEW), FanVoxel(3, 0, VOXEL_FLAG_PREVIEW)});
+    std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    std::uint64_t tableOffset;
+    std::memcpy(&tableOffset, bytes.data() + 4, 8);
+    const std::uint64_t first = 12;
+    std::memcpy(bytes.data() + tableOffset + 4 + 36, &first, 8);  // voxel 1 names voxel 0's block
+    WriteWholeFile(path, bytes);
+    RecordStatements();
+    EXPECT_FALSE(ImportAsProxy(path.c_str()));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "Mesh file could not be parsed\n" + path + ": voxels 0 and 1 share the block at offset 12",
+                              "\"" + path + "\" has no preview geometry!"}));
+    EXPECT_TRUE(SceneNodes().empty());
+    EXPECT_TRUE(Recorded().empty());
+}
+
 TEST_F(ProxyImportTest, PreviewCheckStopsAtTheFirstPreviewVoxelAndLoadsNone)
 {
     // Every block is overwritten with rubbish: only the table is read, so that does not matter.
@@ -134,12 +156,54 @@ TEST_F(ProxyImportTest, PathWithALineBreakIsRefusedBeforeAnyStatement)
 }
 #endif
 
-TEST_F(ProxyImportTest, WithoutVRayTheStatementsFailQuietlyAndNothingIsLeft)
+// The path is refused before the file is read: whether or not such a file exists, the reason
+// line speaks of the path, under the import's usual first line.
+TEST_F(ProxyImportTest, PathWithALineBreakGetsThePathsReasonEvenWhenNoSuchFileExists)
+{
+    RecordStatements();
+    std::size_t shown = 0;
+    for (const char* path : {"C:\\meshes\\two\nlines.vrmesh", "C:\\meshes\\cr\rline.vrmesh"}) {
+        EXPECT_FALSE(ImportAsProxy(path));
+        EXPECT_TRUE(Recorded().empty());
+        EXPECT_TRUE(SceneNodes().empty());
+        ASSERT_EQ(Messages().size(), ++shown);
+        EXPECT_EQ(Messages().back(), std::string("Mesh file could not be parsed\n") + path +
+                                     ": this path cannot be used: it holds a line break, which a node tag cannot hold");
+    }
+}
+
+TEST_F(ProxyImportTest, WithoutVRayNoNodeIsReachedTheUserIsToldAndTheAnswerIsFalse)
 {
     const std::string path = WriteTree("tree.vrmesh");
-    maxsdk::vray::SetEnabled(false);
-    EXPECT_TRUE(ImportAsProxy(path.c_str()));
-    EXPECT_TRUE(SceneNodes().empty());
+    RecordStatements();
+    // A node already in __tempVal__: the user's own, or the proxy of an earlier import.
+    for (const char* setup : {"__tempVal__ = Box name:\"Mine\"", "__tempVal__ = VRayProxy name:\"Earlier\""}) {
+        maxsdk::vray::SetEnabled(true);
+        maxsdk::actions::Reset();
+        uiauto::ClearRecords();
+        ASSERT_TRUE(theUtility.ExecuteStringScript(setup)) << setup;
+        ASSERT_EQ(SceneNodes().size(), 1u);
+        INode* held = SceneNodes()[0];
+        const std::string heldName = held->GetName();
+        TSTR heldProps;
+        held->GetUserPropBuffer(heldProps);
+
+        maxsdk::vray::SetEnabled(false);
+        const std::size_t sent = Recorded().size();
+        EXPECT_FALSE(ImportAsProxy(path.c_str())) << setup;
+        const std::vector<std::string> recorded = Recorded();
+        EXPECT_EQ(std::vector<std::string>(recorded.begin() + std::ptrdiff_t(sent), recorded.end()),
+                  (std::vector<std::string>{"__tempVal__ = undefined", "__tempVal__ = VRayProxy()"}))
+            << setup;
+        EXPECT_EQ(SceneNodes(), std::vector<INode*>{held}) << setup;
+        EXPECT_EQ(held->GetName(), heldName) << setup;
+        TSTR props;
+        held->GetUserPropBuffer(props);
+        EXPECT_STREQ(props.data(), heldProps.data()) << setup;
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to create proxy\n" + path +
+                                                       ": the host could not make a VRayProxy (is V-Ray installed?)"})
+            << setup;
+    }
 }
 
 }  // namespace

@@ -94,6 +94,31 @@ TEST(AllocFailTest, TableThatCannotBeAllocatedFailsTheOpen) {
   EXPECT_EQ(reader.GetNumVoxels(), 0);
 }
 
+// Reports a size far beyond the bytes it holds, as a sparse file does.
+class SparseFile : public MemoryRawFile {
+public:
+  SparseFile(std::vector<uint8_t> contents, int64_t size) : MemoryRawFile(std::move(contents)), claimed(size) {}
+  int64_t GetSize() override { return isOpen ? claimed : -1; }
+  int64_t claimed;
+};
+
+// A 5 GiB file of a few real bytes whose count claims 2^32 - 1 voxels: the bytes after the table
+// offset hold at most 149,130,808 entries, so the count is refused before a row is made or an
+// entry read, however much memory there is.
+TEST(AllocFailTest, ACountTheFileCannotHoldIsRefusedWithoutAllocatingOrReading) {
+  SparseFile source(ByteWriter().Header(12).U32(0xFFFFFFFFu).bytes, int64_t(5) << 30);
+  VoxelMeshFile reader;
+  {
+    FailAllocationsFrom guard(1 << 20);
+    EXPECT_EQ(reader.Open(source), 0);
+  }
+  EXPECT_EQ(reader.GetOpenError(), MeshOpenError::TableCutShort);
+  EXPECT_EQ(reader.GetOpenErrorVoxel(), 149130808);
+  EXPECT_EQ(reader.GetOpenErrorText(), "voxel table cut short at voxel 149130808 of 4294967295");
+  EXPECT_EQ(source.bytesRead, 16u);
+  EXPECT_FALSE(source.isOpen);
+}
+
 TEST(AllocFailTest, SaveThatCannotAllocateReportsIt) {
   std::vector<VoxelSpec> specs = SampleVoxels();
   MemoryMesh mesh(specs);

@@ -1,10 +1,20 @@
 // The platform file backend: opens, reads at and past the end, seeks, sizes, blocks, names.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <string>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "meshfile/PlatformRawFile.h"
+#include "meshfile/VoxelMeshFile.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -204,5 +214,74 @@ TEST_F(RawFileTest, FolderIsNotAFileToOpen) {
   EXPECT_NE(OpenRead(f, dir.Path("")), 0);
   EXPECT_EQ(f.GetOpenCount(), 0);
 }
+
+// Runs `open` on a thread of its own and gives its result, or fails the test when it has not
+// returned within a few seconds; `release` must then let it return (it is waiting on a pipe).
+template <class Open, class Release>
+int32_t OpenWithoutWaiting(Open open, Release release) {
+  auto result = std::async(std::launch::async, open);
+  if (result.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return result.get();
+  release();
+  result.wait();
+  ADD_FAILURE() << "the open waited";
+  return -1;
+}
+
+#ifndef _WIN32
+// Only a regular file can hold a mesh: a named pipe would hold a reader's open until some writer
+// came, a device reads forever. Both are refused at once, for reading and for writing.
+TEST_F(RawFileTest, PipesAndDevicesAreRefusedWithoutWaiting) {
+  const std::string pipe = dir.Path("pipe.vrmesh");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Opening the other end lets a waiting open return.
+  auto release = [&] {
+    const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+    if (reader >= 0) close(reader);
+  };
+  for (const std::string& name : {pipe, std::string("/dev/null"), std::string("/dev/zero")}) {
+    for (const bool writing : {false, true}) {
+      SCOPED_TRACE(name + (writing ? " for writing" : " for reading"));
+      PlatformRawFile f;
+      const int32_t code = OpenWithoutWaiting(
+          [&] { return writing ? f.OpenForWriting(name.c_str(), 0) : OpenRead(f, name); }, release);
+      EXPECT_EQ(code, PlatformRawFile::kNotRegularFile);
+      EXPECT_EQ(f.GetOpenCount(), 0);
+    }
+  }
+  EXPECT_EQ(SystemErrorText(PlatformRawFile::kNotRegularFile), "not a regular file");
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << "the pipe is left as it is";
+
+  VoxelMeshFile mesh;
+  EXPECT_EQ(OpenWithoutWaiting([&] { return mesh.Open(pipe.c_str()); }, release), 0);
+  EXPECT_EQ(mesh.GetOpenError(), MeshOpenError::CannotOpen);
+  EXPECT_EQ(mesh.GetOpenErrorText(), "cannot open: not a regular file");
+  // A regular file opened this way still reads as usual (the open cleared its O_NONBLOCK).
+  PlatformRawFile f;
+  ASSERT_EQ(OpenRead(f, ten), 0);
+  char buffer[10];
+  uint32_t transferred = 0;
+  EXPECT_EQ(f.Read(buffer, 10, transferred), 0);
+  EXPECT_EQ(transferred, 10u);
+  f.Close();
+}
+#else
+// A handle that is not a disk file (the NUL device, a console, a pipe) holds no mesh.
+TEST_F(RawFileTest, DevicesAreRefused) {
+  for (const bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "for writing" : "for reading");
+    PlatformRawFile f;
+    const int32_t code = OpenWithoutWaiting(
+        [&] { return writing ? f.OpenForWriting("NUL", 0) : OpenRead(f, "NUL"); }, [] {});
+    EXPECT_EQ(code, PlatformRawFile::kNotRegularFile);
+    EXPECT_EQ(f.GetOpenCount(), 0);
+  }
+  EXPECT_EQ(SystemErrorText(PlatformRawFile::kNotRegularFile), "not a regular file");
+  VoxelMeshFile mesh;
+  EXPECT_EQ(mesh.Open("NUL"), 0);
+  EXPECT_EQ(mesh.GetOpenErrorText(), "cannot open: not a regular file");
+}
+#endif
 
 }  // namespace

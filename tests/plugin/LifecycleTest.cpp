@@ -13,6 +13,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,6 @@
 
 #include "host_actions.h"
 #include "maxscript_host.h"
-#include "plugin/DialogSeam.h"
 #include "plugin/ModuleState.h"
 #include "ui_automation.h"
 
@@ -29,26 +29,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Dialogs made so far: the top-level windows captioned "Korvane Utility" seen by Count.
 int DialogsCreated = 0;
+HWND LastDialog = nullptr;
 
-LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+void CountNewDialog() {
+    if (theUtility.hDialog && theUtility.hDialog != LastDialog) {
+        ++DialogsCreated;
+        LastDialog = theUtility.hDialog;
+    }
 }
 
-HWND CreateTestDialog(HINSTANCE, HWND) {
-    static const ATOM atom = [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = PlainProc;
-        wc.lpszClassName = "KorvaneLifecycleDialog";
-        return RegisterClassA(&wc);
+// A module that holds no dialog resource: the host library itself.
+HINSTANCE ModuleWithoutResources() {
+#ifdef _WIN32
+    return GetModuleHandleA("maxsdk.dll");
+#else
+    static void* const module = [] {
+        Dl_info info{};
+        dladdr(reinterpret_cast<void*>(&GetCOREInterface), &info);
+        return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
     }();
-    (void)atom;
-    ++DialogsCreated;
-    return CreateWindowExA(0, "KorvaneLifecycleDialog", "Korvane Utility", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
-                           nullptr, nullptr);
+    return static_cast<HINSTANCE>(module);
+#endif
 }
-
-HWND FailToCreateDialog(HINSTANCE, HWND) { return nullptr; }
 
 class LifecycleTest : public ::testing::Test {
 protected:
@@ -62,43 +66,48 @@ protected:
         MeshKeys.clear();
         ProxyKeys.clear();
         DialogsCreated = 0;
+        LastDialog = nullptr;
         theUtility.hDialog = nullptr;
+        theUtility.hInstance = GetModuleHandleA(nullptr);  // this program carries the dialog's resources
         theUtility.maxInterface = GetCOREInterface();
     }
     void TearDown() override {
         if (theUtility.hDialog && IsWindow(theUtility.hDialog)) DestroyWindow(theUtility.hDialog);
         theUtility.hDialog = nullptr;
-        CreateUtilityDialogHook = nullptr;
+        theUtility.hInstance = nullptr;
         maxscript::SetOutput(nullptr);
     }
     std::ostringstream listener_;
 };
 
 TEST_F(LifecycleTest, ControlOpensTheDialogOnceAndSweeps) {
-    CreateUtilityDialogHook = CreateTestDialog;
     EXPECT_EQ(theUtility.Control(1), 0u);
     EXPECT_EQ(DialogsCreated, 0) << "a parameter other than 0 does nothing";
 
     ASSERT_TRUE(maxscript::RunString("a = Dummy(); setUserProp a \"FromVRMesh\" \"C:\\\\t.vrmesh1\"\n"
                                      "b = Dummy(); setUserProp b \"FromVRMesh\" \"C:\\\\t.vrmesh1\""));
     EXPECT_EQ(theUtility.Control(0), 1u);
+    CountNewDialog();
     ASSERT_NE(theUtility.hDialog, nullptr);
     EXPECT_TRUE(IsWindowVisible(theUtility.hDialog));
     EXPECT_EQ(MeshKeys.size(), 2u) << "opening the dialog runs the sweep, which refreshes the lists";
 
     EXPECT_EQ(theUtility.Control(0), 0u) << "an open dialog is only focused";
     EXPECT_EQ(theUtility.Control(7), 0u);
+    CountNewDialog();
     EXPECT_EQ(DialogsCreated, 1);
 
-    DestroyWindow(theUtility.hDialog);  // the dialog's own close resets the handle
-    theUtility.hDialog = nullptr;
+    SendMessageA(theUtility.hDialog, WM_CLOSE, 0, 0);  // the dialog's own close resets the handle
+    EXPECT_EQ(theUtility.hDialog, nullptr);
     EXPECT_EQ(theUtility.Control(0), 1u);
+    CountNewDialog();
     EXPECT_EQ(DialogsCreated, 2);
     EXPECT_TRUE(uiauto::MessageBoxes().empty());
 }
 
 TEST_F(LifecycleTest, FailedDialogCreationIsReportedAndLeavesNoHandle) {
-    CreateUtilityDialogHook = FailToCreateDialog;
+    theUtility.hInstance = ModuleWithoutResources();
+    ASSERT_NE(theUtility.hInstance, nullptr);
     EXPECT_EQ(theUtility.Control(0), 0u);
     EXPECT_EQ(theUtility.hDialog, nullptr);
     const auto boxes = uiauto::MessageBoxes();
@@ -110,15 +119,13 @@ TEST_F(LifecycleTest, FailedDialogCreationIsReportedAndLeavesNoHandle) {
 }
 
 TEST_F(LifecycleTest, LaunchPrimitiveGoesThroughControl) {
-    CreateUtilityDialogHook = CreateTestDialog;
     EXPECT_FALSE(maxscript::RunString("launchKorvaneUtility 1"));
-    EXPECT_EQ(DialogsCreated, 0) << "a count error opens nothing";
+    EXPECT_EQ(theUtility.hDialog, nullptr) << "a count error opens nothing";
     EXPECT_TRUE(maxscript::RunString("launchKorvaneUtility()"));
-    EXPECT_EQ(DialogsCreated, 1);
+    EXPECT_NE(theUtility.hDialog, nullptr);
 }
 
 TEST_F(LifecycleTest, StopClosesTheDialogAndCanRunTwice) {
-    CreateUtilityDialogHook = CreateTestDialog;
     ASSERT_EQ(theUtility.Control(0), 1u);
     HWND dialog = theUtility.hDialog;
     theUtility.Stop();

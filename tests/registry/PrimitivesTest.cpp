@@ -38,6 +38,10 @@ TEST_F(PrimitivesTest, EveryPrimitiveReturnsOkAndPutsCurrentInterfaceBack) {
         ASSERT_TRUE(Run(std::string("r = ") + call + "; if r != ok do throw \"not ok\"")) << call << Listener();
         EXPECT_EQ(CurrentInterface, saved) << call;
     }
+    // launchKorvaneUtility() opened the dialog, which would serve the owed refresh at once.
+    ASSERT_NE(theUtility.hDialog, nullptr);
+    DestroyWindow(theUtility.hDialog);
+    EXPECT_EQ(theUtility.hDialog, nullptr);
     CurrentInterface = saved;
     ASSERT_TRUE(Run("korvaneAddFileToProxyList \"C:\\\\p.vrmesh\" (maxOps.getNodeByHandle " +
                     std::to_string(proxy->GetHandle()) + ")"))

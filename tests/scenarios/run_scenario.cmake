@@ -18,6 +18,8 @@
 #   -- launches: 2            run maxhost that many times on the same folder; in both streams
 #                             each launch's output is preceded by a line "=== launch N ==="
 #   -- exit: 1                the exit status every launch must give (default 0)
+#   -- timeout: 30            seconds each launch may take (default 120): a script that never
+#                             ends is stopped and the scenario fails, naming the limit
 # NAME.in, when present, is standard input (the listener reads it with -i); otherwise it is empty.
 # With KORVANE_UPDATE_EXPECTED=1 in the environment the expected files are rewritten instead.
 cmake_minimum_required(VERSION 3.25)
@@ -46,6 +48,7 @@ file(MAKE_DIRECTORY "${run}")
 set(extra_args "")
 set(launches 1)
 set(expected_exit 0)
+set(time_limit 120)
 file(STRINGS "${SCENARIO}" header_lines LIMIT_COUNT 20)
 foreach(line IN LISTS header_lines)
   if(NOT line MATCHES "^[ \t]*--")
@@ -62,6 +65,8 @@ foreach(line IN LISTS header_lines)
     set(launches ${CMAKE_MATCH_1})
   elseif(line MATCHES "^[ \t]*--[ \t]*exit:[ \t]*([0-9]+)[ \t\r]*$")
     set(expected_exit ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^[ \t]*--[ \t]*timeout:[ \t]*([0-9]+)[ \t\r]*$")
+    set(time_limit ${CMAKE_MATCH_1})
   endif()
 endforeach()
 if(launches LESS 1 OR launches GREATER 9)
@@ -150,10 +155,13 @@ foreach(launch RANGE 1 ${launches})
     OUTPUT_VARIABLE out_${launch}
     ERROR_VARIABLE err_${launch}
     RESULT_VARIABLE status
-    TIMEOUT 300)
+    TIMEOUT ${time_limit})
   normalise(out_${launch})
   normalise(err_${launch})
-  if(NOT "${status}" STREQUAL "${expected_exit}")
+  if(NOT status MATCHES "^[0-9]+$")
+    # A launch that ran out of time (or died by a signal) says so instead of a bare status.
+    string(APPEND failures "launch ${launch}: ${status} (time limit ${time_limit} seconds)\n")
+  elseif(NOT "${status}" STREQUAL "${expected_exit}")
     string(APPEND failures "launch ${launch}: exit status ${status}, expected ${expected_exit}\n")
   endif()
 endforeach()

@@ -11,9 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     std::vector<INode*> added;
     if (maxsdk::LoadSceneText(text, "fuzz", &added, &error)) {
-        // What was read must write out and read back.
+        // What was read must write out and read back exactly: the same scene, the same text.
         const std::string saved = maxsdk::SceneToText();
+        maxsdk::actions::New();
         if (!maxsdk::LoadSceneText(saved, "fuzz-saved", nullptr, &error)) __builtin_trap();
+        if (maxsdk::SceneToText() != saved) __builtin_trap();
         maxsdk::actions::New();
         maxsdk::ReleaseUnusedMemory();
     }

@@ -2,8 +2,16 @@
 // would never make. Nothing crashes, JSON stays valid, verify names the first fault.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "json_check.h"
 #include "meshfile/VoxelMeshFile.h"
@@ -302,5 +310,88 @@ TEST(DamagedFiles, BytesAfterTheTableAreIgnored) {
   testmesh::WriteBytes(path, testmesh::File(TwoVoxels()) + "trailing garbage");
   EXPECT_EQ(RunTool({"verify", path}).status, 0);
 }
+
+// Entries naming one block twice: verify says so from the table and fails, info shows it in
+// its header and at the repeating voxel, whose block it does not read again.
+TEST(DamagedFiles, SharedBlocksAreTheProblemVerifyNamesAndInfoShows) {
+  TempDir dir;
+  const std::string path = dir.Path("shared.vrmesh");
+  std::vector<Voxel> voxels = TwoVoxels();
+  voxels.push_back(voxels[0]);
+  voxels[2].offset = 12;  // voxel 2 names voxel 0's block
+  testmesh::WriteBytes(path, testmesh::File(voxels));
+
+  VrmeshRun verify = RunTool({"verify", path});
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_EQ(verify.err, "vrmesh: " + path + ": voxels 0 and 2 share the block at offset 12\n");
+  EXPECT_EQ(verify.out, "");
+
+  VrmeshRun text = RunTool({"info", path});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("voxels: 3\nproblem: voxels 0 and 2 share the block at offset 12\n"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("voxel 2: offset 12, flags 1 (geometry), bbox (0, 0, 0) - (1, 1, 1), 0 channels\n"
+                          "  problem: shares its block at offset 12 with voxel 0\n"),
+            std::string::npos)
+      << text.out;
+  testjson::Value doc = InfoJson(path);
+  EXPECT_EQ(doc["problem"].text, "voxels 0 and 2 share the block at offset 12");
+  ASSERT_EQ(doc["voxels"].items.size(), 3u);
+  EXPECT_EQ(doc["voxels"][0]["channels"].items.size(), 3u);
+  EXPECT_TRUE(doc["voxels"][2]["channels"].items.empty());
+}
+
+// A block whose channel claims bytes past the next block's start overlaps it: the reader loads
+// it only up to there, and verify names both voxels.
+TEST(DamagedFiles, ABlockRunningIntoTheNextIsNamedWithBoth) {
+  TempDir dir;
+  const std::string path = dir.Path("overlap.vrmesh");
+  std::vector<Voxel> voxels = TwoVoxels();
+  const uint64_t second = 12 + testmesh::Block(voxels[0].channels).size();
+  voxels[0].channels[0].numElements += 10;  // 120 bytes more than the whole block holds
+  testmesh::WriteBytes(path, testmesh::File(voxels));
+  VrmeshRun verify = RunTool({"verify", path});
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_EQ(verify.err, "vrmesh: " + path + ": voxel 0: block runs into the block of voxel 1 at offset " +
+                            std::to_string(second) + "\n");
+  VrmeshRun text = RunTool({"info", path});
+  EXPECT_NE(text.out.find("  problem: block runs into the block of voxel 1"), std::string::npos) << text.out;
+  testjson::Value doc = InfoJson(path);
+  EXPECT_FALSE(doc["voxels"][0]["channels"][0]["complete"].boolean);
+
+  // A channel count whose headers would cover the rest of the file: read no further than the
+  // next block either.
+  voxels = TwoVoxels();
+  std::string bytes = testmesh::File(voxels);
+  const uint32_t channels = uint32_t((bytes.size() - 16) / 16);
+  bytes.replace(12, 4, std::string(reinterpret_cast<const char*>(&channels), 4));
+  testmesh::WriteBytes(path, bytes);
+  verify = RunTool({"verify", path});
+  EXPECT_EQ(verify.err, "vrmesh: " + path + ": voxel 0: block runs into the block of voxel 1 at offset " +
+                            std::to_string(second) + "\n");
+}
+
+#ifndef _WIN32
+// A named pipe would hold both commands until some program wrote to it.
+TEST(DamagedFiles, APipeIsRefusedAtOnce) {
+  TempDir dir;
+  const std::string path = dir.Path("pipe.vrmesh");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  for (const char* command : {"info", "verify"}) {
+    SCOPED_TRACE(command);
+    auto run = std::async(std::launch::async, [&] { return RunTool({command, path}); });
+    if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      run.wait();
+      if (writer >= 0) close(writer);
+      ADD_FAILURE() << "the command waited for a writer of the pipe";
+      continue;
+    }
+    const VrmeshRun result = run.get();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "vrmesh: " + path + ": cannot open: not a regular file\n");
+  }
+}
+#endif
 
 }  // namespace

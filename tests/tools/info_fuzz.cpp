@@ -12,6 +12,11 @@
 
 #include "cli.h"
 #include "json_check.h"
+#include "support/MeshFileMutator.h"
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+  return meshfuzz::MutateMeshFile(data, size, maxSize, seed);
+}
 
 namespace {
 

@@ -6,8 +6,17 @@
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "scene_file.h"
 
 namespace {
 
@@ -126,6 +135,42 @@ TEST_F(VRay, ProxyPropertiesAndFilesItCannotPreview) {
     EXPECT_NE(proxy->LoadError(), "");
 }
 
+#ifndef _WIN32
+// A named pipe as a proxy's file, set by a script or named by a scene being opened: the preview
+// read refuses it at once instead of waiting for a writer. SIGALRM (no SA_RESTART) interrupts a
+// blocking open, so a regression fails here rather than holding the test.
+TEST_F(VRay, APipeAsTheProxyFileIsRefusedWithoutWaiting) {
+    const std::string pipe = Temp("vray_pipe.vrmesh");
+    std::remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct sigaction action = {}, saved = {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &saved);
+    alarm(20);
+
+    auto* proxy = static_cast<VRayProxy*>(ip->CreateInstance(GEOMOBJECT_CLASS_ID, VRAYPROXY_CLASS_ID));
+    EXPECT_EQ(proxy->SetProperty("filename", pipe), maxsdk::PropertyStatus::Ok);
+    EXPECT_EQ(proxy->LoadError(), "\"" + pipe + "\": cannot open: not a regular file");
+    ip->CreateObjectNode(proxy);
+    const std::string scene = Temp("vray_pipe_scene.txt");
+    std::string error;
+    ASSERT_TRUE(maxsdk::SaveSceneFile(scene, &error)) << error;
+    std::vector<INode*> added;
+    EXPECT_TRUE(maxsdk::LoadSceneFile(scene, &added, &error)) << error;
+    ASSERT_EQ(added.size(), 1u);
+    auto* opened = dynamic_cast<VRayProxy*>(added[0]->GetObjectRef());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->GetFileName(), pipe);
+    EXPECT_EQ(opened->LoadError(), "\"" + pipe + "\": cannot open: not a regular file");
+
+    alarm(0);
+    sigaction(SIGALRM, &saved, nullptr);
+    std::remove(scene.c_str());
+    std::remove(pipe.c_str());
+}
+#endif
+
 TEST_F(VRay, ExportRefusesWhatItCannotWriteAndSaysWhy) {
     std::string error;
     INode* dummy = ip->CreateObjectNode(static_cast<Object*>(ip->CreateInstance(HELPER_CLASS_ID, Class_ID(DUMMY_CLASS_ID, 0))));
@@ -163,6 +208,77 @@ TEST_F(VRay, BoxesExportAsTheirMesh) {
     MeshVoxel* v = file.GetVoxel(0);
     EXPECT_EQ(v->GetChannel(1)->numElements, 12);
     file.ReleaseVoxel(v);
+}
+
+// Many preview voxels that all hand out one voxel: large totals without large memory.
+class SharedVoxelMesh : public VoxelMesh {
+public:
+    SharedVoxelMesh(int32_t count, MeshBox box) : count_(count), box_(box) {}
+    MeshVoxel voxel;
+
+    int32_t GetNumVoxels() const override { return count_; }
+    MeshBox& GetVoxelBBox(MeshBox& out, int32_t) const override { return out = box_; }
+    uint32_t GetVoxelFlags(int32_t) const override { return VOXEL_FLAG_PREVIEW; }
+    MeshVoxel* GetVoxel(int32_t, uint64_t* loaded) override {
+        if (loaded) *loaded = 0;
+        return &voxel;
+    }
+    void ReleaseVoxel(MeshVoxel*, uint64_t* freed) override {
+        if (freed) *freed = 0;
+    }
+
+private:
+    int32_t count_;
+    MeshBox box_;
+};
+
+TEST_F(VRay, PreviewCountsPastTheHostsRangeAreRefusedAndOddLayoutsHoldNothing) {
+    const MeshBox box{-1, -2, -3, 4, 5, 6};
+    const std::vector<uint8_t> corner(12, 0);   // one vertex at the origin, or face (0, 0, 0)
+    struct Case {
+        const char* what;
+        int32_t voxels;
+        int32_t vertexSize, vertexCount;   // 0: no vertex channel
+        int32_t faceSize, faceCount;
+        int verts, faces;                  // expected totals; -1: refused
+        const char* error;                 // expected in LoadError, "" for none
+    };
+    // 100,000 voxels of 21,475 faces each are 2,147,500,000: just past INT_MAX.
+    const Case cases[] = {
+        {"faces add past INT_MAX", 100000, 0, 0, 12, 21475, -1, -1, "more faces than the host can hold"},
+        {"just inside INT_MAX", 100000, 0, 0, 12, 21474, 0, 2147400000, ""},
+        {"vertex elements of 4 bytes", 3, 4, 9, 12, 1, 0, 3, ""},
+        {"face elements of 4 bytes", 3, 12, 1, 4, 9, 3, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SharedVoxelMesh mesh(c.voxels, box);
+        std::vector<uint8_t> bytes;
+        for (int k = 0; k < std::max(c.vertexCount * c.vertexSize, c.faceCount * c.faceSize) / 12 + 1; ++k)
+            bytes.insert(bytes.end(), corner.begin(), corner.end());
+        if (c.vertexSize) mesh.voxel.AddChannel(0, c.vertexSize, c.vertexCount, bytes.data());
+        if (c.faceSize) mesh.voxel.AddChannel(1, c.faceSize, c.faceCount, bytes.data());
+        VRayProxy proxy;
+        proxy.ReadPreview(mesh, "big.vrmesh");
+        if (c.verts < 0) {
+            EXPECT_EQ(proxy.PreviewVertexCount(), 0) << c.what;
+            EXPECT_EQ(proxy.PreviewFaceCount(), 0) << c.what;
+            EXPECT_TRUE(proxy.PreviewExtent().IsEmpty()) << c.what;
+        } else {
+            EXPECT_EQ(proxy.PreviewVertexCount(), c.verts) << c.what;
+            EXPECT_EQ(proxy.PreviewFaceCount(), c.faces) << c.what;
+        }
+        if (*c.error) {
+            EXPECT_NE(proxy.LoadError().find(c.error), std::string::npos) << c.what << ": " << proxy.LoadError();
+            EXPECT_NE(proxy.LoadError().find("\"big.vrmesh\""), std::string::npos) << proxy.LoadError();
+        } else {
+            EXPECT_EQ(proxy.LoadError(), "") << c.what;
+        }
+        if (c.vertexSize == 4) {
+            // No vertices read from a layout that is not 3 floats: the table's box stands in.
+            EXPECT_EQ(proxy.PreviewExtent().pmin, Point3(-1, -2, -3)) << c.what;
+            EXPECT_EQ(proxy.PreviewExtent().pmax, Point3(4, 5, 6)) << c.what;
+        }
+    }
 }
 
 }  // namespace

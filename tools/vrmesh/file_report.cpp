@@ -1,6 +1,8 @@
 // File walk behind `vrmesh info` and `vrmesh verify`.
 #include "file_report.h"
 
+#include <algorithm>
+
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "stored_block.h"
@@ -44,11 +46,28 @@ void DescribeVoxel(VoxelMeshFile& reader, RawFile& raw, uint64_t fileSize, int32
   reader.GetVoxelBBox(out->bbox, index);
   out->flags = reader.GetVoxelFlags(index);
 
+  // A repeat of an earlier voxel's block is named, not read again: reading every repeat would
+  // cost entries times block size.
+  if (const int32_t owner = reader.GetVoxelBlockOwner(index); owner != index) {
+    out->overlap = "shares its block at offset " + std::to_string(out->offset) + " with voxel " + std::to_string(owner);
+    return;
+  }
+  // The block is read only up to where the next one starts (as the reader loads it), so blocks
+  // that claim the bytes after them cost no more than the file; one that does not fit there
+  // overlaps the next block.
+  const uint64_t end = std::min<uint64_t>(reader.GetVoxelBlockEnd(index), fileSize);
   StoredBlock block;
-  ReadStoredBlock(raw, out->offset, fileSize, &block);
+  ReadStoredBlock(raw, out->offset, end, &block);
   out->countRead = block.countRead;
   out->storedChannels = block.declaredCount;
   out->blockProblem = block.problem;
+  if (!block.problem.empty() && block.declaredCount >= 0 && end < fileSize && out->offset < end) {
+    const int32_t after = reader.GetVoxelAfter(index);
+    out->overlap = "block runs into " +
+                   (after >= 0 ? "the block of voxel " + std::to_string(after) : std::string("the voxel table")) +
+                   " at offset " + std::to_string(end);
+    out->blockProblem.clear();
+  }
 
   MeshVoxel* voxel = reader.GetVoxel(index);
   if (!voxel) {
@@ -105,6 +124,7 @@ bool InspectFile(const std::string& path, const std::function<void(const FileRep
     header->magic = uint32_t(magic[0]) | uint32_t(magic[1]) << 8 | uint32_t(magic[2]) << 16 | uint32_t(magic[3]) << 24;
   header->tableOffset = reader.GetTableOffset();
   header->voxelCount = reader.GetNumVoxels();
+  header->sharedBlock = reader.GetSharedBlockText();
   onHeader(fileReport);
 
   VoxelReport report;

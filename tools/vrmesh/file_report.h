@@ -33,6 +33,9 @@ struct VoxelReport {
   bool countRead = false;        // the block's channel count lies in the file
   int32_t storedChannels = 0;    // channel count stored in the block
   std::string blockProblem;      // what is wrong with the block as stored, empty when sound
+  // The block overlaps another one: it repeats an earlier voxel's block (and is not loaded) or
+  // claims bytes past the next block's start. Empty when it keeps to its own bytes.
+  std::string overlap;
   std::vector<ChannelReport> channels;  // in the reader's order (sorted by id)
 };
 
@@ -41,6 +44,7 @@ struct FileReport {
   uint32_t magic = 0;
   uint64_t tableOffset = 0;
   int32_t voxelCount = 0;
+  std::string sharedBlock;  // two voxels sharing one block (the reader's text), empty for none
 };
 
 // Opens `path`, passes its header to `onHeader`, then calls `visit` for voxel 0, 1, ... holding one voxel at a time;

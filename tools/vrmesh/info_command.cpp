@@ -48,6 +48,7 @@ void WriteTextHeader(std::ostream& out, const std::string& path, const FileRepor
       << "magic: " << MagicText(f.magic) << "\n"
       << "table offset: " << f.tableOffset << "\n"
       << "voxels: " << f.voxelCount << "\n";
+  if (!f.sharedBlock.empty()) out << "problem: " << f.sharedBlock << "\n";
 }
 
 void WriteTextVoxel(std::ostream& out, const VoxelReport& v) {
@@ -69,6 +70,7 @@ void WriteTextVoxel(std::ostream& out, const VoxelReport& v) {
     }
     out << "\n";
   }
+  if (!v.overlap.empty()) out << "  problem: " << v.overlap << "\n";
   if (!v.blockProblem.empty()) out << "  problem: " << v.blockProblem << "\n";
 }
 
@@ -96,6 +98,7 @@ Json JsonVoxel(const VoxelReport& v) {
   j["bbox"] = Json::array({v.bbox.minX, v.bbox.minY, v.bbox.minZ, v.bbox.maxX, v.bbox.maxY, v.bbox.maxZ});
   j["flags"] = v.flags;
   j["storedChannels"] = v.countRead ? Json(v.storedChannels) : Json(nullptr);
+  j["overlap"] = v.overlap.empty() ? Json(nullptr) : Json(v.overlap);
   j["problem"] = v.blockProblem.empty() ? Json(nullptr) : Json(v.blockProblem);
   j["channels"] = Json::array();
   for (const ChannelReport& c : v.channels) j["channels"].push_back(JsonChannel(c));
@@ -111,6 +114,8 @@ void WriteJsonHeader(std::ostream& out, const std::string& path, const FileRepor
   j["magic"] = f.magic;
   j["tableOffset"] = f.tableOffset;
   j["voxelCount"] = f.voxelCount;
+  // Table entries that share one block, found from the table alone.
+  j["problem"] = f.sharedBlock.empty() ? Json(nullptr) : Json(f.sharedBlock);
   std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
   text.pop_back();  // the closing brace
   out << text << ",\"voxels\":[";

@@ -36,7 +36,8 @@ uint32_t LayoutBytes(int32_t elementSize, int32_t numElements);
 // their product does not fit 32 bits: such a channel is never complete, whatever it holds.
 int64_t StoredDataBytes(int32_t elementSize, int32_t numElements);
 
-// Reads the block at `offset` of an open file of `fileSize` bytes. Never fails: what cannot be
+// Reads the block at `offset` of an open file, taking `fileSize` as its end: the file's size, or
+// less to keep the read within the block's own bytes. Never fails: what cannot be
 // read is missing from `out` and described in `out->problem`.
 void ReadStoredBlock(RawFile& file, uint64_t offset, uint64_t fileSize, StoredBlock* out);
 

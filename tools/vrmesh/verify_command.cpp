@@ -13,6 +13,7 @@ namespace {
 // The first fault of one voxel, or empty. Channels first: they name the most specific place.
 std::string FirstFault(const VoxelReport& v) {
   const std::string where = "voxel " + std::to_string(v.index);
+  if (!v.overlap.empty()) return where + ": " + v.overlap;
   for (const ChannelReport& c : v.channels) {
     const std::string channel = where + " channel " + std::to_string(c.id) + ": ";
     if (!c.complete) {
@@ -36,8 +37,13 @@ int VerifyCommand(const std::string& path, bool json, std::ostream& out, std::os
   long long channels = 0;
   int voxels = 0;
   bool opened = InspectFile(
-      path, [&](const FileReport& f) { voxels = f.voxelCount; },
+      path,
+      [&](const FileReport& f) {
+        voxels = f.voxelCount;
+        fault = f.sharedBlock;
+      },
       [&](const VoxelReport& v) {
+        if (!fault.empty()) return false;  // found from the table: no block needs reading
         fault = FirstFault(v);
         channels += static_cast<long long>(v.channels.size());
         return fault.empty();

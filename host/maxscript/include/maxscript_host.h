@@ -59,6 +59,14 @@ void SetMaxArrayItems(std::size_t items);
 // All strings and arrays alive together (default 512 MB).
 void SetMaxScriptMemory(std::size_t bytes);
 
+// The user's interrupt, as Esc in the real listener: the running script stops at its next
+// step with "** interrupted **" (not catchable by try) and the next script or listener entry
+// runs. Async-signal-safe and callable from any thread; an interrupt while no script runs is
+// dropped when the next one starts.
+void RequestInterrupt() noexcept;
+// True while an interrupt waits for a script step to take it (async-signal-safe).
+bool InterruptPending() noexcept;
+
 // The per-user file in which menuMan keeps registered menu contexts and the items added to the
 // viewport quad menus across launches. Default: "maxhost-menus.ini" in the parent folder of the
 // host's start-up scripts folder (GetDir(16)). Empty: keep nothing on disk.

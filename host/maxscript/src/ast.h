@@ -37,6 +37,8 @@ enum class NodeKind {
     Macro,       // name; keys = category, buttonText, ...; kids[0] = body
     MaxCommand,  // params = words
     As,          // kids[0] as name
+    StructDef,   // name; keys = members: (name, default or null, or a FnDef for a member function)
+    Case,        // flag = has a test; kids: test or null, then label, expression pairs (null label: default)
 };
 
 struct Node {

@@ -32,6 +32,13 @@ ArrayValue& wantArray(Value* v) {
     return *a;
 }
 
+// The to: of format and print: a string stream (the listener when not given).
+StringStreamValue& wantStream(Value* v) {
+    auto* s = dynamic_cast<StringStreamValue*>(v);
+    if (!s) throw ConversionError(v, "StringStream");
+    return *s;
+}
+
 // "%" takes the next argument in its format form; "\%" in the literal already became "%".
 Value* format(Interp& in, const CallArgs& a) {
     if (a.positional.empty()) throw ArgCountError("format", 1, 0);
@@ -47,8 +54,8 @@ Value* format(Interp& in, const CallArgs& a) {
         if (out.size() > maxStringBytes()) throw RuntimeError("format: text too long");
     }
     if (Value* to = a.keyword("to")) {
-        (void)to;
-        throw RuntimeError("format: to: streams are not supported");
+        wantStream(to).append(out);
+        return &ok;
     }
     in.write(out);
     return &ok;
@@ -58,13 +65,15 @@ Value* print(Interp& in, const CallArgs& a) {
     wantArgs("print", a, 1);
     std::string out = printed(a.positional[0], true);
     out += "\n";
-    in.write(out);
+    if (Value* to = a.keyword("to")) wantStream(to).append(out);
+    else in.write(out);
     return a.positional[0];
 }
 
 Value* classOf(Interp&, const CallArgs& a) {
     wantArgs("classOf", a, 1);
     Value* v = a.positional[0];
+    if (auto* st = dynamic_cast<StructInstanceValue*>(v)) return &st->structDef();
     if (auto* c = dynamic_cast<ClassValue*>(v)) {
         (void)c;
         return new ClassValue("MAXClass");
@@ -202,6 +211,11 @@ void registerCore(Interp& in) {
     for (const char* cls : {"String", "Integer", "Float", "Name", "Array", "BooleanClass", "UndefinedClass",
                             "OkClass", "MAXScriptFunction", "Primitive", "MAXClass"})
         in.defineBuiltin(cls, ValueRef(new ClassValue(cls)));
+    // The class is its constructor: stringStream "initial text".
+    in.defineBuiltin("StringStream", ValueRef(new ClassValue("StringStream", [](const CallArgs& a) -> Value* {
+        wantArgs("StringStream", a, 1);
+        return new StringStreamValue(wantString(a.positional[0]).str());
+    })));
 }
 
 RegisterBindings registration(registerCore);

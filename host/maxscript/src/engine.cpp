@@ -92,6 +92,8 @@ void DefineStructFunction(const std::string& structName, const std::string& fnNa
     started().defineStructNative(structName, fnName, std::move(fn));
 }
 
+void RequestInterrupt() noexcept { requestInterrupt(); }
+bool InterruptPending() noexcept { return interruptPending(); }
 void SetStepBudget(std::uint64_t steps) { started().setStepBudget(steps); }
 void SetMaxCallDepth(int depth) { started().setMaxCallDepth(depth < 1 ? 1 : depth); }
 void SetMaxStringBytes(std::size_t bytes) { setMaxStringBytes(bytes); }

@@ -178,9 +178,16 @@ struct Eval {
         case NodeKind::DoWhile: return doLoop(in, n);
         case NodeKind::Try: return tryCatch(in, n);
         case NodeKind::FnDef: {
-            ValueRef fn(new FunctionValue(std::shared_ptr<const Node>(in.owner_, &n), in.owner_));
+            // A function made in a block or function keeps the locals it sees there.
+            ValueRef fn(new FunctionValue(std::shared_ptr<const Node>(in.owner_, &n), in.owner_, in.captureHere(),
+                                          in.currentSelf()));
             in.assignVar(lower(n.name), fn);
             return fn;
+        }
+        case NodeKind::StructDef: {
+            ValueRef def(new StructDefValue(std::shared_ptr<const Node>(in.owner_, &n), in.owner_, in.captureHere()));
+            in.assignVar(lower(n.name), def);
+            return def;
         }
         case NodeKind::Decl: return decl(in, n);
         case NodeKind::Return: {
@@ -196,6 +203,7 @@ struct Eval {
             if (!in.maxCommand) throw RuntimeError("max commands are not available");
             return in.maxCommand(in, n.params);
         case NodeKind::As: return convert(in, eval(in, *n.kids[0]), n.name);
+        case NodeKind::Case: return caseExpr(in, n);
         }
         return ValueRef(&undefined);
     }
@@ -232,7 +240,8 @@ struct Eval {
             hold.push_back(eval(in, *k.second));
             args.keywords.emplace_back(k.first, hold.back().get());
         }
-        std::string shown = n.kids[0]->kind == NodeKind::Var || n.kids[0]->kind == NodeKind::Prop ? n.kids[0]->name : "";
+        static const std::string kNoName;
+        const std::string& shown = n.kids[0]->kind == NodeKind::Var || n.kids[0]->kind == NodeKind::Prop ? n.kids[0]->name : kNoName;
         return in.callValue(fn.get(), args, shown);
     }
 
@@ -311,7 +320,8 @@ struct Eval {
 
     // Runs the body once for the loop variable's value; false when `exit` ended the loop.
     static bool iteration(Interp& in, const Node& n, const ValueRef& x, ArrayValue* collected) {
-        in.frames_.back().scopes.back().vars.front().second = x;
+        // A fresh variable each time round, so that a function made in the body keeps its own.
+        in.frames_.back().scopes.back().vars.front().second = std::make_shared<VarCell>(VarCell{x});
         for (auto& k : n.keys)
             if (k.first == "where" && !truth(eval(in, *k.second).get(), "where")) return true;
         try {
@@ -327,7 +337,7 @@ struct Eval {
     static ValueRef forLoop(Interp& in, const Node& n) {
         Ref<ArrayValue> collected(n.flag ? new ArrayValue : nullptr);
         ScopeGuard scope(in);
-        in.frames_.back().scopes.back().vars.emplace_back(lower(n.name), ValueRef(&undefined));
+        in.frames_.back().scopes.back().vars.emplace_back(lower(n.name), std::make_shared<VarCell>(VarCell{ValueRef(&undefined)}));
         if (n.range) {
             ValueRef from = eval(in, *n.kids[1]);
             ValueRef to = eval(in, *n.kids[2]);
@@ -397,6 +407,22 @@ struct Eval {
         return last;
     }
 
+    // The test once, then each label in order until one equals it (without a test: until one is
+    // true); default only when none matched; undefined when nothing did.
+    static ValueRef caseExpr(Interp& in, const Node& n) {
+        ValueRef test = n.flag ? eval(in, *n.kids[0]) : ValueRef(&true_value);
+        const Node* fallback = nullptr;
+        for (std::size_t i = 1; i + 1 < n.kids.size(); i += 2) {
+            if (!n.kids[i]) {
+                fallback = n.kids[i + 1].get();
+                continue;
+            }
+            ValueRef label = eval(in, *n.kids[i]);
+            if (truth(compare(Tok::Equal, test.get(), label.get()).get(), "case")) return eval(in, *n.kids[i + 1]);
+        }
+        return fallback ? eval(in, *fallback) : ValueRef(&undefined);
+    }
+
     static ValueRef tryCatch(Interp& in, const Node& n) {
         // Scopes opened inside the body are closed by their guards while unwinding.
         std::string caught;
@@ -435,6 +461,10 @@ struct Eval {
     static ValueRef convert(Interp& in, const ValueRef& v, const std::string& cls) {
         Value* x = v.get();
         if (cls == "string") return makeString(printed(x, false));
+        if (cls == "stringstream") {
+            if (auto* s = dynamic_cast<StringValue*>(x)) return ValueRef(new StringStreamValue(s->str()));
+            if (dynamic_cast<StringStreamValue*>(x)) return v;
+        }
         if (cls == "name") {
             if (auto* s = dynamic_cast<StringValue*>(x)) return makeName(s->str());
             if (dynamic_cast<NameValue*>(x)) return v;

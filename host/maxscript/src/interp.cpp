@@ -45,6 +45,10 @@ Interp::~Interp() = default;
 // ---- output
 void Interp::write(std::string_view text) {
     chargeSteps(text.size() / 64);
+    writeUncharged(text);
+}
+
+void Interp::writeUncharged(std::string_view text) {
     if (sink_) {
         sink_(text);
     } else {
@@ -53,29 +57,36 @@ void Interp::write(std::string_view text) {
     }
 }
 
+// Not charged: reporting the end of a run must not itself end in a spent budget or interrupt.
 void Interp::report(const std::string& message) {
     lastError_ = message;
-    write(message);
-    write("\n");
+    writeUncharged(message);
+    writeUncharged("\n");
 }
 
 
 // ---- names
-ValueRef* Interp::findLocal(const std::string& name) {
-    auto& scopes = frames_.back().scopes;
-    for (auto s = scopes.rbegin(); s != scopes.rend(); ++s)
+// A frame's own variables: its scopes nearest first, then its instance's members, then what its
+// function captured.
+ValueRef* Interp::findInFrame(Frame& f, const std::string& name) {
+    for (auto s = f.scopes.rbegin(); s != f.scopes.rend(); ++s)
         for (auto& v : s->vars)
-            if (v.first == name) return &v.second;
+            if (v.first == name) return &v.second->v;
+    if (f.self)
+        if (ValueRef* m = static_cast<StructInstanceValue*>(f.self.get())->dataMember(name)) return m;
+    if (f.captures)
+        for (auto& c : *f.captures)
+            if (c.first == name) return &c.second->v;
     return nullptr;
 }
+
+ValueRef* Interp::findLocal(const std::string& name) { return findInFrame(frames_.back(), name); }
 
 // Reads also see the locals of the calling frames up to the start of the run, so that functions
 // defined in a block find each other and the block's variables.
 ValueRef* Interp::findVisible(const std::string& name) {
     for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
-        for (auto s = f->scopes.rbegin(); s != f->scopes.rend(); ++s)
-            for (auto& v : s->vars)
-                if (v.first == name) return &v.second;
+        if (ValueRef* v = findInFrame(*f, name)) return v;
         if (f->run) break;
     }
     return nullptr;
@@ -89,14 +100,31 @@ void Interp::declareLocal(const std::string& name, const ValueRef& v) {
     }
     for (auto& x : scopes.back().vars)
         if (x.first == name) {
-            x.second = v;
+            x.second->v = v;
             return;
         }
-    scopes.back().vars.emplace_back(name, v);
+    scopes.back().vars.emplace_back(name, std::make_shared<VarCell>(VarCell{v}));
+}
+
+std::shared_ptr<const Captures> Interp::captureHere() {
+    Frame& f = frames_.back();
+    if (f.scopes.empty() && !f.captures) return nullptr;
+    auto c = std::make_shared<Captures>();
+    for (auto s = f.scopes.rbegin(); s != f.scopes.rend(); ++s)
+        for (auto v = s->vars.rbegin(); v != s->vars.rend(); ++v) c->push_back(*v);
+    if (f.captures) c->insert(c->end(), f.captures->begin(), f.captures->end());
+    chargeSteps(c->size());
+    return c;
 }
 
 ValueRef Interp::lookup(const std::string& name) {
     if (ValueRef* v = findVisible(name)) return *v;
+    // A member function calls its instance's other member functions by name.
+    for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
+        if (f->self)
+            if (ValueRef m = static_cast<StructInstanceValue*>(f->self.get())->method(name)) return m;
+        if (f->run) break;
+    }
     auto g = globals_.find(name);
     if (g != globals_.end()) return g->second;
     auto s = systemGlobals_.find(name);
@@ -161,7 +189,7 @@ namespace {
 
 // Host and plug-in code may throw anything; inside the script every failure is a MAXScript error.
 template <class F>
-ValueRef guardedNative(const std::string& name, F&& f) {
+ValueRef guardedNative(std::string_view name, F&& f) {
     try {
         return f();
     } catch (MAXScriptException&) {
@@ -177,11 +205,11 @@ ValueRef guardedNative(const std::string& name, F&& f) {
     } catch (MAXException& e) {
         throw RuntimeError(std::string(e.message.data()));
     } catch (std::bad_alloc&) {
-        throw RuntimeError("Out of memory in " + name);
+        throw RuntimeError("Out of memory in " + std::string(name));
     } catch (std::exception& e) {
         throw RuntimeError(std::string(e.what()));
     } catch (...) {
-        throw RuntimeError("Unknown exception in " + name);
+        throw RuntimeError("Unknown exception in " + std::string(name));
     }
 }
 
@@ -192,7 +220,8 @@ ValueRef Interp::callValue(Value* fn, const CallArgs& args, const std::string& s
     auto* o = asObject(fn);
     if (auto* f = dynamic_cast<FunctionValue*>(o)) return callFunction(*f, args);
     if (o && o->isCallable()) {
-        std::string name = shownName.empty() ? o->class_name() : shownName;
+        // The name only shows in an error: a plain string_view, no copy on every call.
+        std::string_view name = shownName.empty() ? std::string_view(o->class_name()) : std::string_view(shownName);
         return guardedNative(name, [&] { return o->call(*this, args); });
     }
     throw TypeError("Call needs function or class, got: " + describe(fn));
@@ -227,12 +256,15 @@ ValueRef Interp::callFunction(FunctionValue& fn, const CallArgs& args) {
             in.owner_ = std::move(savedOwner);
         }
     } guard(*this, fn.owner());
+    frames_.back().captures = fn.captures();
+    frames_.back().self = fn.self();
     Scope& params = frames_.back().scopes.back();
-    for (std::size_t i = 0; i < def.params.size(); ++i) params.vars.emplace_back(lower(def.params[i]), ValueRef(args.positional[i]));
+    for (std::size_t i = 0; i < def.params.size(); ++i)
+        params.vars.emplace_back(lower(def.params[i]), std::make_shared<VarCell>(VarCell{ValueRef(args.positional[i])}));
     for (auto& k : def.keys) {
         Value* given = args.keyword(k.first);
         ValueRef v = given ? ValueRef(given) : k.second ? evalNode(*this, *k.second) : ValueRef(&unsupplied());
-        params.vars.emplace_back(k.first, v);  // after the default ran: it may have added locals
+        params.vars.emplace_back(k.first, std::make_shared<VarCell>(VarCell{v}));  // after the default ran: it may have added locals
     }
     try {
         return evalNode(*this, *def.kids[0]);
@@ -246,11 +278,18 @@ ValueRef Interp::callFunction(FunctionValue& fn, const CallArgs& args) {
 }
 
 ValueRef Interp::callBody(const Node& body, const std::shared_ptr<const void>& owner, const std::string& name) {
+    return callBodyIn(body, owner, nullptr, ValueRef(), name);
+}
+
+ValueRef Interp::callBodyIn(const Node& body, const std::shared_ptr<const void>& owner,
+                            const std::shared_ptr<const Captures>& captures, const ValueRef& self, const std::string& name) {
     if (callDepth_ >= maxCallDepth_) throw RuntimeError("stack overflow");
     auto savedOwner = owner_;
     owner_ = owner;
     frames_.emplace_back();
     frames_.back().scopes.emplace_back();
+    frames_.back().captures = captures;
+    frames_.back().self = self;
     ++callDepth_;
     struct Restore {
         Interp& in;
@@ -279,19 +318,27 @@ bool Interp::runGuarded(const std::function<void()>& body) {
         return false;
     }
     bool outer = runDepth_ == 0;
-    if (outer) restartSteps();
+    if (outer) {
+        restartSteps();
+        clearInterrupt();  // an interrupt while no script ran is for no script
+    }
     ++runDepth_;
     // A nested run starts at top level: its own frame, the caller's locals out of sight.
     frames_.emplace_back();
     frames_.back().run = true;
     auto savedOwner = owner_;
     bool good = true;
+    bool interrupted = false;
     std::string message;
     try {
         body();
     } catch (MAXScriptException& e) {
         good = false;
         message = e.what();
+    } catch (ScriptInterrupt& e) {
+        good = false;
+        message = e.what();
+        interrupted = !outer;
     } catch (ScriptAbort& e) {
         good = false;
         message = e.what();
@@ -317,6 +364,9 @@ bool Interp::runGuarded(const std::function<void()>& body) {
     } else {
         report(message);
     }
+    // A nested run (a callback, a plug-in's statement) returns to C++ code that goes on: the
+    // interrupt stays owed, so the run the user meant stops at its next step too.
+    if (interrupted) requestInterrupt();
     return good;
 }
 
@@ -368,6 +418,8 @@ void Interp::resetSession() {
     lastCaught.clear();
     lastError_.clear();
     ArrayValue::clearAll();
+    StructInstanceValue::clearAll();
+    FunctionValue::clearAllCaptures();
 }
 
 Value* CallArgs::keyword(std::string_view name) const {

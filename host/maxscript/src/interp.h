@@ -25,6 +25,12 @@ private:
     std::string m_;
 };
 
+// The user interrupted the run: ends it as a spent budget does, with MAXScript's own message.
+class ScriptInterrupt : public ScriptAbort {
+public:
+    ScriptInterrupt() : ScriptAbort("** interrupted **") {}
+};
+
 // Control transfers of return, exit and continue (not errors; `try` lets them pass).
 struct ReturnSignal { ValueRef value; };
 struct ExitSignal {};
@@ -53,6 +59,7 @@ public:
 
     // ---- output
     void write(std::string_view text);
+    void writeUncharged(std::string_view text);
     void setSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
     const std::string& lastError() const { return lastError_; }
 
@@ -72,6 +79,13 @@ public:
     ValueRef callPrimitive(Primitive& p, const CallArgs& args);
     // Runs a body (a macro's) in a frame of its own, as a function without parameters.
     ValueRef callBody(const Node& body, const std::shared_ptr<const void>& owner, const std::string& name);
+    // The same with captured variables and a struct instance in sight (a member's default).
+    ValueRef callBodyIn(const Node& body, const std::shared_ptr<const void>& owner,
+                        const std::shared_ptr<const Captures>& captures, const ValueRef& self, const std::string& name);
+    // The variables a definition made here captures: the locals in sight in this frame and what
+    // this frame itself captured. Null at the top level of a run (only globals are in sight).
+    std::shared_ptr<const Captures> captureHere();
+    const ValueRef& currentSelf() const { return frames_.back().self; }
 
     // ---- bounds
     void setStepBudget(std::uint64_t steps) { setStepBudgetLimit(steps); }
@@ -91,8 +105,16 @@ public:
 private:
     friend struct Eval;
     // Deques: frames and scopes are pushed while code holds references to the ones below.
-    struct Scope { std::vector<std::pair<std::string, ValueRef>> vars; };
-    struct Frame { std::deque<Scope> scopes; bool run = false; };
+    struct Scope { std::vector<std::pair<std::string, CellRef>> vars; };
+    // A call's frame: its scopes, what its function captured, and the struct instance of a
+    // member function (its members read and written as variables).
+    struct Frame {
+        std::deque<Scope> scopes;
+        bool run = false;
+        std::shared_ptr<const Captures> captures;
+        ValueRef self;
+    };
+    static ValueRef* findInFrame(Frame& f, const std::string& name);
 
     ValueRef* findLocal(const std::string& name);
     ValueRef* findVisible(const std::string& name);

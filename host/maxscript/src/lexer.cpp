@@ -268,9 +268,9 @@ Token Lexer::lexIdent(Token t) {
 
 // $name, $'quoted name', $ alone (the selection). In the unquoted form '_' also matches a blank
 // (handled by the matcher through kUnderscore); in both forms a backslash escapes.
-Token Lexer::lexPathName(Token t) {
-    ++pos_;
-    std::string pat;
+// One level of a path name: 'quoted text', "...", or unquoted name characters and wildcards.
+// False with the error set for an unterminated quote.
+bool Lexer::lexPathLevel(std::string& pat, bool& quoted, std::string& error) {
     auto addEscaped = [&](char e) {
         switch (e) {
         case 'n': pat += '\n'; break;
@@ -280,9 +280,13 @@ Token Lexer::lexPathName(Token t) {
         }
     };
     if (peek() == '\'') {
+        quoted = true;
         ++pos_;
         for (;;) {
-            if (atEnd()) return error(t, "unterminated path name");
+            if (atEnd()) {
+                error = "unterminated path name";
+                return false;
+            }
             char c = src_[pos_++];
             if (c == '\'') break;
             if (c == '\n') ++line_;
@@ -300,11 +304,12 @@ Token Lexer::lexPathName(Token t) {
                 pat += c;
             }
         }
-        t.kind = Tok::PathName;
-        t.text = std::move(pat);
-        t.integer = 1;  // quoted
-        markSpaceAfter(t);
-        return t;
+        return true;
+    }
+    if (peek() == '.' && peek(1) == '.' && peek(2) == '.') {
+        pos_ += 3;
+        pat += kAnyLevels;
+        return true;
     }
     for (;;) {
         char c = peek();
@@ -318,9 +323,30 @@ Token Lexer::lexPathName(Token t) {
         } else break;
         ++pos_;
     }
+    return true;
+}
+
+// $name, $'name', and hierarchy paths of such levels joined by '/'.
+Token Lexer::lexPathName(Token t) {
+    ++pos_;
+    std::string pat, why;
+    bool quoted = false;
+    int levels = 0;
+    for (;;) {
+        if (!lexPathLevel(pat, quoted, why)) return error(t, why);
+        ++levels;
+        // A '/' continues the path only where a level follows it; otherwise it is a division.
+        const char n = peek(1);
+        if (peek() == '/' && (isIdentChar(n) || n == '_' || n == '*' || n == '?' || n == '\'' || n == '.' || n == '\\')) {
+            ++pos_;
+            pat += kLevelSeparator;
+            continue;
+        }
+        break;
+    }
     t.kind = Tok::PathName;
     t.text = std::move(pat);
-    t.integer = 0;
+    t.integer = quoted && levels == 1 ? 1 : 0;
     markSpaceAfter(t);
     return t;
 }
@@ -339,6 +365,7 @@ Token Lexer::lexOperator(Token t) {
     case ',': t.kind = Tok::Comma; break;
     case ';': t.kind = Tok::Semicolon; break;
     case '.': t.kind = Tok::Dot; break;
+    case ':': t.kind = Tok::Colon; break;
     case '&': t.kind = Tok::Ampersand; break;
     case '^': t.kind = Tok::Caret; break;
     case '+': if (n == '=') two(Tok::PlusAssign); else t.kind = Tok::Plus; break;
@@ -371,6 +398,7 @@ std::string describeToken(const Token& t) {
     case Tok::RBrace: return "}";
     case Tok::Comma: return ",";
     case Tok::Dot: return ".";
+    case Tok::Colon: return ":";
     case Tok::ArrayOpen: return "#(";
     case Tok::Name: return "#" + t.text;
     case Tok::Ident: return t.text;

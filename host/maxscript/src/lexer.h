@@ -8,7 +8,7 @@
 namespace maxscript {
 
 enum class Tok {
-    End, Newline, Semicolon, LParen, RParen, LBracket, RBracket, LBrace, RBrace, Comma, Dot,
+    End, Newline, Semicolon, LParen, RParen, LBracket, RBracket, LBrace, RBrace, Comma, Dot, Colon,
     ArrayOpen,    // #(
     Name,         // #foo: text is the name
     Ident,        // foo (text as written; compare case-insensitively)
@@ -36,6 +36,10 @@ constexpr char kWildStar = '\x01';
 constexpr char kWildOne = '\x02';
 // In an unquoted path name '_' stands for '_' or a blank.
 constexpr char kBlankOrUnderscore = '\x03';
+// Hierarchy paths ($Tree/Branch, $Tree/*, $Tree/...): levels are joined by kLevelSeparator, and
+// a "..." level (any depth) is the one byte kAnyLevels.
+constexpr char kLevelSeparator = '\x04';
+constexpr char kAnyLevels = '\x05';
 
 class Lexer {
 public:
@@ -53,6 +57,7 @@ private:
     Token lexName(Token t);
     Token lexIdent(Token t);
     Token lexPathName(Token t);
+    bool lexPathLevel(std::string& pat, bool& quoted, std::string& error);
     Token lexOperator(Token t);
     Token error(Token t, std::string message);
     void markSpaceAfter(Token& t) const;

@@ -13,7 +13,7 @@ namespace {
 const char* const kReserved[] = {
     "if", "then", "else", "for", "in", "do", "collect", "while", "where", "to", "by", "try",
     "catch", "fn", "function", "mapped", "local", "global", "return", "exit", "continue", "and",
-    "or", "not", "as", "macroscript",
+    "or", "not", "as", "macroscript", "case", "of", "struct",
 };
 
 // Words after "max" that make it the host command statement ("max undo") rather than a call.
@@ -137,6 +137,8 @@ private:
             if (sameName(t.text, "while")) return whileExpr();
             if (sameName(t.text, "do")) return doExpr();
             if (sameName(t.text, "try")) return tryExpr();
+            if (sameName(t.text, "case")) return caseExpr();
+            if (sameName(t.text, "struct")) return structDef();
             if (sameName(t.text, "fn") || sameName(t.text, "function") || sameName(t.text, "mapped")) return fnDef();
             if (sameName(t.text, "local") || sameName(t.text, "global")) return decl();
             if (sameName(t.text, "return")) return returnExpr();
@@ -249,6 +251,86 @@ private:
 
     NodePtr doExpr() { return twoPartExpr(NodeKind::DoWhile, "while"); }
     NodePtr tryExpr() { return twoPartExpr(NodeKind::Try, "catch"); }
+
+    // case [<expr>] of ( <factor>: <expr> ... default: <expr> )
+    NodePtr caseExpr() {
+        auto n = make(NodeKind::Case);
+        take();
+        n->flag = !atWord("of");
+        n->kids.push_back(n->flag ? expr() : nullptr);
+        skipNewlines();
+        expectWord("of");
+        skipNewlines();
+        expect(Tok::LParen, "(");
+        bool haveDefault = false;
+        for (;;) {
+            skipSeparators();
+            if (at(Tok::RParen)) break;
+            NodePtr label;
+            if (at(Tok::Keyword)) {
+                // "name:" lexes as one token: the label is the variable, or default.
+                Token t = take();
+                if (sameName(t.text, "default")) {
+                    if (haveDefault) fail(t, "", "case has more than one default");
+                    haveDefault = true;
+                } else {
+                    label = make(NodeKind::Var);
+                    label->name = lower(t.text);
+                    label = finish(std::move(label));
+                }
+            } else {
+                if (at(Tok::End)) fail(peek(), ")");
+                label = operand();
+                expect(Tok::Colon, ":");
+            }
+            skipNewlines();
+            n->kids.push_back(std::move(label));
+            n->kids.push_back(expr());
+            endOfStatement(Tok::RParen);
+        }
+        take();
+        return finish(std::move(n));
+    }
+
+    // struct <name> ( <member> [= <expr>] | <function definition>, ... )
+    NodePtr structDef() {
+        auto n = make(NodeKind::StructDef);
+        take();
+        if (!at(Tok::Ident) || isReserved(peek().text)) fail(peek(), "<struct name>");
+        n->name = take().text;
+        skipNewlines();
+        expect(Tok::LParen, "(");
+        skipNewlines();
+        while (!at(Tok::RParen)) {
+            std::string member;
+            NodePtr value;
+            if (atWord("fn") || atWord("function") || atWord("mapped")) {
+                value = fnDef();
+                member = lower(value->name);
+            } else {
+                if (!at(Tok::Ident) || isReserved(peek().text)) fail(peek(), "<member name>");
+                member = lower(take().text);
+                if (at(Tok::Assign)) {
+                    take();
+                    skipNewlines();
+                    value = expr();
+                }
+            }
+            for (const auto& m : n->keys)
+                if (m.first == member) fail(peek(), "", "duplicate struct member: " + member);
+            n->keys.emplace_back(member, std::move(value));
+            skipNewlines();
+            if (at(Tok::Comma)) {
+                take();
+                skipNewlines();
+                if (at(Tok::RParen)) fail(peek(), "<member name>");
+            } else if (!at(Tok::RParen)) {
+                fail(peek(), ", or )");
+            }
+        }
+        take();
+        return finish(std::move(n));
+    }
 
     NodePtr fnDef() {
         auto n = make(NodeKind::FnDef);

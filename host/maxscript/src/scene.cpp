@@ -98,6 +98,8 @@ std::vector<INode*> nodesOf(Interp& in, Value* v) {
         std::size_t c = o->count(in);
         for (std::size_t i = 0; i < c; ++i) {
             ValueRef e = o->item(in, i);
+            // A node of a set found earlier may have been deleted since: it is no longer there.
+            if (auto* nv = dynamic_cast<NodeValue*>(e.get()); nv && !nv->live()) continue;
             if (e && !isUndefined(e.get())) out.push_back(wantNode(e.get()));
         }
         return out;
@@ -247,9 +249,8 @@ void registerScene(Interp& in) {
     });
     in.defineNative("delete", [&in](const CallArgs& a) -> Value* {
         want("delete", a, 1);
-        auto nodes = nodesOf(in, a.positional[0]);
-        for (INode* n : nodes) core()->DeleteNode(n, TRUE, FALSE);
-        return makeInt(static_cast<long long>(nodes.size())).detach();
+        // As the host's own delete: one undo entry that brings the nodes back.
+        return makeInt(static_cast<long long>(maxsdk::actions::DeleteNodes(nodesOf(in, a.positional[0])))).detach();
     });
     in.defineNative("isDeleted", [](const CallArgs& a) -> Value* {
         want("isDeleted", a, 1);

@@ -147,6 +147,14 @@ ValueRef NodeValue::getProperty(Interp&, const std::string& name) {
     if (name == "material") return n->GetMtl() ? ValueRef(new MaterialValue(n->GetMtl())) : ValueRef(&undefined);
     if (name == "pos" || name == "position") return ValueRef(new Point3Value(n->GetNodeTM(0).GetTrans()));
     if (name == "isselected") return boolValue(n->Selected() != 0);
+    if (name == "mesh" || name == "numverts" || name == "numfaces") {
+        Mesh scratch;
+        if (const Mesh* m = maxsdk::ReadObjectMesh(n->GetObjectRef(), scratch)) {
+            if (name == "numverts") return makeInt(m->getNumVerts());
+            if (name == "numfaces") return makeInt(m->getNumFaces());
+            return ValueRef(new TriMeshValue(n->GetHandle()));
+        }
+    }
     if (Object* obj = n->GetObjectRef()) {
         maxsdk::PropertyValue pv;
         if (obj->GetProperty(name.c_str(), pv) == maxsdk::PropertyStatus::Ok) return fromProperty(pv);
@@ -193,6 +201,26 @@ bool NodeValue::setProperty(Interp&, const std::string& name, const ValueRef& v)
     if (!obj) return false;
     setHostProperty(obj, name, v, this);
     return true;
+}
+
+// ---- meshes
+const Mesh& meshOf(Value* v, Mesh& scratch) {
+    INode* n = nullptr;
+    if (auto* node = dynamic_cast<NodeValue*>(v)) n = node->need();
+    else if (auto* tri = dynamic_cast<TriMeshValue*>(v)) {
+        n = GetCOREInterface() ? GetCOREInterface()->GetINodeByHandle(tri->handle()) : nullptr;
+        if (!n || n->IsDeleted()) throw RuntimeError("Attempt to access deleted scene object");
+    }
+    const Mesh* m = n ? maxsdk::ReadObjectMesh(n->GetObjectRef(), scratch) : nullptr;
+    if (!m) throw ConversionError(v, "Mesh");
+    return *m;
+}
+
+ValueRef TriMeshValue::getProperty(Interp&, const std::string& name) {
+    if (name != "numverts" && name != "numfaces") return nullptr;
+    Mesh scratch;
+    const Mesh& m = meshOf(this, scratch);
+    return makeInt(name == "numverts" ? m.getNumVerts() : m.getNumFaces());
 }
 
 ValueRef InodeValue::getProperty(Interp&, const std::string& name) {

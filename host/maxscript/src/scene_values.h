@@ -14,6 +14,8 @@ namespace maxscript {
 class NodeValue final : public ScriptValue {
 public:
     explicit NodeValue(INode* n) : handle_(n->GetHandle()) {}
+    // A node by its handle, also one deleted meanwhile (which then reads as deleted).
+    static NodeValue* ofHandle(ULONG handle) { return new NodeValue(handle, 0); }
     const char* class_name() const override;
     INode* to_node() override;
     ValueRef getProperty(Interp& in, const std::string& name) override;
@@ -24,6 +26,7 @@ public:
     INode* need() const;   // throws when deleted
 
 private:
+    NodeValue(ULONG handle, int) : handle_(handle) {}
     ULONG handle_;
 };
 
@@ -52,6 +55,23 @@ public:
 
 private:
     bool selection_;
+};
+
+// The nodes a hierarchy path with wildcards or "..." names ($Tree/*, $Tree/...), found when the
+// path was evaluated, in scene order; nodes deleted since read as deleted.
+class PathSetValue final : public ScriptValue {
+public:
+    PathSetValue(std::string shown, std::vector<ULONG> handles) : shown_(std::move(shown)), handles_(std::move(handles)) {}
+    const char* class_name() const override { return "ObjectSet"; }
+    bool isCollection() const override { return true; }
+    std::size_t count(Interp&) override { return handles_.size(); }
+    ValueRef item(Interp& in, std::size_t i) override;
+    ValueRef getProperty(Interp& in, const std::string& name) override;
+    void printTo(std::string& out, bool, int) const override { out += shown_; }
+
+private:
+    std::string shown_;
+    std::vector<ULONG> handles_;
 };
 
 class MaterialValue final : public ScriptValue {
@@ -111,6 +131,28 @@ public:
 private:
     Point3 p_;
 };
+
+// node.mesh: the node's triangle mesh, read through the node at each use rather than copied, so
+// that walking a mesh of millions of faces costs nothing per call.
+class TriMeshValue final : public ScriptValue {
+public:
+    explicit TriMeshValue(ULONG handle) : handle_(handle) {}
+    const char* class_name() const override { return "TriMesh"; }
+    ValueRef getProperty(Interp& in, const std::string& name) override;
+    void printTo(std::string& out, bool, int) const override { out += "TriMesh"; }
+    bool equals(Value* other) const override {
+        auto* m = dynamic_cast<TriMeshValue*>(other);
+        return m && m->handle_ == handle_;
+    }
+    ULONG handle() const { return handle_; }
+
+private:
+    ULONG handle_;
+};
+
+// The mesh of a node (editable mesh or Box) or of a TriMesh value, for reading; scratch holds a
+// mesh the object builds on demand. A conversion error to Mesh for anything else.
+const Mesh& meshOf(Value* v, Mesh& scratch);
 
 INode* wantNode(Value* v);
 Interface* core();  // the host interface; an error when there is none

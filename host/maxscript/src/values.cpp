@@ -2,6 +2,9 @@
 // singletons and the memory bound.
 #include "values.h"
 
+#include <algorithm>
+#include <set>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -46,7 +49,22 @@ std::uint64_t g_steps = 0;
 std::uint64_t g_budget = 0;
 }  // namespace
 
+namespace {
+// Set from a signal handler or another thread (the console's control handler): lock-free, so
+// setting it is async-signal-safe.
+std::atomic<bool> g_interrupt{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+}  // namespace
+
+void requestInterrupt() noexcept { g_interrupt.store(true, std::memory_order_relaxed); }
+bool interruptPending() noexcept { return g_interrupt.load(std::memory_order_relaxed); }
+void clearInterrupt() noexcept { g_interrupt.store(false, std::memory_order_relaxed); }
+
 void chargeSteps(std::uint64_t steps) {
+    if (g_interrupt.load(std::memory_order_relaxed)) {
+        clearInterrupt();
+        throw ScriptInterrupt();
+    }
     if (steps == 0) return;
     g_steps += steps;
     if (g_budget && g_steps > g_budget) throw ScriptAbort("-- Runtime error: script step limit exceeded");
@@ -126,6 +144,27 @@ bool StringValue::equals(Value* other) const {
     auto* s = dynamic_cast<StringValue*>(other);
     return s && s->s_ == s_;  // string comparison is case-sensitive, as in MAXScript
 }
+StringStreamValue::StringStreamValue(std::string s) : s_(std::move(s)) {
+    if (s_.size() > g_maxString) throw RuntimeError("String too long (" + std::to_string(s_.size()) + " bytes)");
+    chargeBytes(s_.size() + 32);
+}
+StringStreamValue::~StringStreamValue() { refundBytes(s_.size() + 32); }
+void StringStreamValue::append(std::string_view text) {
+    if (text.size() > g_maxString - std::min(g_maxString, s_.size()))
+        throw RuntimeError("String too long (" + std::to_string(s_.size() + text.size()) + " bytes)");
+    chargeBytes(text.size());
+    s_.append(text);
+}
+void StringStreamValue::printTo(std::string& out, bool quoted, int) const {
+    if (!quoted) {
+        out += s_;
+        return;
+    }
+    out += "StringStream:\"";
+    out += s_;
+    out += '"';
+}
+
 void NameValue::printTo(std::string& out, bool quoted, int) const {
     if (quoted) out += '#';
     out += s_;
@@ -222,6 +261,37 @@ void ArrayValue::printTo(std::string& out, bool, int depth) const {
 }
 
 // ---- functions and structs
+namespace {
+std::set<FunctionValue*>& capturingFunctions() {
+    static auto* s = new std::set<FunctionValue*>;
+    return *s;
+}
+}  // namespace
+
+FunctionValue::FunctionValue(std::shared_ptr<const Node> def, std::shared_ptr<const void> owner,
+                             std::shared_ptr<const Captures> captures, ValueRef self)
+    : def_(std::move(def)), owner_(std::move(owner)), captures_(std::move(captures)), self_(std::move(self)) {
+    if (captures_ || self_) capturingFunctions().insert(this);
+}
+
+FunctionValue::~FunctionValue() { capturingFunctions().erase(this); }
+
+void FunctionValue::clearAllCaptures() {
+    // Dropping captures frees values, which may free other functions: work on a kept copy.
+    std::vector<Ref<FunctionValue>> keep(capturingFunctions().begin(), capturingFunctions().end());
+    std::vector<std::shared_ptr<const Captures>> dropped;
+    std::vector<ValueRef> selves;
+    for (auto& f : keep) {
+        dropped.push_back(std::move(f->captures_));
+        selves.push_back(std::move(f->self_));
+        f->captures_.reset();
+    }
+    // The captured cells themselves may hold functions whose captures point back: empty them.
+    for (auto& c : dropped)
+        if (c)
+            for (auto& cell : *c) cell.second->v = ValueRef(&undefined);
+}
+
 void FunctionValue::printTo(std::string& out, bool, int) const { out += def_->name + "()"; }
 
 ValueRef NativeFunctionValue::call(Interp&, const CallArgs& args) {

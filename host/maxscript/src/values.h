@@ -114,6 +114,21 @@ private:
     std::string s_;
 };
 
+// A string stream: what format and print write to with to:. Its bytes count against the
+// memory bound and its size against the string bound, as a string's do.
+class StringStreamValue final : public ScriptValue {
+public:
+    explicit StringStreamValue(std::string s);
+    ~StringStreamValue() override;
+    const char* class_name() const override { return "StringStream"; }
+    void printTo(std::string& out, bool quoted, int) const override;
+    void append(std::string_view text);
+    const std::string& str() const { return s_; }
+
+private:
+    std::string s_;
+};
+
 class NameValue final : public ScriptValue {
 public:
     explicit NameValue(std::string s) : s_(std::move(s)) {}
@@ -150,21 +165,91 @@ private:
     ArrayValue* next_ = nullptr;
 };
 
-// A function written in MAXScript.
+// A local variable's storage, shared by its block and every function that captured it, so a
+// function made in a block still reads and writes the block's variables after the block ended.
+struct VarCell {
+    ValueRef v;
+};
+using CellRef = std::shared_ptr<VarCell>;
+// The variables a definition saw where it was made, nearest first.
+using Captures = std::vector<std::pair<std::string, CellRef>>;
+
+class StructInstanceValue;
+
+// A function written in MAXScript: its definition, the locals it captured, and for a struct's
+// member function the instance whose members it reads and writes.
 class FunctionValue final : public ScriptValue {
 public:
-    FunctionValue(std::shared_ptr<const Node> def, std::shared_ptr<const void> owner)
-        : def_(std::move(def)), owner_(std::move(owner)) {}
+    FunctionValue(std::shared_ptr<const Node> def, std::shared_ptr<const void> owner,
+                  std::shared_ptr<const Captures> captures = nullptr, ValueRef self = ValueRef());
+    ~FunctionValue() override;
     const char* class_name() const override { return "MAXScriptFunction"; }
     bool isCallable() const override { return true; }
     ValueRef call(Interp& in, const CallArgs& args) override;
     void printTo(std::string& out, bool, int) const override;
     const Node& def() const { return *def_; }
     const std::shared_ptr<const void>& owner() const { return owner_; }
+    const std::shared_ptr<const Captures>& captures() const { return captures_; }
+    const ValueRef& self() const { return self_; }
+    // A function kept in a variable it captured is a cycle: Reset breaks every such cycle by
+    // dropping what the live functions captured.
+    static void clearAllCaptures();
 
 private:
     std::shared_ptr<const Node> def_;
     std::shared_ptr<const void> owner_;  // keeps the syntax tree the definition lives in
+    std::shared_ptr<const Captures> captures_;
+    ValueRef self_;
+};
+
+// struct Name (member, member = default, fn f = ...): a constructor. Positional arguments fill
+// the data members in order, keywords by name; the rest take their defaults (or undefined).
+class StructDefValue final : public ScriptValue {
+public:
+    StructDefValue(std::shared_ptr<const Node> def, std::shared_ptr<const void> owner,
+                   std::shared_ptr<const Captures> captures);
+    const char* class_name() const override { return "StructDef"; }
+    bool isCallable() const override { return true; }
+    ValueRef call(Interp& in, const CallArgs& args) override;
+    void printTo(std::string& out, bool, int) const override;
+    const Node& def() const { return *def_; }
+    const std::string& name() const;
+    const std::shared_ptr<const void>& owner() const { return owner_; }
+    const std::shared_ptr<const Captures>& captures() const { return captures_; }
+
+private:
+    std::shared_ptr<const Node> def_;
+    std::shared_ptr<const void> owner_;
+    std::shared_ptr<const Captures> captures_;
+};
+
+// An instance of a struct. Member functions are made bound to the instance when read, so the
+// instance holds no reference to itself through them. Live instances are listed so that Reset
+// can break cycles made through data members.
+class StructInstanceValue final : public ScriptValue {
+public:
+    explicit StructInstanceValue(Ref<StructDefValue> def);
+    ~StructInstanceValue() override;
+    const char* class_name() const override;
+    ValueRef getProperty(Interp& in, const std::string& name) override;
+    bool setProperty(Interp& in, const std::string& name, const ValueRef& v) override;
+    void printTo(std::string& out, bool quoted, int depth) const override;
+    StructDefValue& structDef() const { return *def_; }
+    // The data member's storage (null for none and for a member function).
+    ValueRef* dataMember(const std::string& lowerName);
+    // A member function bound to this instance, or null.
+    ValueRef method(const std::string& lowerName);
+    static void clearAll();
+
+private:
+    struct Member {
+        std::string name;
+        ValueRef value;
+        const Node* fn = nullptr;  // a member function not overwritten by data
+    };
+    friend class StructDefValue;
+    Ref<StructDefValue> def_;
+    std::vector<Member> members_;
 };
 
 // A function with a C++ body defined by the host.
@@ -254,6 +339,11 @@ Primitive* findPrimitive(const std::string& lowerName);
 void chargeSteps(std::uint64_t steps);
 void setStepBudgetLimit(std::uint64_t budget);  // 0: no bound
 void restartSteps();
+// The user's interrupt (Esc in the real listener, SIGINT in maxhost): the next step of the
+// running script ends the whole top-level run with ScriptInterrupt.
+void requestInterrupt() noexcept;
+bool interruptPending() noexcept;
+void clearInterrupt() noexcept;
 
 // Memory bound of strings and arrays, counted over every live value.
 void chargeBytes(std::size_t bytes);

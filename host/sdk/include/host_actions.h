@@ -2,6 +2,7 @@
 // Each broadcasts its event synchronously to the ScriptEngine (name without '#').
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@ void New();     // empties the scene: #systemPostNew
 void Reset();   // empties the scene, renderers back to the default: #systemPostReset
 
 // The host's delete command on the selection: #selectedNodesPostDelete (nothing when the
-// selection is empty).
+// selection is empty). One undo entry "Delete".
 void DeleteSelection();
+// Deletes the nodes (MAXScript's delete) as one undo entry "Delete", which brings them back with
+// their user properties, parents, children and selection; no event. Returns how many were live.
+std::size_t DeleteNodes(const std::vector<INode*>& nodes);
 
 // A click in a viewport: the selection becomes nodes (#selectionSetChanged when it changed).
 void SelectNodes(const std::vector<INode*>& nodes);

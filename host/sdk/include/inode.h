@@ -20,7 +20,8 @@ public:
     Object* GetObjectRef() const { return object_; }
     void SetObjectRef(Object* obj) { object_ = obj; }
 
-    // World transform at time t (the stand-in has no animation).
+    // World transform at time t (the stand-in has no animation). Kept per node until its own or
+    // an ancestor's transform or link changes, so a walk over the scene costs one product per node.
     Matrix3 GetNodeTM(TimeValue t, void* valid = nullptr) const;
     void SetNodeTM(TimeValue t, const Matrix3& tm);
 
@@ -61,4 +62,6 @@ private:
     std::vector<INode*> children_;
     TSTR props_;
     bool deleted_ = false;
+    mutable Matrix3 world_;            // GetNodeTM's answer while worldValid_; a valid node
+    mutable bool worldValid_ = false;  // always has a valid parent
 };

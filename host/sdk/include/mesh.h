@@ -36,6 +36,8 @@ public:
     Mesh();
     Mesh(const Mesh& o);
     Mesh& operator=(const Mesh& o);
+    Mesh(Mesh&& o) noexcept;             // o is left empty
+    Mesh& operator=(Mesh&& o) noexcept;
     ~Mesh();
 
     // Resize to count elements; with keep the first min(old, count) survive, new ones are zero.

@@ -35,4 +35,7 @@ public:
 namespace maxsdk {
 // The triangle mesh an object renders as, for exporters: true for TriObject and Box.
 bool GetObjectMesh(Object* obj, Mesh& out);
+// The same mesh for reading without a copy: the editable mesh's own, or a Box's built into
+// scratch (a fixed 8 vertices). Null for objects without a triangle mesh.
+const Mesh* ReadObjectMesh(Object* obj, Mesh& scratch);
 }  // namespace maxsdk

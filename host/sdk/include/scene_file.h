@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class INode;
@@ -19,5 +20,10 @@ bool LoadSceneFile(const std::string& path, std::vector<INode*>* added, std::str
 bool LoadSceneText(const std::string& text, const std::string& source, std::vector<INode*>* added,
                    std::string* error);
 std::string SceneToText();
+
+// Ours: replaces the file at path with bytes whole, or leaves it as it was. The bytes go to a
+// new file made exclusively in the same folder under a unique name (never an existing file or
+// a link), flushed to disk, then renamed over path. False with the reason otherwise.
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* reason);
 
 }  // namespace maxsdk

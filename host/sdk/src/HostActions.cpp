@@ -79,7 +79,7 @@ void Reset() {
 void DeleteSelection() {
     std::vector<INode*> doomed = State().selection;
     if (doomed.empty()) return;
-    for (INode* n : doomed) GetCOREInterface()->DeleteNode(n);
+    DeleteNodes(doomed);
     BroadcastHostEvent("selectedNodesPostDelete");
 }
 

@@ -48,6 +48,9 @@ HostState& State();
 INode* NewNode();
 Animatable* Adopt(std::unique_ptr<Animatable> obj);   // the host takes ownership
 void LinkUnder(INode* parent, INode* child);
+// Every change of a node's local transform or parent calls this: the cached world transforms
+// of the node and everything under it lapse.
+void WorldChanged(INode* n);
 void Unlink(INode* child);
 std::string DefaultNodeName(Object* obj);
 // Removes every node under the root and the material library; no event.
@@ -60,9 +63,14 @@ bool ReplaceSelection(const std::vector<INode*>& nodes);
 
 // Friend access to INode's private fields for the host's own code.
 struct SceneAccess {
+    static bool& WorldValid(INode* n) { return n->worldValid_; }
     static ULONG& Handle(INode* n) { return n->handle_; }
     static TSTR& Name(INode* n) { return n->name_; }
-    static Matrix3& Local(INode* n) { return n->local_; }
+    static const Matrix3& Local(INode* n) { return n->local_; }
+    static void SetLocal(INode* n, const Matrix3& tm) {
+        n->local_ = tm;
+        maxsdk::WorldChanged(n);
+    }
     static INode*& Parent(INode* n) { return n->parent_; }
     static std::vector<INode*>& Children(INode* n) { return n->children_; }
     static TSTR& Props(INode* n) { return n->props_; }

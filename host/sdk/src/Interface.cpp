@@ -47,6 +47,7 @@ Animatable* Adopt(std::unique_ptr<Animatable> obj) {
 void LinkUnder(INode* parent, INode* child) {
     SceneAccess::Parent(child) = parent;
     SceneAccess::Children(parent).push_back(child);
+    WorldChanged(child);
 }
 
 void Unlink(INode* child) {
@@ -56,6 +57,7 @@ void Unlink(INode* child) {
     auto it = std::find(kids.begin(), kids.end(), child);
     if (it != kids.end()) kids.erase(it);
     SceneAccess::Parent(child) = nullptr;
+    WorldChanged(child);
 }
 
 std::string DefaultNodeName(Object* obj) {
@@ -98,6 +100,7 @@ void MarkDeleted(INode* top) {
         kids.clear();
         SceneAccess::Parent(n) = nullptr;
         SceneAccess::Deleted(n) = true;
+        SceneAccess::WorldValid(n) = false;
     }
 }
 

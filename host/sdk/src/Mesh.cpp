@@ -37,6 +37,25 @@ Mesh& Mesh::operator=(const Mesh& o) {
     return *this;
 }
 
+Mesh::Mesh(Mesh&& o) noexcept
+    : numVerts(o.numVerts), numFaces(o.numFaces), vertStore_(std::move(o.vertStore_)),
+      faceStore_(std::move(o.faceStore_)) {
+    relink();
+    o.FreeAll();
+}
+
+Mesh& Mesh::operator=(Mesh&& o) noexcept {
+    if (this != &o) {
+        vertStore_ = std::move(o.vertStore_);
+        faceStore_ = std::move(o.faceStore_);
+        numVerts = o.numVerts;
+        numFaces = o.numFaces;
+        relink();
+        o.FreeAll();
+    }
+    return *this;
+}
+
 void Mesh::relink() {
     verts = vertStore_.capacity() ? vertStore_.data() : nullptr;
     faces = faceStore_.capacity() ? faceStore_.data() : nullptr;

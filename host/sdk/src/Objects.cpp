@@ -72,4 +72,13 @@ bool GetObjectMesh(Object* obj, Mesh& out) {
     return false;
 }
 
+const Mesh* ReadObjectMesh(Object* obj, Mesh& scratch) {
+    if (auto* tri = dynamic_cast<TriObject*>(obj)) return &tri->mesh;
+    if (auto* box = dynamic_cast<BoxObject*>(obj)) {
+        box->BuildMesh(scratch);
+        return &scratch;
+    }
+    return nullptr;
+}
+
 }  // namespace maxsdk

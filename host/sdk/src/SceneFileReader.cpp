@@ -5,10 +5,14 @@
 #include "objects.h"
 #include "scene_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -16,8 +20,15 @@ namespace maxsdk {
 
 namespace {
 
-constexpr std::size_t kMaxFileBytes = 256u << 20;
-constexpr int kMaxDepth = 256;
+using scenetext::kMaxFileBytes;
+
+// The shortest line the writer makes for one element: "v 0 0 0", "f 0 0 0 0 0", "slot 0 0 """
+// and a line end. Element counts are bounded by the bytes left for such lines as well as by the
+// lines left, so a count allocates no more than a small multiple of the text it stands for.
+constexpr std::size_t kMinVertexLine = 8;
+constexpr std::size_t kMinFaceLine = 12;
+constexpr std::size_t kMinSlotLine = 12;
+constexpr long long kFreeSlots = 1000;   // slots a file may declare beyond those its size pays for
 
 struct ParseError {
     int line;
@@ -35,14 +46,13 @@ struct MtlDesc {
 
 struct NodeDesc {
     int line = 0;
-    int parent = 0;
-    int depth = 1;
+    int id = 0;
+    long long parentIndex = -1;   // in Parser::nodes; -1: under the root
     std::string name;
     Matrix3 tm;
     std::string cls;
     std::vector<std::pair<std::string, PropertyValue>> props;
-    bool hasMesh = false;
-    Mesh mesh;
+    std::unique_ptr<Mesh> mesh;   // only for nodes that hold one
     int mtl = 0;
     std::string userprops;
 };
@@ -82,12 +92,9 @@ public:
         return v;
     }
     float Real(const char* what) {
-        // from_chars: the same in every locale.
         const std::string w = Word(what);
         float v = 0;
-        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-        if (ec != std::errc() || end != w.data() + w.size() || !std::isfinite(v))
-            Fail(std::string("bad ") + what + " \"" + w + "\"");
+        if (!scenetext::ParseNumber(w, v)) Fail(std::string("bad ") + what + " \"" + w + "\"");
         return v;
     }
     std::string Text(const char* what) {
@@ -130,28 +137,25 @@ private:
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) {
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) end = text.size();
-            std::string_view line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            lines_.push_back(line);
-            start = end + 1;
-        }
+    // Lines are found as they are read, one at a time: nothing is kept per line, so a file of
+    // many short lines costs no more than its text.
+    explicit Parser(std::string_view text)
+        : text_(text), slotBudget_(kFreeSlots + static_cast<long long>(text.size() / kMinSlotLine)) {
+        for (char ch : text)
+            if (ch == '\n') ++lineCount_;
+        if (!text.empty() && text.back() != '\n') ++lineCount_;
     }
 
     void Run() {
-        if (lines_.empty()) throw ParseError{1, "empty file"};
+        if (lineCount_ == 0) throw ParseError{1, "empty file"};
         {
-            Cursor c = At(0);
+            Cursor c = NextLine();
             if (c.Word("header") != scenetext::kMagic) c.Fail("not a scene file (no \"korvane-scene\" header)");
             if (c.Integer("version", 0, 1000000) != scenetext::kVersion) c.Fail("unsupported version");
             c.ExpectEnd();
         }
-        for (next_ = 1; next_ < lines_.size();) {
-            Cursor c = At(next_++);
+        while (!AtEndOfText()) {
+            Cursor c = NextLine();
             if (c.AtEnd()) continue;
             const std::string kw = c.Word("keyword");
             if (kw == "material") ReadMaterial(c);
@@ -162,20 +166,45 @@ public:
 
     std::map<int, MtlDesc> materials;   // by id
     std::vector<int> materialOrder;
-    std::vector<NodeDesc> nodes;
-    std::map<int, std::size_t> nodeIndex;   // file id -> index in nodes
+    // A deque: no copy of every node as it grows, and the front can be let go while the
+    // nodes are made.
+    std::deque<NodeDesc> nodes;
 
 private:
-    Cursor At(std::size_t i) const { return Cursor(lines_[i], static_cast<int>(i) + 1); }
+    // Index in nodes of the node with that file id, or -1. Files number their nodes 1, 2, ...
+    // in order, and such a node is found by its place; only others are kept in a map.
+    long long FindNode(int id) const {
+        if (id >= 1 && static_cast<std::size_t>(id) <= nodes.size() && nodes[static_cast<std::size_t>(id) - 1].id == id)
+            return id - 1;
+        auto it = outOfOrder_.find(id);
+        return it == outOfOrder_.end() ? -1 : static_cast<long long>(it->second);
+    }
 
-    std::size_t LinesLeft() const { return lines_.size() - next_; }
+    bool AtEndOfText() const { return next_ >= lineCount_; }
+
+    // The next line (without its CR LF or LF), numbered from 1; the caller checks AtEndOfText.
+    Cursor NextLine() {
+        std::size_t end = text_.find('\n', pos_);
+        if (end == std::string_view::npos) end = text_.size();
+        std::string_view line = text_.substr(pos_, end - pos_);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos_ = end < text_.size() ? end + 1 : end;
+        return Cursor(line, static_cast<int>(++next_));
+    }
+
+    std::size_t LinesLeft() const { return lineCount_ - next_; }
+    // At most this many elements whose lines take at least minLine bytes each (the last line
+    // may lack its line end).
+    long long ElementsLeft(std::size_t minLine) const {
+        return static_cast<long long>(std::min(LinesLeft(), (text_.size() - pos_ + 1) / minLine));
+    }
 
     // The lines of a block up to its "end"; calls f(cursor, keyword) for each.
     template <typename F>
     void Block(int startLine, const char* what, F f) {
         for (;;) {
-            if (next_ >= lines_.size()) throw ParseError{startLine, std::string(what) + " block has no \"end\""};
-            Cursor c = At(next_++);
+            if (AtEndOfText()) throw ParseError{startLine, std::string(what) + " block has no \"end\""};
+            Cursor c = NextLine();
             if (c.AtEnd()) continue;
             const std::string kw = c.Word("keyword");
             if (kw == "end") {
@@ -201,10 +230,14 @@ private:
                 m.diffuse = Color(r, g, b);
             } else if (kw == "slots") {
                 if (m.slotCount >= 0) c.Fail("slots given twice");
-                m.slotCount = static_cast<int>(c.Integer("slot count", 0, 1000));
+                // The writer gives every slot a line, but slots may go without one: slots are
+                // bounded over the whole file by its size, so whatever is saved reads back and a
+                // count costs memory only in proportion to the text.
+                m.slotCount = static_cast<int>(c.Integer("slot count", 0, std::min<long long>(slotBudget_, INT32_MAX)));
+                slotBudget_ -= m.slotCount;
                 m.slots.assign(static_cast<std::size_t>(m.slotCount), {0, std::string()});
             } else if (kw == "slot") {
-                const long long i = c.Integer("slot index", 0, 999);
+                const long long i = c.Integer("slot index", 0, INT32_MAX);
                 if (i >= m.slotCount) c.Fail("slot " + std::to_string(i) + " beyond the slot count");
                 const int sub = static_cast<int>(c.Integer("sub-material id", 0, INT32_MAX));
                 if (sub && !materials.count(sub)) c.Fail("sub-material " + std::to_string(sub) + " is not defined before");
@@ -223,17 +256,15 @@ private:
         n.line = static_cast<int>(next_);
         const int id = static_cast<int>(head.Integer("node id", 1, INT32_MAX));
         head.ExpectEnd();
-        if (nodeIndex.count(id)) head.Fail("node " + std::to_string(id) + " defined twice");
+        if (FindNode(id) >= 0) head.Fail("node " + std::to_string(id) + " defined twice");
+        n.id = id;
         Block(n.line, "node", [&](Cursor& c, const std::string& kw) {
             if (kw == "parent") {
                 const int p = static_cast<int>(c.Integer("parent id", 0, INT32_MAX));
-                if (p) {
-                    auto it = nodeIndex.find(p);
-                    if (it == nodeIndex.end()) c.Fail("parent " + std::to_string(p) + " is not defined before");
-                    n.depth = nodes[it->second].depth + 1;
-                    if (n.depth > kMaxDepth) c.Fail("nodes nested deeper than " + std::to_string(kMaxDepth) + " levels");
-                }
-                n.parent = p;
+                // Parents come first, so there is no cycle and no depth to bound: nothing
+                // walks the hierarchy recursively.
+                n.parentIndex = p ? FindNode(p) : -1;
+                if (p && n.parentIndex < 0) c.Fail("parent " + std::to_string(p) + " is not defined before");
             } else if (kw == "name") {
                 n.name = c.Text("name");
             } else if (kw == "tm") {
@@ -259,45 +290,49 @@ private:
             }
             c.ExpectEnd();
         });
-        nodeIndex[id] = nodes.size();
+        if (static_cast<std::size_t>(id) != nodes.size() + 1) outOfOrder_[id] = nodes.size();
         nodes.push_back(std::move(n));
     }
 
     void ReadMesh(Cursor& c, NodeDesc& n) {
         if (n.cls.empty()) c.Fail("mesh before the object");
-        if (n.hasMesh) c.Fail("second mesh");
-        // Every element takes a line, so the counts are bounded by the lines left.
-        const long long nv = c.Integer("vertex count", 0, static_cast<long long>(LinesLeft()));
+        if (n.mesh) c.Fail("second mesh");
+        auto mesh = std::make_unique<Mesh>();
+        // Every element takes a line, so the counts are bounded by the lines (and bytes) left.
+        const long long nv = c.Integer("vertex count", 0, std::min<long long>(ElementsLeft(kMinVertexLine), INT32_MAX));
         c.ExpectEnd();
-        if (!n.mesh.setNumVerts(static_cast<int>(nv))) c.Fail("out of memory for the vertices");
+        if (!mesh->setNumVerts(static_cast<int>(nv))) c.Fail("out of memory for the vertices");
         for (long long i = 0; i < nv; ++i) {
-            Cursor v = At(next_++);
+            Cursor v = NextLine();
             if (v.Word("\"v\"") != "v") v.Fail("vertex line expected");
             const float x = v.Real("x"), y = v.Real("y"), z = v.Real("z");
-            n.mesh.verts[i] = Point3(x, y, z);
+            mesh->verts[i] = Point3(x, y, z);
             v.ExpectEnd();
         }
-        if (next_ >= lines_.size()) c.Fail("mesh has no face count");
-        Cursor fc = At(next_++);
+        if (AtEndOfText()) c.Fail("mesh has no face count");
+        Cursor fc = NextLine();
         if (fc.Word("\"faces\"") != "faces") fc.Fail("face count expected after the vertices");
-        const long long nf = fc.Integer("face count", 0, static_cast<long long>(LinesLeft()));
-        if (!n.mesh.setNumFaces(static_cast<int>(nf))) fc.Fail("out of memory for the faces");
+        const long long nf = fc.Integer("face count", 0, std::min<long long>(ElementsLeft(kMinFaceLine), INT32_MAX));
+        fc.ExpectEnd();
+        if (!mesh->setNumFaces(static_cast<int>(nf))) fc.Fail("out of memory for the faces");
         for (long long i = 0; i < nf; ++i) {
-            Cursor f = At(next_++);
+            Cursor f = NextLine();
             if (f.Word("\"f\"") != "f") f.Fail("face line expected");
-            Face& face = n.mesh.faces[i];
+            Face& face = mesh->faces[i];
             for (DWORD& v : face.v) v = static_cast<DWORD>(f.Integer("vertex index", 0, nv - 1));
             face.smGroup = static_cast<DWORD>(f.Integer("smoothing group", 0, 0xFFFFFFFFll));
             face.flags = static_cast<DWORD>(f.Integer("face flags", 0, 0xFFFFFFFFll));
             f.ExpectEnd();
         }
-        n.hasMesh = true;
-        // The caller's Cursor c expects its line's end: its tokens are consumed.
-        (void)fc;
+        n.mesh = std::move(mesh);
     }
 
-    std::vector<std::string_view> lines_;
-    std::size_t next_ = 0;
+    std::string_view text_;
+    std::size_t lineCount_ = 0;
+    std::size_t next_ = 0;   // lines read
+    std::size_t pos_ = 0;    // where the next line starts
+    long long slotBudget_;   // material slots the rest of the file may still declare
+    std::map<int, std::size_t> outOfOrder_;   // file id -> index in nodes, for ids not in order
 };
 
 std::string Where(const std::string& source, int line) {
@@ -311,7 +346,7 @@ struct Built {
     std::vector<Object*> objects;
 };
 
-Built Build(const Parser& p) {
+Built Build(Parser& p) {
     Built b;
     Interface* ip = GetCOREInterface();
     for (int id : p.materialOrder) {
@@ -338,7 +373,7 @@ Built Build(const Parser& p) {
         }
         b.mtls[id] = m;
     }
-    for (const NodeDesc& d : p.nodes) {
+    for (NodeDesc& d : p.nodes) {
         Object* obj = nullptr;
         if (!d.cls.empty()) {
             const ClassEntry* e = FindClassByName(d.cls);
@@ -346,10 +381,11 @@ Built Build(const Parser& p) {
                 throw ParseError{d.line, "unknown object class \"" + d.cls + "\""};
             obj = dynamic_cast<Object*>(ip->CreateInstance(e->superClassId, e->classId));
             if (!obj) throw ParseError{d.line, "object class \"" + d.cls + "\" cannot be made"};
-            if (d.hasMesh) {
+            if (d.mesh) {
                 auto* tri = dynamic_cast<TriObject*>(obj);
                 if (!tri) throw ParseError{d.line, "object class \"" + d.cls + "\" holds no mesh"};
-                tri->mesh = d.mesh;
+                tri->mesh = std::move(*d.mesh);   // the text's copy is not kept twice
+                d.mesh.reset();
             }
             for (const auto& [name, value] : d.props) {
                 const PropertyStatus st = obj->SetProperty(name.c_str(), value);
@@ -377,17 +413,22 @@ bool LoadSceneText(const std::string& text, const std::string& source, std::vect
     }
     // Nothing can fail from here on: the nodes enter the scene.
     std::vector<INode*> made;
-    for (std::size_t i = 0; i < p.nodes.size(); ++i) {
-        const NodeDesc& d = p.nodes[i];
+    made.reserve(p.nodes.size());
+    // Each description goes as its node is made, its texts moved rather than copied, so the
+    // parsed scene and the built one are not both held whole.
+    for (std::size_t i = 0; !p.nodes.empty(); ++i) {
+        NodeDesc& d = p.nodes.front();
         INode* n = NewNode();
-        n->SetName(d.name.c_str());
+        d.name.resize(std::strlen(d.name.c_str()));   // a name ends at its first zero byte
+        SceneAccess::Name(n) = TSTR(std::move(d.name));
         n->SetObjectRef(b.objects[i]);
-        INode* parent = d.parent ? made[p.nodeIndex.at(d.parent)] : State().root;
+        INode* parent = d.parentIndex >= 0 ? made[static_cast<std::size_t>(d.parentIndex)] : State().root;
         LinkUnder(parent, n);
-        SceneAccess::Local(n) = d.tm;
+        SceneAccess::SetLocal(n, d.tm);
         if (d.mtl) n->SetMtl(b.mtls.at(d.mtl));
-        SceneAccess::Props(n) = TSTR(d.userprops);
+        SceneAccess::Props(n) = TSTR(std::move(d.userprops));
         made.push_back(n);
+        p.nodes.pop_front();
     }
     if (added) *added = std::move(made);
     return true;

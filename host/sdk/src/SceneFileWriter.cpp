@@ -6,8 +6,6 @@
 #include "scene_file.h"
 
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -18,12 +16,7 @@ namespace {
 
 using scenetext::Quote;
 
-// The shortest text that reads back as the same float, in every locale.
-std::string Num(float f) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
-    return ec == std::errc() ? std::string(buf, end) : std::string("0");
-}
+std::string Num(float f) { return scenetext::FormatNumber(f); }
 
 std::string ValueText(const PropertyValue& v) {
     struct Visitor {
@@ -132,33 +125,35 @@ private:
     std::map<INode*, int> nodeIds_;
 };
 
+// What a scene file cannot hold, so that whatever is saved opens again: a face corner past
+// its mesh's vertices (the reader refuses those). Empty when nothing.
+std::string UnsavableMesh() {
+    for (INode* n : AllNodes()) {
+        auto* tri = dynamic_cast<TriObject*>(n->GetObjectRef());
+        if (!tri || !FindClassOf(tri)) continue;
+        const Mesh& m = tri->mesh;
+        for (int i = 0; i < m.numFaces; ++i)
+            for (DWORD v : m.faces[i].v)
+                if (v >= static_cast<DWORD>(m.numVerts))
+                    return "node " + Quote(n->GetName()) + ": face " + std::to_string(i) + " uses vertex " +
+                           std::to_string(v) + " of " + std::to_string(m.numVerts);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string SceneToText() { return Writer().Run(); }
 
 bool SaveSceneFile(const std::string& path, std::string* error) {
-    const std::string text = SceneToText();
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            if (error) *error = "Cannot write scene file \"" + path + "\": the file cannot be created";
-            return false;
-        }
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            if (error) *error = "Cannot write scene file \"" + path + "\": writing failed";
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
+    std::string reason = UnsavableMesh();
+    std::string text;
+    if (reason.empty()) {
+        text = SceneToText();
+        if (text.size() > scenetext::kMaxFileBytes) reason = "the scene is larger than a scene file may be (256 MB)";
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        if (error) *error = "Cannot write scene file \"" + path + "\": " + ec.message();
-        std::filesystem::remove(temp, ec);
+    if (!reason.empty() || !ReplaceFileContents(path, text, &reason)) {
+        if (error) *error = "Cannot write scene file \"" + path + "\": " + reason;
         return false;
     }
     return true;

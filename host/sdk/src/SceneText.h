@@ -1,4 +1,5 @@
-// Quoting of text in scene files: "..." with \\ \" \r \n \t and \xHH for other control bytes.
+// Tokens of scene files: quoted text ("..." with \\ \" \r \n \t and \xHH for other control
+// bytes) and numbers.
 #pragma once
 
 #include <string>
@@ -12,7 +13,16 @@ std::string Quote(std::string_view text);
 // False (s unchanged) when there is no string or it is malformed.
 bool Unquote(std::string_view& s, std::string& out);
 
+// Numbers: finite ones in their shortest exact form ("0.1", "-0", "1e-07"), infinities as
+// "inf" and "-inf", NaN as "nan(0x7FC00000)" with its 32 bits, so every float reads back bit
+// for bit whatever the locale.
+std::string FormatNumber(float f);
+// The whole of word as one number of that form; false for anything else (plain "nan" too).
+bool ParseNumber(std::string_view word, float& out);
+
 inline constexpr const char* kMagic = "korvane-scene";
 inline constexpr int kVersion = 1;
+// The largest scene file read; a save that would write more is refused.
+inline constexpr std::size_t kMaxFileBytes = 256u << 20;
 
 }  // namespace maxsdk::scenetext

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class VoxelMesh;
+
 #define VRAYPROXY_CLASS_ID Class_ID(0x6CF53873, 0x1FF85498)
 #define VRAYMTL_CLASS_ID Class_ID(0x37bf3f2f, 0x7034695c)
 #define VRAYRENDERER_CLASS_ID Class_ID(0x73bab286, 0x77f8fd0c)
@@ -33,7 +35,14 @@ public:
     int PreviewFaceCount() const { return previewFaces_; }
     const std::string& LoadError() const { return loadError_; }
 
+    // What SetFileName does once the file is open: reads the preview voxels of mesh, naming
+    // path in the error. Counts past the host's int range are refused (no preview, an error).
+    // Only in builds with the mesh file library.
+    void ReadPreview(VoxelMesh& mesh, const std::string& path);
+
 private:
+    void ClearPreview();
+
     std::string filename_;
     int display_ = 0;
     Box3 extent_;

@@ -6,6 +6,8 @@
 #include "meshfile/VoxelMeshFile.h"
 #endif
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 using maxsdk::PropertyStatus;
@@ -39,9 +41,7 @@ PropertyStatus VRayProxy::SetProperty(const char* name, const PropertyValue& val
 
 void VRayProxy::SetFileName(const std::string& path) {
     filename_ = path;
-    extent_.Init();
-    previewVerts_ = previewFaces_ = 0;
-    loadError_.clear();
+    ClearPreview();
     if (path.empty()) return;
 #ifdef MAXSDK_HAVE_MESHFILE
     VoxelMeshFile file;
@@ -49,37 +49,64 @@ void VRayProxy::SetFileName(const std::string& path) {
         loadError_ = "\"" + path + "\": " + file.GetOpenErrorText();
         return;
     }
+    ReadPreview(file, path);
+    file.Close();
+#else
+    loadError_ = "\"" + path + "\": the mesh file library is not built in";
+#endif
+}
+
+void VRayProxy::ClearPreview() {
+    extent_.Init();
+    previewVerts_ = previewFaces_ = 0;
+    loadError_.clear();
+}
+
+#ifdef MAXSDK_HAVE_MESHFILE
+void VRayProxy::ReadPreview(VoxelMesh& mesh, const std::string& path) {
+    ClearPreview();
+    // Totals in 64 bits: the file's voxels may add up past what the host's int counts hold.
+    std::int64_t verts = 0, faces = 0;
     bool anyPreview = false;
-    for (int32_t i = 0; i < file.GetNumVoxels(); ++i) {
-        if (!(file.GetVoxelFlags(i) & VOXEL_FLAG_PREVIEW)) continue;
+    for (int32_t i = 0; i < mesh.GetNumVoxels(); ++i) {
+        if (!(mesh.GetVoxelFlags(i) & VOXEL_FLAG_PREVIEW)) continue;
         anyPreview = true;
-        MeshVoxel* voxel = file.GetVoxel(i);
-        const MeshChannel* verts = voxel ? voxel->GetChannel(0) : nullptr;
-        const MeshChannel* faces = voxel ? voxel->GetChannel(1) : nullptr;
-        if (verts && verts->GetData()) {
-            const uint32_t n = verts->GetElementCount(12);
-            const auto* bytes = static_cast<const unsigned char*>(verts->GetData());
+        MeshVoxel* voxel = mesh.GetVoxel(i);
+        const MeshChannel* vc = voxel ? voxel->GetChannel(0) : nullptr;
+        const MeshChannel* fc = voxel ? voxel->GetChannel(1) : nullptr;
+        // Vertices are 3 floats and faces 3 indices, 12 bytes each; a channel laid out
+        // otherwise holds none of them.
+        if (vc && vc->elementSize != 12) vc = nullptr;
+        if (fc && fc->elementSize != 12) fc = nullptr;
+        if (vc && vc->GetData()) {
+            const uint32_t n = vc->GetElementCount(12);
+            const auto* bytes = static_cast<const unsigned char*>(vc->GetData());
             for (uint32_t k = 0; k < n; ++k) {
                 float p[3];
-                std::memcpy(p, bytes + 12 * k, 12);
+                std::memcpy(p, bytes + 12 * std::size_t(k), 12);
                 extent_ += Point3(p[0], p[1], p[2]);
             }
-            previewVerts_ += static_cast<int>(n);
+            verts += n;
         } else {
             // No preview vertices: the voxel table's box stands for the geometry.
             MeshBox box;
-            file.GetVoxelBBox(box, i);
+            mesh.GetVoxelBBox(box, i);
             if (box.minX <= box.maxX) {
                 extent_ += Point3(box.minX, box.minY, box.minZ);
                 extent_ += Point3(box.maxX, box.maxY, box.maxZ);
             }
         }
-        if (faces && faces->GetData()) previewFaces_ += static_cast<int>(faces->GetElementCount(12));
-        if (voxel) file.ReleaseVoxel(voxel);
+        if (fc && fc->GetData()) faces += fc->GetElementCount(12);
+        if (voxel) mesh.ReleaseVoxel(voxel);
+        if (verts > INT_MAX || faces > INT_MAX) {
+            ClearPreview();
+            loadError_ = "\"" + path + "\": the preview has more " + (verts > INT_MAX ? "vertices" : "faces") +
+                         " than the host can hold";
+            return;
+        }
     }
-    file.Close();
+    previewVerts_ = static_cast<int>(verts);
+    previewFaces_ = static_cast<int>(faces);
     if (!anyPreview) loadError_ = "\"" + path + "\": the file has no preview geometry";
-#else
-    loadError_ = "\"" + path + "\": the mesh file library is not built in";
-#endif
 }
+#endif

@@ -54,6 +54,7 @@ struct HDC__;
 struct HGDIOBJ__;
 struct HICON__;
 struct HMENU__;
+struct HRSRC__;
 typedef HWND__* HWND;
 typedef HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;
@@ -66,6 +67,8 @@ typedef HGDIOBJ HBITMAP;
 typedef HICON__* HICON;
 typedef HICON HCURSOR;
 typedef HMENU__* HMENU;
+typedef HRSRC__* HRSRC;
+typedef HANDLE HGLOBAL;
 
 #ifndef TRUE
 #define TRUE 1
@@ -477,11 +480,21 @@ typedef WNDCLASSA WNDCLASS;
 #define LR_DEFAULTSIZE 0x00000040
 #define LR_SHARED 0x00008000
 
+// Resource types.
+#define RT_CURSOR MAKEINTRESOURCEA(1)
+#define RT_ICON MAKEINTRESOURCEA(3)
+#define RT_DIALOG MAKEINTRESOURCEA(5)
+#define RT_GROUP_CURSOR MAKEINTRESOURCEA(12)
+#define RT_GROUP_ICON MAKEINTRESOURCEA(14)
+
 // Errors.
 #define ERROR_SUCCESS 0L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_INVALID_PARAMETER 87L
+#define ERROR_INVALID_HANDLE 6L
 #define ERROR_INVALID_DATA 13L
+#define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
+#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
@@ -501,6 +514,8 @@ extern "C" {
 // Windows and dialogs.
 HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate, HWND hWndParent,
                                        DLGPROC lpDialogFunc, LPARAM dwInitParam);
+HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
+                               LPARAM dwInitParam);
 BOOL WINAPI DestroyWindow(HWND hWnd);
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
 BOOL WINAPI IsWindow(HWND hWnd);
@@ -603,12 +618,20 @@ void WINAPI SetLastError(DWORD dwErrCode);
 int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 
+// Module resources (see module_resources.h for how a module's resources get there).
+HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
+HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
+LPVOID WINAPI LockResource(HGLOBAL hResData);
+DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo);
+
 #ifdef __cplusplus
 }
 #endif
 
 // The 8-bit forms, as a build without UNICODE maps them.
 #define CreateDialogIndirectParam CreateDialogIndirectParamA
+#define CreateDialogParam CreateDialogParamA
+#define FindResource FindResourceA
 #define SetWindowText SetWindowTextA
 #define GetWindowText GetWindowTextA
 #define GetWindowTextLength GetWindowTextLengthA

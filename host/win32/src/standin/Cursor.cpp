@@ -1,10 +1,13 @@
-// Cursors and the pointer position. System cursors are shared; cursors made from bits or
-// from cursor resource data belong to their creator until DestroyCursor.
+// Cursors and the pointer position. System cursors and cursors loaded from a module's
+// resources are shared; cursors made from bits or from cursor resource data belong to their
+// creator until DestroyCursor.
 #include "Frame.h"
+#include "Resources.h"
 #include "Window.h"
 #include "ui_automation.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -20,15 +23,18 @@ struct Cursor {
 struct Cursors {
   std::map<uintptr_t, Cursor> live;
   std::map<WORD, HCURSOR> system;
+  std::map<const BYTE*, HCURSOR> fromModules;  // shared cursors by the module image they came from
   uintptr_t next = 0x4000010;
   HCURSOR current = nullptr;
   bool started = false;  // the arrow is current until someone sets a cursor
   POINT pointer{kScreenWidth / 2, kScreenHeight / 2};
 };
 
+// Never destroyed: modules unregister their resources (and forget their cursors) while the
+// program's static objects go away, in an order nobody controls.
 Cursors& cursors() {
-  static Cursors c;
-  return c;
+  static Cursors* c = new Cursors;
+  return *c;
 }
 
 HCURSOR addCursor(Cursor c) {
@@ -59,15 +65,90 @@ WORD readWord(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 // Size in bytes of one bitmap of `height` rows, each padded to 32 bits.
 uint64_t bitmapBytes(uint64_t width, uint64_t height, uint64_t bits) { return (width * bits + 31) / 32 * 4 * height; }
 
+// Hot spot, then the image's BITMAPINFOHEADER: its width, height (image and mask) and depth.
+bool imageShape(const BYTE* data, DWORD size, int32_t* width, int32_t* height, WORD* bits) {
+  if (size < 4 + 40) return false;
+  *width = static_cast<int32_t>(readDword(data + 8));
+  *height = static_cast<int32_t>(readDword(data + 12)) / 2;
+  *bits = readWord(data + 18);
+  return true;
+}
+
+// A cursor group (RT_GROUP_CURSOR: WORD reserved, WORD type 2, WORD count, then 14 bytes per
+// image: WORD width, WORD height, WORD planes, WORD bit count, DWORD size, WORD RT_CURSOR id)
+// gives the image nearest the cursor size of 32 x 32 and, among equals, the deepest. The depth
+// is read from the image itself: resource compilers write 1 in the group for every image.
+HCURSOR LoadModuleCursor(HINSTANCE module, LPCSTR name) {
+  HRSRC group = FindResourceA(module, name, RT_GROUP_CURSOR);
+  if (!group) return nullptr;
+  const BYTE* dir = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+  DWORD dirSize = SizeofResource(module, group);
+  if (!dir || dirSize < 6 || readWord(dir + 2) != 2) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  WORD count = readWord(dir + 4);
+  if (dirSize < 6 + 14u * count) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  HRSRC best = nullptr;
+  int bestDistance = 0;
+  WORD bestBits = 0;
+  for (WORD i = 0; i < count; ++i) {
+    WORD id = readWord(dir + 6 + 14 * i + 12);
+    HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(id), RT_CURSOR);
+    if (!image) continue;
+    int32_t width = 0, height = 0;
+    WORD bits = 0;
+    if (!imageShape(static_cast<const BYTE*>(LockResource(LoadResource(module, image))), SizeofResource(module, image),
+                    &width, &height, &bits) ||
+        bits > 32)
+      continue;
+    int distance = std::abs(width - 32) + std::abs(height - 32);
+    if (!best || distance < bestDistance || (distance == bestDistance && bits > bestBits)) {
+      best = image;
+      bestDistance = distance;
+      bestBits = bits;
+    }
+  }
+  if (!best) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
+  }
+  // As LoadCursor: the cursor of the standard size, shared, so loading it again gives the same
+  // handle and DestroyCursor leaves it alive.
+  auto& all = cursors();
+  BYTE* bytes = static_cast<BYTE*>(LockResource(LoadResource(module, best)));
+  auto it = all.fromModules.find(bytes);
+  if (it != all.fromModules.end()) return it->second;
+  HCURSOR c = reinterpret_cast<HCURSOR>(
+      CreateIconFromResourceEx(bytes, SizeofResource(module, best), FALSE, 0x00030000, 32, 32, LR_DEFAULTCOLOR));
+  if (!c) return nullptr;
+  all.live[reinterpret_cast<uintptr_t>(c)].shared = true;
+  all.fromModules[bytes] = c;
+  return c;
+}
+
 }  // namespace
+
+void ForgetModuleCursors(const void* begin, const void* end) {
+  auto& from = cursors().fromModules;
+  for (auto it = from.begin(); it != from.end();) {
+    bool inModule = static_cast<const void*>(it->first) >= begin && static_cast<const void*>(it->first) < end;
+    it = inModule ? from.erase(it) : std::next(it);
+  }
+}
+
 }  // namespace standin
 
 using namespace standin;
 
 extern "C" HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
   auto& all = cursors();
-  if (!hInstance && IS_INTRESOURCE(lpCursorName)) {
-    WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(lpCursorName));
+  // A null module means the system's cursors, not the program's own resources.
+  if (!hInstance) {
+    WORD id = IS_INTRESOURCE(lpCursorName) ? static_cast<WORD>(reinterpret_cast<uintptr_t>(lpCursorName)) : 0;
     if (isSystemCursorId(id)) {
       auto it = all.system.find(id);
       if (it != all.system.end()) return it->second;
@@ -77,11 +158,10 @@ extern "C" HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) 
       all.system[id] = h;
       return h;
     }
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
   }
-  // The stand-in has no module resources: a module's cursor is made from its bytes
-  // (CreateIconFromResourceEx) or its bits (CreateCursor).
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return nullptr;
+  return LoadModuleCursor(hInstance, lpCursorName);
 }
 
 extern "C" HCURSOR WINAPI GetCursor(void) {

@@ -99,10 +99,13 @@ LRESULT DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 using namespace standin;
 
-extern "C" HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate, HWND hWndParent,
-                                                  DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+namespace {
+
+// A dialog from the template in `size` bytes at `bytes`.
+HWND createDialog(HINSTANCE hInstance, const void* bytes, size_t size, HWND hWndParent, DLGPROC lpDialogFunc,
+                  LPARAM dwInitParam) {
   DialogTemplate t;
-  if (!ParseDialogTemplate(lpTemplate, kTemplateLimit, t, nullptr)) {
+  if (!ParseDialogTemplate(bytes, size, t, nullptr)) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
@@ -206,6 +209,23 @@ extern "C" HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEM
   }
   if (Find(dlg) && (t.style & WS_VISIBLE)) ShowWindow(dlg, SW_SHOWNORMAL);
   return Find(dlg) ? dlg : nullptr;
+}
+
+}  // namespace
+
+extern "C" HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate, HWND hWndParent,
+                                                  DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+  return createDialog(hInstance, lpTemplate, kTemplateLimit, hWndParent, lpDialogFunc, dwInitParam);
+}
+
+// The template is the module's RT_DIALOG resource, read no further than the resource's size.
+extern "C" HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                                          DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+  HRSRC found = FindResourceA(hInstance, lpTemplateName, RT_DIALOG);
+  if (!found) return nullptr;  // the reason is in the last error
+  const void* bytes = LockResource(LoadResource(hInstance, found));
+  if (!bytes) return nullptr;
+  return createDialog(hInstance, bytes, SizeofResource(hInstance, found), hWndParent, lpDialogFunc, dwInitParam);
 }
 
 // A modeless dialog is only hidden and marked ended; DestroyWindow removes it.

@@ -1,0 +1,18 @@
+// The dialog's lists against the host's selection: reading a list's selection, pushing it to the
+// host with undo, and the Box/Preview radio state of the one selected proxy.
+#pragma once
+
+#include <boost/shared_array.hpp>
+
+#include "plugin/HostServices.h"
+
+namespace KRV {
+
+// The selected item indices of a list, ascending, into `indices` (its old contents released)
+// and their number into `count`. False, both untouched, when nothing is selected.
+bool GetListSelection(HWND list, boost::shared_array<int>& indices, int& count);
+
+void UpdateDisplayRadios();
+void SelectNodesFromLists();
+
+}  // namespace KRV
