@@ -5,6 +5,7 @@
 #include "ScenePrinter.h"
 #include "ScriptArrays.h"
 #include "UiDriver.h"
+#include "ViewportSnapshot.h"
 #include "WindowCapture.h"
 
 #include "maxscript_host.h"
@@ -193,6 +194,7 @@ void DefineHostFunctions(std::ostream& out) {
         maxsdk::SetActiveView(kind);
         return Done();
     });
+    DefineViewportSnapshot();
     DefineChecked("printScene", 0, 0, [listener](const Call&) {
         *listener << SceneText();
         listener->flush();

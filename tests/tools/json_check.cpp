@@ -1,181 +1,99 @@
-// Strict JSON parsing for the tests.
+// JSON parsing for the tests through nlohmann's strict parser (RFC 8259: no NaN, no comments, no
+// trailing text), into the tests' own Value tree, numbers keeping their literal text.
 #include "json_check.h"
 
-#include <cstdlib>
+#include <nlohmann/json.hpp>
 
 namespace testjson {
 namespace {
 
-struct Parser {
-  const std::string& s;
-  std::size_t i = 0;
-  std::string error;
+// Builds Values as the parser reports them, so that numbers keep the text they were written as.
+class Builder : public nlohmann::json_sax<nlohmann::json> {
+public:
+  Value root;
 
-  bool Fail(const std::string& what) {
-    if (error.empty()) error = what + " at byte " + std::to_string(i);
+  bool null() override { return Add(Value{}); }
+  bool boolean(bool b) override {
+    Value v;
+    v.kind = Value::Bool;
+    v.boolean = b;
+    return Add(std::move(v));
+  }
+  bool number_integer(number_integer_t n) override { return Number(std::to_string(n)); }
+  bool number_unsigned(number_unsigned_t n) override { return Number(std::to_string(n)); }
+  bool number_float(number_float_t, const string_t& text) override { return Number(text); }
+  bool string(string_t& s) override {
+    Value v;
+    v.kind = Value::String;
+    v.text = s;
+    return Add(std::move(v));
+  }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return Open(Value::Object); }
+  bool key(string_t& name) override {
+    stack.back()->names.push_back(name);
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(Value::Array); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+    error = std::string(e.what()) + " (byte " + std::to_string(position) + ")";
     return false;
   }
-  void Blank() {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+
+  std::string error;
+
+private:
+  bool Number(const std::string& text) {
+    Value v;
+    v.kind = Value::Number;
+    v.text = text;
+    return Add(std::move(v));
   }
-  bool Literal(const char* word) {
-    std::string w(word);
-    if (s.compare(i, w.size(), w) != 0) return Fail("bad literal");
-    i += w.size();
+  // Places a finished value in its parent (or as the root) and returns where it now lives.
+  Value* Place(Value&& v) {
+    if (stack.empty()) {
+      root = std::move(v);
+      return &root;
+    }
+    Value* parent = stack.back();
+    if (parent->kind == Value::Array) {
+      parent->items.push_back(std::move(v));
+      return &parent->items.back();
+    }
+    parent->members.push_back(std::move(v));
+    return &parent->members.back();
+  }
+  bool Add(Value&& v) {
+    Place(std::move(v));
     return true;
   }
-  bool Digits() {
-    std::size_t start = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    return i > start || Fail("digit expected");
-  }
-  bool NumberValue(Value* v) {
-    std::size_t start = i;
-    if (i < s.size() && s[i] == '-') ++i;
-    if (i < s.size() && s[i] == '0') {
-      ++i;
-    } else if (!Digits()) {
-      return false;
-    }
-    if (i < s.size() && s[i] == '.') {
-      ++i;
-      if (!Digits()) return false;
-    }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-      ++i;
-      if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-      if (!Digits()) return false;
-    }
-    v->kind = Value::Number;
-    v->text = s.substr(start, i - start);
+  bool Open(Value::Kind kind) {
+    Value v;
+    v.kind = kind;
+    stack.push_back(Place(std::move(v)));
     return true;
   }
-  bool StringValue(std::string* out) {
-    if (s[i] != '"') return Fail("string expected");
-    ++i;
-    while (true) {
-      if (i >= s.size()) return Fail("unterminated string");
-      unsigned char c = static_cast<unsigned char>(s[i]);
-      if (c == '"') {
-        ++i;
-        return true;
-      }
-      if (c < 0x20) return Fail("control character in string");
-      if (c == '\\') {
-        if (++i >= s.size()) return Fail("unterminated escape");
-        char e = s[i++];
-        switch (e) {
-          case '"': case '\\': case '/': out->push_back(e); break;
-          case 'b': out->push_back('\b'); break;
-          case 'f': out->push_back('\f'); break;
-          case 'n': out->push_back('\n'); break;
-          case 'r': out->push_back('\r'); break;
-          case 't': out->push_back('\t'); break;
-          case 'u': {
-            if (i + 4 > s.size()) return Fail("short \\u escape");
-            unsigned code = 0;
-            for (int k = 0; k < 4; ++k) {
-              char h = s[i++];
-              code <<= 4;
-              if (h >= '0' && h <= '9') code |= unsigned(h - '0');
-              else if (h >= 'a' && h <= 'f') code |= unsigned(h - 'a' + 10);
-              else if (h >= 'A' && h <= 'F') code |= unsigned(h - 'A' + 10);
-              else return Fail("bad hex digit");
-            }
-            // The tests only need the code unit; keep it as one or two bytes.
-            if (code < 0x100) out->push_back(static_cast<char>(code));
-            else out->append("?");
-            break;
-          }
-          default: return Fail("bad escape");
-        }
-        continue;
-      }
-      // Bytes of 0x80 and above must form valid UTF-8.
-      int extra = c < 0x80 ? 0 : (c >= 0xC2 && c <= 0xDF) ? 1 : (c >= 0xE0 && c <= 0xEF) ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : -1;
-      if (extra < 0) return Fail("invalid UTF-8 lead byte");
-      out->push_back(static_cast<char>(c));
-      ++i;
-      for (int k = 0; k < extra; ++k, ++i) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return Fail("invalid UTF-8");
-        out->push_back(s[i]);
-      }
-    }
+  bool Close() {
+    stack.pop_back();
+    return true;
   }
-  bool ValueAt(Value* v, int depth) {
-    if (depth > 64) return Fail("nesting too deep");
-    Blank();
-    if (i >= s.size()) return Fail("value expected");
-    char c = s[i];
-    if (c == '{') {
-      v->kind = Value::Object;
-      ++i;
-      Blank();
-      if (i < s.size() && s[i] == '}') {
-        ++i;
-        return true;
-      }
-      while (true) {
-        Blank();
-        if (i >= s.size()) return Fail("member expected");
-        std::string name;
-        if (!StringValue(&name)) return false;
-        for (const std::string& seen : v->names)
-          if (seen == name) return Fail("duplicate key " + name);
-        Blank();
-        if (i >= s.size() || s[i] != ':') return Fail("':' expected");
-        ++i;
-        Value member;
-        if (!ValueAt(&member, depth + 1)) return false;
-        v->names.push_back(name);
-        v->members.push_back(std::move(member));
-        Blank();
-        if (i < s.size() && s[i] == ',') { ++i; continue; }
-        if (i < s.size() && s[i] == '}') { ++i; return true; }
-        return Fail("',' or '}' expected");
-      }
-    }
-    if (c == '[') {
-      v->kind = Value::Array;
-      ++i;
-      Blank();
-      if (i < s.size() && s[i] == ']') {
-        ++i;
-        return true;
-      }
-      while (true) {
-        Value item;
-        if (!ValueAt(&item, depth + 1)) return false;
-        v->items.push_back(std::move(item));
-        Blank();
-        if (i < s.size() && s[i] == ',') { ++i; continue; }
-        if (i < s.size() && s[i] == ']') { ++i; return true; }
-        return Fail("',' or ']' expected");
-      }
-    }
-    if (c == '"') {
-      v->kind = Value::String;
-      return StringValue(&v->text);
-    }
-    if (c == 't') { v->kind = Value::Bool; v->boolean = true; return Literal("true"); }
-    if (c == 'f') { v->kind = Value::Bool; return Literal("false"); }
-    if (c == 'n') { v->kind = Value::Null; return Literal("null"); }
-    return NumberValue(v);
-  }
+  // Open containers, innermost last. A child is added only to the innermost, so the addresses
+  // of the outer ones do not move while it is open.
+  std::vector<Value*> stack;
 };
 
 }  // namespace
 
 bool Parse(const std::string& text, Value* out, std::string* error) {
-  Parser p{text, 0, {}};
-  *out = Value();
-  bool ok = p.ValueAt(out, 0);
-  if (ok) {
-    p.Blank();
-    if (p.i != text.size()) ok = p.Fail("trailing text");
+  Builder builder;
+  if (!nlohmann::json::sax_parse(text, &builder)) {
+    if (error) *error = builder.error.empty() ? "not JSON" : builder.error;
+    return false;
   }
-  if (!ok && error) *error = p.error;
-  return ok;
+  *out = std::move(builder.root);
+  return true;
 }
 
 }  // namespace testjson

@@ -13,21 +13,33 @@ namespace vrmesh {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vrmesh info FILE [--json] | vrmesh verify FILE | vrmesh sample OUT [--voxels N] "
+    "usage: vrmesh info FILE... [--json] | vrmesh verify FILE... [--json] | vrmesh sample OUT [--voxels N] "
     "[--faces-per-voxel M] [--materials K] [--no-preview]";
 
 constexpr const char* kHelp =
     "vrmesh: inspect, verify and write .vrmesh files\n"
     "\n"
-    "  vrmesh info FILE [--json]   header, voxel table and every voxel's channels with their\n"
-    "                              stored and computed checksums\n"
-    "  vrmesh verify FILE          exit 0 when every block is whole and every checksum matches,\n"
-    "                              else 1 naming the first voxel and channel at fault\n"
+    "  vrmesh info FILE... [--json]    header, voxel table and every voxel's channels with their\n"
+    "                              stored and computed checksums (--json: one object a line per file)\n"
+    "  vrmesh verify FILE... [--json]  one line per file; exit 0 when in every file every block is\n"
+    "                              whole and every checksum matches, else 1, naming the first voxel\n"
+    "                              and channel at fault\n"
     "  vrmesh sample OUT [options] write a procedural torus\n"
     "      --voxels N              geometry voxels (default 8)\n"
     "      --faces-per-voxel M     triangles per geometry voxel (default 2000)\n"
     "      --materials K           material ids and names (default 3)\n"
     "      --no-preview            leave out the coarse preview voxel\n"
+    "  vrmesh convert IN OUT [options]  convert by extension (native builds only):\n"
+    "                              into .vrmesh from what Assimp reads (OBJ, PLY, STL, glTF/GLB,\n"
+    "                              FBX, DAE, 3DS, ...); out of .vrmesh to .obj, .ply, .gltf, .glb\n"
+    "      --faces-per-voxel N     most triangles in one geometry voxel (default 20000)\n"
+    "      --preview-faces N       triangles of the preview voxel (default 10000)\n"
+    "      --preview               out of .vrmesh: the preview voxel instead of the geometry\n"
+    "      --force                 replace an existing output file\n"
+    "      --quiet                 no progress line on standard error\n"
+    "  vrmesh thumbnail FILE.vrmesh OUT.png [--size N] [--geometry] [--force] [--quiet]\n"
+    "                              a shaded picture of the preview (or the whole geometry) from a\n"
+    "                              three-quarter view, N x N pixels (default 256; native builds only)\n"
     "  vrmesh --help | --version\n"
     "\n"
     "Exit codes: 0 success, 1 failure, 2 usage error.\n";
@@ -74,7 +86,7 @@ int ParseOptions(const std::string& command, const std::vector<std::string>& arg
       value = arg.substr(eq + 1);
       hasValue = true;
     }
-    if (command == "info" && name == "--json" && !hasValue) {
+    if ((command == "info" || command == "verify") && name == "--json" && !hasValue) {
       parsed->json = true;
       continue;
     }
@@ -96,6 +108,18 @@ int ParseOptions(const std::string& command, const std::vector<std::string>& arg
   return kExitOk;
 }
 
+// convert and thumbnail need Assimp, meshoptimizer and the renderer, which only native builds have.
+int RunNativeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+#ifdef KORVANE_HAVE_CONVERT
+  if (args[0] == "convert") return ConvertCommand(args, out, err);
+#endif
+#ifdef KORVANE_HAVE_THUMBNAIL
+  if (args[0] == "thumbnail") return ThumbnailCommand(args, out, err);
+#endif
+  err << "vrmesh: " << args[0] << " is not available in this build (native builds only)\n";
+  return kExitFailure;
+}
+
 }  // namespace
 
 int RunVrmesh(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -112,18 +136,21 @@ int RunVrmesh(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
   const std::string& command = args[0];
+  if (command == "convert" || command == "thumbnail") return RunNativeCommand(args, out, err);
   if (command != "info" && command != "verify" && command != "sample")
     return UsageError(err, "unknown command '" + command + "'");
   Parsed parsed;
   if (int status = ParseOptions(command, args, &parsed, err); status != kExitOk) return status;
-  if (parsed.positional.size() != 1)
-    return UsageError(err, command + (parsed.positional.empty() ? " needs a file" : " takes one file"));
+  if (parsed.positional.empty()) return UsageError(err, command + " needs a file");
+  if (command == "sample" && parsed.positional.size() != 1) return UsageError(err, "sample takes one file");
   const std::string& path = parsed.positional[0];
-  int status;
-  if (command == "info") {
-    status = InfoCommand(path, parsed.json, out, err);
-  } else if (command == "verify") {
-    status = VerifyCommand(path, out, err);
+  int status = kExitOk;
+  if (command == "info" || command == "verify") {
+    // Several files: each reported in turn, the run failing if any of them does.
+    for (const std::string& file : parsed.positional) {
+      int one = command == "info" ? InfoCommand(file, parsed.json, out, err) : VerifyCommand(file, parsed.json, out, err);
+      if (one != kExitOk) status = one;
+    }
   } else {
     std::string reason;
     if (!ValidateSampleOptions(parsed.sample, &reason)) return UsageError(err, reason);

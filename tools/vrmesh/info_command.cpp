@@ -1,4 +1,6 @@
-// `vrmesh info`: what the reader and the file's blocks say, as text or one JSON object.
+// `vrmesh info`: what the reader and the file's blocks say, as text or one JSON object a line.
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "commands.h"
@@ -72,20 +74,51 @@ void WriteTextVoxel(std::ostream& out, const VoxelReport& v) {
   if (!v.blockProblem.empty()) out << "  problem: " << v.blockProblem << "\n";
 }
 
-void WriteJsonVoxel(std::ostream& out, const VoxelReport& v, bool first) {
-  out << (first ? "\n" : ",\n") << "    {\"index\": " << v.index << ", \"offset\": " << v.offset << ", \"bbox\": ["
-      << JsonFloat(v.bbox.minX) << ", " << JsonFloat(v.bbox.minY) << ", " << JsonFloat(v.bbox.minZ) << ", "
-      << JsonFloat(v.bbox.maxX) << ", " << JsonFloat(v.bbox.maxY) << ", " << JsonFloat(v.bbox.maxZ)
-      << "], \"flags\": " << v.flags << ", \"channels\": [";
-  for (std::size_t i = 0; i < v.channels.size(); ++i) {
-    const ChannelReport& c = v.channels[i];
-    out << (i ? ",\n" : "\n") << "      {\"id\": " << c.id << ", \"elementSize\": " << c.elementSize
-        << ", \"numElements\": " << c.numElements << ", \"flags\": " << c.flags << ", \"extra\": " << c.extra
-        << ", \"storedChecksum\": " << (c.hasStoredChecksum ? std::to_string(c.storedChecksum) : "null")
-        << ", \"checksum\": " << (c.complete ? std::to_string(c.checksum) : "null")
-        << ", \"complete\": " << (c.complete ? "true" : "false") << "}";
-  }
-  out << (v.channels.empty() ? "]}" : "\n    ]}");
+// JSON values through nlohmann, floats kept as floats so they print in their shortest form;
+// non-finite ones become null, as JSON has no NaN or infinity.
+using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+
+Json JsonChannel(const ChannelReport& c) {
+  Json j;
+  j["id"] = c.id;
+  j["elementSize"] = c.elementSize;
+  j["numElements"] = c.numElements;
+  j["flags"] = c.flags;
+  j["extra"] = c.extra;
+  j["storedChecksum"] = c.hasStoredChecksum ? Json(c.storedChecksum) : Json(nullptr);
+  j["checksum"] = c.complete ? Json(c.checksum) : Json(nullptr);
+  j["complete"] = c.complete;
+  return j;
+}
+
+Json JsonVoxel(const VoxelReport& v) {
+  Json j;
+  j["index"] = v.index;
+  j["offset"] = v.offset;
+  j["bbox"] = Json::array({v.bbox.minX, v.bbox.minY, v.bbox.minZ, v.bbox.maxX, v.bbox.maxY, v.bbox.maxZ});
+  j["flags"] = v.flags;
+  j["storedChannels"] = v.countRead ? Json(v.storedChannels) : Json(nullptr);
+  j["overlap"] = v.overlap.empty() ? Json(nullptr) : Json(v.overlap);
+  j["problem"] = v.blockProblem.empty() ? Json(nullptr) : Json(v.blockProblem);
+  j["channels"] = Json::array();
+  for (const ChannelReport& c : v.channels) j["channels"].push_back(JsonChannel(c));
+  return j;
+}
+
+// The file's fields before its voxels, as the text form's header shows them; the object is left
+// open at its voxel array, which the voxels are streamed into.
+void WriteJsonHeader(std::ostream& out, const std::string& path, const FileReport& f) {
+  Json j;
+  j["file"] = path;
+  j["fileSize"] = f.fileSize;
+  j["magic"] = f.magic;
+  j["tableOffset"] = f.tableOffset;
+  j["voxelCount"] = f.voxelCount;
+  // Table entries that share one block, found from the table alone.
+  j["problem"] = f.sharedBlock.empty() ? Json(nullptr) : Json(f.sharedBlock);
+  std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text.pop_back();  // the closing brace
+  out << text << ",\"voxels\":[";
 }
 
 }  // namespace
@@ -98,16 +131,17 @@ int InfoCommand(const std::string& path, bool json, std::ostream& out, std::ostr
       path,
       [&](const FileReport& f) {
         if (json) {
-          out << "{\"tableOffset\": " << f.tableOffset;
-          // The reader's text is words and numbers only: nothing in it needs escaping.
-          if (!f.sharedBlock.empty()) out << ", \"problem\": \"" << f.sharedBlock << "\"";
-          out << ", \"voxels\": [";
+          WriteJsonHeader(out, path, f);
         } else {
           WriteTextHeader(out, path, f);
         }
       },
       [&](const VoxelReport& v) {
-        json ? WriteJsonVoxel(out, v, first) : WriteTextVoxel(out, v);
+        if (json) {
+          out << (first ? "" : ",") << JsonVoxel(v).dump(-1, ' ', false, Json::error_handler_t::replace);
+        } else {
+          WriteTextVoxel(out, v);
+        }
         first = false;
         return static_cast<bool>(out);
       },
@@ -116,7 +150,7 @@ int InfoCommand(const std::string& path, bool json, std::ostream& out, std::ostr
     ReportFileError(err, path, error);
     return kExitFailure;
   }
-  if (json) out << (first ? "]}\n" : "\n  ]}\n");
+  if (json) out << "]}\n";
   return kExitOk;
 }
 

@@ -1,4 +1,6 @@
 // `vrmesh verify`: every block whole, every stored checksum equal to the data's.
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "commands.h"
@@ -30,7 +32,7 @@ std::string FirstFault(const VoxelReport& v) {
 
 }  // namespace
 
-int VerifyCommand(const std::string& path, std::ostream& out, std::ostream& err) {
+int VerifyCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
   std::string fault, error;
   long long channels = 0;
   int voxels = 0;
@@ -47,15 +49,24 @@ int VerifyCommand(const std::string& path, std::ostream& out, std::ostream& err)
         return fault.empty();
       },
       &error);
-  if (!opened) {
-    ReportFileError(err, path, error);
+  const std::string& problem = !opened ? error : fault;
+  if (json) {
+    // One object a line: the file, whether it passed, and what was counted or found.
+    nlohmann::ordered_json j;
+    j["file"] = path;
+    j["ok"] = problem.empty();
+    if (opened) {
+      j["voxels"] = voxels;
+      j["channels"] = channels;
+    }
+    j["fault"] = problem.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(problem);
+    out << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+  }
+  if (!problem.empty()) {
+    ReportFileError(err, path, problem);
     return kExitFailure;
   }
-  if (!fault.empty()) {
-    ReportFileError(err, path, fault);
-    return kExitFailure;
-  }
-  out << path << ": ok, " << voxels << " voxels, " << channels << " channels\n";
+  if (!json) out << path << ": ok, " << voxels << " voxels, " << channels << " channels\n";
   return kExitOk;
 }
 

@@ -1,0 +1,16 @@
+// The preview of a proxy: the welded mesh simplified by meshoptimizer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace convert {
+
+// Simplifies the triangles (`indices` into `positions`, 3 floats each; vertices at one position
+// are joined for the simplifier, welded beforehand or not) to at most about `targetFaces`
+// triangles. The result's indices point into the same positions, so the preview's vertices are
+// a subset of the mesh's. A mesh already that small is returned whole.
+std::vector<uint32_t> SimplifyForPreview(const float* positions, std::size_t vertexCount,
+                                         const std::vector<uint32_t>& indices, std::size_t targetFaces);
+
+}  // namespace convert

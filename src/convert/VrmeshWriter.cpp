@@ -1,0 +1,284 @@
+// The converter's .vrmesh writer: global weld, Morton split, one voxel in memory at a time.
+#include "convert/VrmeshWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include "convert/PositionWeld.h"
+#include "convert/PreviewMesh.h"
+#include "convert/SmoothingGroups.h"
+#include "convert/SpatialSplit.h"
+#include "meshfile/MeshVoxel.h"
+#include "meshfile/PlatformRawFile.h"
+#include "meshfile/VoxelFlags.h"
+#include "meshfile/VoxelMesh.h"
+
+namespace convert {
+namespace {
+
+constexpr uint16_t kVertexChannel = 0;
+constexpr uint16_t kFaceChannel = 1;
+constexpr uint16_t kFaceInfoChannel = 6;
+constexpr uint16_t kMaterialNameChannel = 7;
+constexpr int kMaterialNameSize = 260;
+constexpr uint32_t kAllEdgesVisible = 7;
+
+// The writer's voxel source is the converter itself, voxel by voxel: only the save operations
+// of VoxelMesh are used.
+class StreamingMesh final : public VoxelMesh {
+public:
+  int32_t GetNumVoxels() const override { return 0; }
+  MeshBox& GetVoxelBBox(MeshBox& out, int32_t) const override { return out = MeshBox::Empty(); }
+  uint32_t GetVoxelFlags(int32_t) const override { return 0; }
+  MeshVoxel* GetVoxel(int32_t, uint64_t*) override { return nullptr; }
+  void ReleaseVoxel(MeshVoxel*, uint64_t*) override {}
+};
+
+// A name cut to 259 bytes without splitting a UTF-8 sequence, zero-filled to 260.
+void PutName(const std::string& name, unsigned char* field) {
+  std::size_t length = std::min<std::size_t>(name.size(), kMaterialNameSize - 1);
+  if (length < name.size()) {
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+  }
+  std::memset(field, 0, kMaterialNameSize);
+  std::memcpy(field, name.data(), length);
+}
+
+MeshBox BoxOf(const std::vector<float>& xyz) {
+  MeshBox box;
+  for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) {
+    box.minX = std::min(box.minX, xyz[i]), box.maxX = std::max(box.maxX, xyz[i]);
+    box.minY = std::min(box.minY, xyz[i + 1]), box.maxY = std::max(box.maxY, xyz[i + 1]);
+    box.minZ = std::min(box.minZ, xyz[i + 2]), box.maxZ = std::max(box.maxZ, xyz[i + 2]);
+  }
+  return box;
+}
+
+bool AddChannel(MeshVoxel& voxel, uint16_t id, int32_t elementSize, std::size_t count, const void* bytes) {
+  return count <= static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / elementSize) &&
+         voxel.AddChannel(id, elementSize, static_cast<int32_t>(count), bytes) != nullptr;
+}
+
+// Reusable buffers of one building thread; `localOf` maps welded vertices to the voxel's own.
+struct VoxelScratch {
+  std::vector<uint32_t> localOf, members, corners, info;
+  std::vector<float> xyz, cornerNormals;
+  std::vector<unsigned char> names;
+};
+
+struct BuiltVoxel {
+  MeshVoxel voxel;
+  MeshBox box;
+  std::size_t vertices = 0;
+  bool ok = false;
+};
+
+// Builds the channels of geometry voxel v; safe to run for different voxels at once.
+struct VoxelBuilder {
+  const std::vector<float>& welded;
+  const std::vector<uint32_t>& weldedIndices;
+  const TriangleMesh& mesh;
+  const std::vector<uint32_t>& order;
+  std::size_t unique;
+
+  void Build(const SpatialSplit& split, std::size_t v, bool last, VoxelScratch& s, BuiltVoxel* out) const {
+    constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+    if (s.localOf.size() != unique) s.localOf.assign(unique, kNone);
+    const bool hasNormals = !mesh.normals.empty();
+    const std::size_t begin = split.begin[v], end = split.begin[v + 1];
+    s.members.clear(), s.corners.clear(), s.info.clear(), s.xyz.clear(), s.cornerNormals.clear();
+    for (std::size_t k = begin; k < end; ++k) {
+      const uint32_t t = order[k];
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t g = weldedIndices[3 * std::size_t(t) + c];
+        if (s.localOf[g] == kNone) {
+          s.localOf[g] = static_cast<uint32_t>(s.members.size());
+          s.members.push_back(g);
+          s.xyz.insert(s.xyz.end(), &welded[3 * std::size_t(g)], &welded[3 * std::size_t(g)] + 3);
+        }
+        s.corners.push_back(s.localOf[g]);
+        if (hasNormals) {
+          const float* n = &mesh.normals[3 * std::size_t(mesh.indices[3 * std::size_t(t) + c])];
+          s.cornerNormals.insert(s.cornerNormals.end(), n, n + 3);
+        }
+      }
+    }
+    for (uint32_t g : s.members) s.localOf[g] = kNone;
+    const std::vector<uint32_t> groups =
+        SmoothingGroups(s.corners.data(), hasNormals ? s.cornerNormals.data() : nullptr, end - begin);
+    for (std::size_t k = begin; k < end; ++k) {
+      s.info.push_back(groups[k - begin]);
+      s.info.push_back(kAllEdgesVisible);
+      s.info.push_back(mesh.materialIds[order[k]]);
+    }
+    out->voxel.FreeChannels();
+    out->vertices = s.members.size();
+    out->box = BoxOf(s.xyz);
+    out->ok = AddChannel(out->voxel, kVertexChannel, 12, s.members.size(), s.xyz.data()) &&
+              AddChannel(out->voxel, kFaceChannel, 12, end - begin, s.corners.data()) &&
+              AddChannel(out->voxel, kFaceInfoChannel, 12, end - begin, s.info.data());
+    // The plug-in takes the names of the last geometry voxel that has them, once every id is seen.
+    if (out->ok && last && !mesh.materialNames.empty()) {
+      s.names.assign(mesh.materialNames.size() * kMaterialNameSize, 0);
+      for (std::size_t m = 0; m < mesh.materialNames.size(); ++m)
+        PutName(mesh.materialNames[m], &s.names[m * kMaterialNameSize]);
+      out->ok = AddChannel(out->voxel, kMaterialNameChannel, kMaterialNameSize, mesh.materialNames.size(), s.names.data());
+    }
+  }
+};
+
+}  // namespace
+
+bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options,
+                 VrmeshWriteStats* stats, std::string* error, Progress* progress) {
+  VrmeshWriteStats local;
+  if (!stats) stats = &local;
+  *stats = VrmeshWriteStats();
+  const std::size_t triangles = mesh.TriangleCount();
+  if (triangles == 0) {
+    *error = "the mesh holds no triangles";
+    return false;
+  }
+  const uint32_t perVoxel = std::clamp<uint32_t>(options.facesPerVoxel, 1, kMaxFacesPerVoxel);
+
+  // Corners at the same position, bit for bit, become one vertex.
+  // The reader's copy of the scene goes on a thread of its own: freeing it is no part of the work.
+  std::thread releaser([source = std::move(mesh.source)]() mutable { source.reset(); });
+  struct JoinReleaser {
+    std::thread& worker;
+    ~JoinReleaser() {
+      if (worker.joinable()) worker.join();
+    }
+  } joinReleaser{releaser};
+
+  // The preview is simplified on another thread, from the source vertices, while the mesh is
+  // welded and the geometry voxels are cut and written; both only read the source.
+  const float* const source = mesh.positions.data();
+  std::vector<uint32_t> preview;
+  std::thread previewWorker(
+      [&] { preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices, options.previewFaces); });
+  struct Joiner {
+    std::thread& worker;
+    ~Joiner() {
+      if (worker.joinable()) worker.join();
+    }
+  } joiner{previewWorker};
+
+  std::vector<uint32_t> remap;
+  const std::vector<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap);
+  const std::size_t unique = welded.size() / 3;
+  std::vector<uint32_t> weldedIndices(mesh.indices.size());
+  for (std::size_t i = 0; i < mesh.indices.size(); ++i) weldedIndices[i] = remap[mesh.indices[i]];
+
+  const SpatialSplit split = SplitSpatially(welded.data(), weldedIndices.data(), triangles, perVoxel);
+  const std::vector<uint32_t>& order = split.order;
+  const std::size_t voxelCount = split.begin.size() - 1;
+  if (voxelCount > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - 1)) {
+    *error = "too many voxels (" + std::to_string(voxelCount) + "); raise --faces-per-voxel";
+    return false;
+  }
+
+  PlatformRawFile file;
+  if (int32_t code = file.OpenForWriting(path.c_str(), 0); code != 0) {
+    *error = "cannot create: " + SystemErrorText(code);
+    return false;
+  }
+  // The writer's flushes at the end wait for every byte to reach the disk; asking the system to
+  // start writing each batch back as it is written leaves them little to wait for. Any descriptor
+  // of the file serves for that.
+  const int writeback = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct CloseWriteback {
+    int fd;
+    ~CloseWriteback() {
+      if (fd >= 0) close(fd);
+    }
+  } closeWriteback{writeback};
+  StreamingMesh writer;
+  MeshSaveState* state = writer.BeginSave(file);
+  if (!state) {
+    file.Close();
+    *error = "out of memory for the save";
+    return false;
+  }
+  bool ok = true;
+  VoxelBuilder builder{welded, weldedIndices, mesh, order, unique};
+  // Voxels are built on several threads, a batch at a time, and written in order.
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<BuiltVoxel> batch(workers);
+  std::vector<VoxelScratch> scratch(workers);
+  for (std::size_t first = 0; first < voxelCount && ok; first += workers) {
+    const std::size_t count = std::min<std::size_t>(workers, voxelCount - first);
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < count; ++w)
+      threads.emplace_back([&, w] { builder.Build(split, first + w, first + w + 1 == voxelCount, scratch[w], &batch[w]); });
+    builder.Build(split, first, first + 1 == voxelCount, scratch[0], &batch[0]);
+    for (std::thread& t : threads) t.join();
+    for (std::size_t w = 0; w < count && ok; ++w) {
+      const std::size_t v = first + w;
+      BuiltVoxel& built = batch[w];
+      if (!built.ok) {
+        ok = false;
+        *error = "out of memory for voxel " + std::to_string(v);
+      } else if (!writer.SaveVoxel(built.voxel, built.box, VOXEL_FLAG_GEOMETRY, state)) {
+        ok = false;
+        *error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
+      }
+      built.voxel.FreeChannels();
+      stats->vertices += built.vertices;
+      stats->faces += split.begin[v + 1] - split.begin[v];
+      ++stats->geometryVoxels;
+      if (progress) progress->Report("writing voxels", v + 1, voxelCount);
+    }
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (writeback >= 0) sync_file_range(writeback, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  }
+  std::vector<uint32_t> members, corners;
+  std::vector<float> xyz;
+  std::vector<uint32_t> localOf(unique, std::numeric_limits<uint32_t>::max());
+
+  if (ok) {
+    if (progress) progress->Report("simplifying the preview", 0, 1);
+    previewWorker.join();
+    // Source vertices at one position are one vertex of the preview too.
+    members.clear(), xyz.clear(), corners.clear();
+    for (uint32_t source : preview) {
+      const uint32_t g = remap[source];
+      if (localOf[g] == std::numeric_limits<uint32_t>::max()) {
+        localOf[g] = static_cast<uint32_t>(members.size());
+        members.push_back(g);
+        xyz.insert(xyz.end(), &welded[3 * std::size_t(g)], &welded[3 * std::size_t(g)] + 3);
+      }
+      corners.push_back(localOf[g]);
+    }
+    MeshVoxel voxel;
+    if (!AddChannel(voxel, kVertexChannel, 12, members.size(), xyz.data()) ||
+        !AddChannel(voxel, kFaceChannel, 12, corners.size() / 3, corners.data())) {
+      ok = false;
+      *error = "out of memory for the preview voxel";
+    } else if (!writer.SaveVoxel(voxel, BoxOf(xyz), VOXEL_FLAG_PREVIEW, state)) {
+      ok = false;
+      *error = "cannot write the preview voxel (disk full or I/O error)";
+    }
+    stats->previewVertices = static_cast<uint32_t>(members.size());
+    stats->previewFaces = static_cast<uint32_t>(corners.size() / 3);
+    if (progress) progress->Report("simplifying the preview", 1, 1);
+  }
+  stats->materials = static_cast<uint32_t>(mesh.materialNames.size());
+  // EndSave deletes the state in every case; a failed save gets no table.
+  const int32_t ended = writer.EndSave(state);
+  const int32_t closed = file.Close();
+  if (ok && (!ended || closed != 0)) {
+    ok = false;
+    *error = closed != 0 ? "cannot close: " + SystemErrorText(closed) : "cannot write the voxel table";
+  }
+  mesh = TriangleMesh();
+  return ok;
+}
+
+}  // namespace convert

@@ -1,0 +1,37 @@
+// Writes a TriangleMesh as a .vrmesh file: spatially coherent geometry voxels with vertices
+// welded by position, smoothing groups, material ids and names, then one preview voxel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "convert/TriangleMesh.h"
+
+namespace convert {
+
+inline constexpr uint32_t kDefaultFacesPerVoxel = 20000;
+inline constexpr uint32_t kDefaultPreviewFaces = 10000;
+// The largest voxel whose channels keep their byte counts inside 32 bits.
+inline constexpr uint32_t kMaxFacesPerVoxel = 100'000'000;
+
+struct VrmeshWriteOptions {
+  uint32_t facesPerVoxel = kDefaultFacesPerVoxel;  // at least 1
+  uint32_t previewFaces = kDefaultPreviewFaces;    // at least 1
+};
+
+struct VrmeshWriteStats {
+  uint32_t geometryVoxels = 0;
+  uint64_t vertices = 0;  // geometry vertices, summed over voxels
+  uint64_t faces = 0;
+  uint32_t previewVertices = 0;
+  uint32_t previewFaces = 0;
+  uint32_t materials = 0;
+};
+
+// Writes `mesh` to `path`, which must not exist yet; the file is created, written voxel by
+// voxel through the incremental save and closed. On failure returns false with a reason; the
+// caller removes what was written (see PendingOutput). `mesh` is emptied as it is consumed.
+bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options,
+                 VrmeshWriteStats* stats, std::string* error, Progress* progress = nullptr);
+
+}  // namespace convert

@@ -1,0 +1,17 @@
+// PNG output of the renderer's images.
+#pragma once
+
+#include <string>
+
+#include "render/Canvas.h"
+
+namespace render {
+
+// False where this build has no PNG encoder (the Windows build).
+bool PngAvailable();
+
+// Writes `image` as an 8-bit RGBA PNG at `path` (created or replaced). False with a reason when
+// the file cannot be written or the build has no PNG encoder.
+bool WritePng(const std::string& path, const Image& image, std::string* error);
+
+}  // namespace render

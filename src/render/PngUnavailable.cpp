@@ -1,0 +1,13 @@
+// Builds without a PNG encoder answer that pictures are not available.
+#include "render/PngFile.h"
+
+namespace render {
+
+bool PngAvailable() { return false; }
+
+bool WritePng(const std::string&, const Image&, std::string* error) {
+  *error = "pictures are not available in this build";
+  return false;
+}
+
+}  // namespace render

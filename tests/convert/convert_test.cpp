@@ -1,0 +1,419 @@
+// vrmesh convert: into .vrmesh (weld, voxel split, smoothing, materials, preview), out of it,
+// round trips, and bad input that must leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "ConvertFixtures.h"
+#include "cli.h"
+
+namespace {
+
+using namespace convtest;
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun Vrmesh(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int status = vrmesh::RunVrmesh(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Same triangles, or the first few that differ.
+::testing::AssertionResult SameTriangles(const std::vector<Triangle>& actual, const std::vector<Triangle>& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::vector<Triangle> missing, extra;
+  std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
+  std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+  auto describe = [](const Triangle& t) {
+    std::string text = "(";
+    for (const auto& corner : t.bits) {
+      for (uint32_t b : corner) {
+        float f;
+        std::memcpy(&f, &b, 4);
+        text += std::to_string(f) + " ";
+      }
+      text += "; ";
+    }
+    return text + t.material + ")";
+  };
+  auto result = ::testing::AssertionFailure() << actual.size() << " triangles, expected " << expected.size() << "; "
+                                              << missing.size() << " missing, " << extra.size() << " extra";
+  for (std::size_t i = 0; i < std::min<std::size_t>(3, missing.size()); ++i) result << "\n missing " << describe(missing[i]);
+  for (std::size_t i = 0; i < std::min<std::size_t>(3, extra.size()); ++i) result << "\n extra " << describe(extra[i]);
+  return result;
+}
+
+std::vector<Triangle> WithoutMaterials(std::vector<Triangle> t) {
+  for (Triangle& x : t) x.material.clear();
+  std::sort(t.begin(), t.end());
+  return t;
+}
+
+// Converts `source` (already written) into `target` and reads it back; fails the test when
+// conversion or verification fails.
+std::vector<ReadVoxel> ConvertAndRead(const std::string& source, const std::string& target,
+                                      std::vector<std::string> options = {}) {
+  std::vector<std::string> args{"convert", source, target};
+  args.insert(args.end(), options.begin(), options.end());
+  ToolRun run = Vrmesh(args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ToolRun verify = Vrmesh({"verify", target});
+  EXPECT_EQ(verify.status, 0) << verify.err;
+  std::vector<ReadVoxel> voxels;
+  EXPECT_TRUE(ReadVoxels(target, &voxels));
+  return voxels;
+}
+
+std::vector<const ReadVoxel*> Geometry(const std::vector<ReadVoxel>& voxels) {
+  std::vector<const ReadVoxel*> out;
+  for (const ReadVoxel& v : voxels)
+    if (v.flags == 1) out.push_back(&v);
+  return out;
+}
+
+const ReadVoxel* Preview(const std::vector<ReadVoxel>& voxels) {
+  const ReadVoxel* found = nullptr;
+  for (const ReadVoxel& v : voxels)
+    if (v.flags == 2) {
+      EXPECT_EQ(found, nullptr) << "more than one preview voxel";
+      found = &v;
+    }
+  return found;
+}
+
+// Every undirected edge of the voxel is used by exactly two of its faces.
+bool Closed(const ReadVoxel& v) {
+  std::map<std::pair<uint32_t, uint32_t>, int> uses;
+  for (const auto& f : v.faces)
+    for (int c = 0; c < 3; ++c) {
+      uint32_t a = f[c], b = f[(c + 1) % 3];
+      ++uses[{std::min(a, b), std::max(a, b)}];
+    }
+  for (const auto& [edge, n] : uses)
+    if (n != 2) return false;
+  return true;
+}
+
+double Area(const std::vector<std::array<float, 3>>& p, const std::vector<std::array<uint32_t, 3>>& faces) {
+  double area = 0;
+  for (const auto& f : faces) {
+    double u[3], w[3];
+    for (int a = 0; a < 3; ++a) u[a] = p[f[1]][a] - p[f[0]][a], w[a] = p[f[2]][a] - p[f[0]][a];
+    double cx = u[1] * w[2] - u[2] * w[1], cy = u[2] * w[0] - u[0] * w[2], cz = u[0] * w[1] - u[1] * w[0];
+    area += 0.5 * std::sqrt(cx * cx + cy * cy + cz * cz);
+  }
+  return area;
+}
+
+TEST(Convert, ObjIntoVrmeshKeepsEveryTriangleAndItsMaterial) {
+  TempDir dir;
+  const SourceMesh torus = Torus(48, 24, 3);
+  WriteText(dir.Path("torus.obj"), ObjText(torus, true));
+  auto voxels = ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"), {"--faces-per-voxel", "400"});
+  EXPECT_TRUE(SameTriangles(Triangles(voxels), Triangles(torus)));
+
+  // Ids 0 .. K-1 without gaps; the names of all of them in the last geometry voxel, in id order.
+  auto geometry = Geometry(voxels);
+  ASSERT_FALSE(geometry.empty());
+  std::set<uint32_t> ids;
+  for (const ReadVoxel* v : geometry)
+    for (const auto& info : v->info) {
+      ids.insert(info[2]);
+      EXPECT_EQ(info[1], 7u) << "every edge visible";
+    }
+  EXPECT_EQ(ids, (std::set<uint32_t>{0, 1, 2}));
+  EXPECT_TRUE(geometry.back()->hasNames);
+  EXPECT_EQ(geometry.back()->names, (std::vector<std::string>{"Band_0", "Band_1", "Band_2"}));
+}
+
+TEST(Convert, RoundTripsThroughEveryExportFormat) {
+  TempDir dir;
+  const SourceMesh torus = Torus(32, 16, 2);
+  WriteText(dir.Path("torus.obj"), ObjText(torus, false));
+  auto first = ConvertAndRead(dir.Path("torus.obj"), dir.Path("first.vrmesh"), {"--faces-per-voxel", "300"});
+  const auto expected = Triangles(torus);
+  ASSERT_TRUE(SameTriangles(Triangles(first), expected));
+  struct Case {
+    const char* name;
+    bool materials;  // the format carries material names
+  };
+  for (Case c : {Case{"back.obj", true}, Case{"back.gltf", true}, Case{"back.glb", true}, Case{"back.ply", false}}) {
+    SCOPED_TRACE(c.name);
+    ToolRun out = Vrmesh({"convert", dir.Path("first.vrmesh"), dir.Path(c.name)});
+    ASSERT_EQ(out.status, 0) << out.err;
+    auto again = ConvertAndRead(dir.Path(c.name), dir.Path(std::string(c.name) + ".vrmesh"));
+    if (c.materials) {
+      EXPECT_TRUE(SameTriangles(Triangles(again), expected));
+    } else {
+      EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(again)), WithoutMaterials(expected)));
+    }
+  }
+}
+
+TEST(Convert, BinaryPlyPositionsSurviveBitForBit) {
+  TempDir dir;
+  SourceMesh sphere = Sphere(24, 32);
+  // Positions with every mantissa bit in use, which no short decimal carries.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> jitter(-1e-3f, 1e-3f);
+  for (auto& p : sphere.positions)
+    for (float& x : p) x = x * 1.0001f + jitter(random);
+  sphere.materials.clear();
+  WriteText(dir.Path("sphere.ply"), PlyBinary(sphere));
+  auto voxels = ConvertAndRead(dir.Path("sphere.ply"), dir.Path("sphere.vrmesh"));
+  EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), Triangles(sphere)));
+  ASSERT_EQ(Vrmesh({"convert", dir.Path("sphere.vrmesh"), dir.Path("back.ply")}).status, 0);
+  auto again = ConvertAndRead(dir.Path("back.ply"), dir.Path("back.vrmesh"));
+  EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(again)), Triangles(sphere)));
+}
+
+TEST(Convert, CornersAtOnePositionAreOneVertexSoTheSurfaceStaysClosed) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    SourceMesh mesh;
+    std::size_t vertices;
+  };
+  // Every corner written as its own vertex, with its own normal: seams everywhere.
+  for (const Case& c : {Case{"cube", FlatCube(), 8}, Case{"sphere", Sphere(12, 16), 2 + 11 * 16}}) {
+    SCOPED_TRACE(c.name);
+    WriteText(dir.Path(std::string(c.name) + ".obj"), ObjText(c.mesh, true));
+    auto voxels = ConvertAndRead(dir.Path(std::string(c.name) + ".obj"), dir.Path(std::string(c.name) + ".vrmesh"));
+    auto geometry = Geometry(voxels);
+    ASSERT_EQ(geometry.size(), 1u);
+    EXPECT_EQ(geometry[0]->vertices.size(), c.vertices);
+    EXPECT_TRUE(Closed(*geometry[0]));
+  }
+}
+
+TEST(Convert, SmoothingGroupsFollowTheSourceNormals) {
+  TempDir dir;
+  WriteText(dir.Path("cube.obj"), ObjText(FlatCube(), true));
+  const std::vector<ReadVoxel> voxels = ConvertAndRead(dir.Path("cube.obj"), dir.Path("cube.vrmesh"));
+  const ReadVoxel& v = voxels[0];
+  ASSERT_EQ(v.faces.size(), 12u);
+  // Faces meeting at an edge: the same group on one side, no common bit across a hard edge.
+  for (std::size_t f = 0; f < 12; ++f)
+    for (std::size_t g = f + 1; g < 12; ++g) {
+      int shared = 0;
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) shared += v.faces[f][a] == v.faces[g][b];
+      if (shared < 2) continue;
+      bool sameSide = std::abs(Area(v.vertices, {v.faces[f], v.faces[g]}) - 1.0) < 1e-6 &&
+                      [&] {
+                        // Both triangles of one side lie in one plane of the cube.
+                        for (int axis = 0; axis < 3; ++axis) {
+                          float x = v.vertices[v.faces[f][0]][axis];
+                          bool all = true;
+                          for (auto face : {v.faces[f], v.faces[g]})
+                            for (uint32_t k : face) all = all && v.vertices[k][axis] == x;
+                          if (all) return true;
+                        }
+                        return false;
+                      }();
+      SCOPED_TRACE("faces " + std::to_string(f) + " and " + std::to_string(g));
+      EXPECT_NE(v.info[f][0], 0u);
+      if (sameSide) {
+        EXPECT_EQ(v.info[f][0], v.info[g][0]);
+      } else {
+        EXPECT_EQ(v.info[f][0] & v.info[g][0], 0u);
+      }
+    }
+
+  // A sphere with one normal per position is one smooth surface.
+  WriteText(dir.Path("sphere.obj"), ObjText(Sphere(10, 12), true));
+  auto sphere = ConvertAndRead(dir.Path("sphere.obj"), dir.Path("sphere.vrmesh"));
+  std::set<uint32_t> groups;
+  for (const ReadVoxel* g : Geometry(sphere))
+    for (const auto& info : g->info) groups.insert(info[0]);
+  EXPECT_EQ(groups.size(), 1u);
+  EXPECT_NE(*groups.begin(), 0u);
+}
+
+TEST(Convert, VoxelsAreSpatiallyCoherentPiecesOfAtMostTheAskedSize) {
+  TempDir dir;
+  const SourceMesh torus = Torus(80, 30, 1);  // 4800 triangles
+  WriteText(dir.Path("torus.obj"), ObjText(torus, false));
+  auto voxels = ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"), {"--faces-per-voxel=500"});
+  auto geometry = Geometry(voxels);
+  ASSERT_EQ(geometry.size(), 10u);
+  double volumes = 0;
+  std::size_t faces = 0;
+  for (const ReadVoxel* v : geometry) {
+    EXPECT_LE(v->faces.size(), 500u);
+    EXPECT_GE(v->faces.size(), 400u) << "even shares";
+    faces += v->faces.size();
+    // The stored box is the box of the voxel's vertices.
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (const auto& p : v->vertices)
+      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_EQ(v->bbox[a], lo[a]);
+      EXPECT_EQ(v->bbox[3 + a], hi[a]);
+    }
+    volumes += double(hi[0] - lo[0]) * (hi[1] - lo[1]) * (hi[2] - lo[2]);
+  }
+  EXPECT_EQ(faces, torus.triangles.size());
+  // Ten pieces cut at random would each span nearly the whole ring's box: ten times it together.
+  const double whole = 27.0 * 27.0 * 7.0;
+  EXPECT_LT(volumes, 1.2 * whole);
+}
+
+TEST(Convert, PreviewIsASimplifiedSubsetThatKeepsTheShape) {
+  TempDir dir;
+  const SourceMesh torus = Torus(160, 60, 1);  // 19200 triangles
+  WriteText(dir.Path("torus.obj"), ObjText(torus, false));
+  auto voxels = ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"), {"--preview-faces", "600"});
+  const ReadVoxel* preview = Preview(voxels);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_LE(preview->faces.size(), 600u);
+  EXPECT_GE(preview->faces.size(), 300u);
+  std::set<std::array<float, 3>> positions(torus.positions.begin(), torus.positions.end());
+  for (const auto& p : preview->vertices) EXPECT_TRUE(positions.count(p)) << p[0] << " " << p[1] << " " << p[2];
+  std::vector<std::array<float, 3>> all(torus.positions.begin(), torus.positions.end());
+  const double area = Area(all, torus.triangles);
+  EXPECT_GT(Area(preview->vertices, preview->faces), 0.8 * area);
+  // The outline: the preview's box within 5% of the extent of the whole.
+  std::vector<ReadVoxel> geometryVoxels(voxels.begin(), voxels.end() - 1);
+  for (int a = 0; a < 3; ++a) {
+    float lo = INFINITY, hi = -INFINITY;
+    for (const auto& p : torus.positions) lo = std::min(lo, p[a]), hi = std::max(hi, p[a]);
+    EXPECT_NEAR(preview->bbox[a], lo, 0.05 * (hi - lo));
+    EXPECT_NEAR(preview->bbox[3 + a], hi, 0.05 * (hi - lo));
+  }
+  // A mesh smaller than the preview size is its own preview.
+  WriteText(dir.Path("cube.obj"), ObjText(FlatCube(), true));
+  auto cube = ConvertAndRead(dir.Path("cube.obj"), dir.Path("cube.vrmesh"));
+  ASSERT_NE(Preview(cube), nullptr);
+  EXPECT_EQ(Preview(cube)->faces.size(), 12u);
+}
+
+TEST(Convert, ExportsThePreviewWhenAsked) {
+  TempDir dir;
+  WriteText(dir.Path("torus.obj"), ObjText(Torus(80, 30, 2), false));
+  ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"), {"--preview-faces", "200"});
+  ToolRun run = Vrmesh({"convert", dir.Path("torus.vrmesh"), dir.Path("preview.ply"), "--preview"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<ReadVoxel> original;
+  ASSERT_TRUE(ReadVoxels(dir.Path("torus.vrmesh"), &original));
+  auto back = ConvertAndRead(dir.Path("preview.ply"), dir.Path("preview.vrmesh"));
+  std::size_t faces = 0;
+  for (const ReadVoxel* v : Geometry(back)) faces += v->faces.size();
+  EXPECT_EQ(faces, Preview(original)->faces.size());
+}
+
+TEST(Convert, BadInputFailsClearlyAndLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    std::string input;     // file name in the folder
+    std::string contents;  // written unless empty
+    std::string output;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"unreadable", "broken.ply", "ply\nformat binary_little_endian 1.0\nelement vertex 99\nend_header\nxx", "out.vrmesh",
+       "broken.ply: "},
+      {"no triangles", "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", "out.vrmesh", "holds no triangles"},
+      {"infinite position", "far.obj", "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "out.vrmesh", "not a finite number"},
+      {"missing input", "absent.obj", "", "out.vrmesh", "absent.obj: cannot open: no such file or directory"},
+      {"no reader", "notes.xyz123", "hello", "out.vrmesh", "no reader for this file's extension"},
+      {"folder missing", "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "missing/out.vrmesh",
+       "cannot write in its folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (!c.contents.empty()) WriteText(dir.Path(c.input), c.contents);
+    const auto before = dir.Files();
+    ToolRun run = Vrmesh({"convert", dir.Path(c.input), dir.Path(c.output)});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("vrmesh: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(dir.Files(), before);
+  }
+}
+
+TEST(Convert, AnExistingOutputIsReplacedOnlyWithForce) {
+  TempDir dir;
+  WriteText(dir.Path("cube.obj"), ObjText(FlatCube(), true));
+  for (const char* output : {"cube.vrmesh", "cube.ply"}) {
+    SCOPED_TRACE(output);
+    WriteText(dir.Path(output), "precious");
+    const std::string input = std::string(output) == "cube.ply" ? "cube.vrmesh" : "cube.obj";
+    if (input == "cube.vrmesh") {
+      ASSERT_EQ(Vrmesh({"convert", dir.Path("cube.obj"), dir.Path("cube.vrmesh"), "--force"}).status, 0);
+    }
+    const auto before = dir.Files();
+    ToolRun refused = Vrmesh({"convert", dir.Path(input), dir.Path(output)});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("already exists"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadAll(dir.Path(output)), "precious");
+    EXPECT_EQ(dir.Files(), before);
+    ToolRun forced = Vrmesh({"convert", dir.Path(input), dir.Path(output), "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_NE(ReadAll(dir.Path(output)), "precious");
+    EXPECT_EQ(dir.Files(), before);
+  }
+}
+
+TEST(Convert, UsageErrorsExit2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"convert", "a.obj"},
+      {"convert", "a.obj", "b.obj"},
+      {"convert", "a.vrmesh", "b.vrmesh"},
+      {"convert", "a.vrmesh", "b.txt"},
+      {"convert", "a.obj", "b.vrmesh", "--preview"},
+      {"convert", "a.vrmesh", "b.obj", "--faces-per-voxel", "10"},
+      {"convert", "a.obj", "b.vrmesh", "--faces-per-voxel", "0"},
+      {"convert", "a.obj", "b.vrmesh", "--preview-faces"},
+      {"convert", "a.obj", "b.vrmesh", "--colour"},
+  };
+  for (const auto& args : cases) {
+    ToolRun run = Vrmesh(args);
+    EXPECT_EQ(run.status, 2) << args.back();
+    EXPECT_NE(run.err.find("usage: vrmesh convert"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Big meshes are gathered in slices on several threads: a bad vertex in any slice still fails
+// the conversion, with nothing left behind.
+TEST(Convert, ANonFinitePositionDeepInABigMeshFailsItToo) {
+  TempDir dir;
+  SourceMesh sphere = Sphere(300, 800);  // about 240,000 vertices
+  sphere.materials.clear();
+  sphere.positions[sphere.positions.size() * 5 / 7][1] = std::numeric_limits<float>::infinity();
+  WriteText(dir.Path("big.ply"), PlyBinary(sphere));
+  const auto before = dir.Files();
+  ToolRun run = Vrmesh({"convert", dir.Path("big.ply"), dir.Path("big.vrmesh")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("vertex " + std::to_string(sphere.positions.size() * 5 / 7) + " has a position that is not a finite number"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(dir.Files(), before);
+}
+
+}  // namespace
