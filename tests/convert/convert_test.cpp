@@ -13,6 +13,11 @@
 #include <set>
 #include <sstream>
 
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
 #include "ConvertFixtures.h"
 #include "cli.h"
 
@@ -417,3 +422,40 @@ TEST(Convert, ANonFinitePositionDeepInABigMeshFailsItToo) {
 }
 
 }  // namespace
+
+// The formats the converter reads but does not write, made by Assimp's own exporters from a
+// mesh whose coordinates every one of them carries exactly (multiples of 1/8 near the origin).
+TEST(Convert, ReadsTheOtherCommonFormatsAsAssimpWritesThem) {
+  TempDir dir;
+  SourceMesh torus = Torus(16, 8, 2);
+  for (auto& p : torus.positions)
+    for (float& c : p) c = std::round(c * 8.0f) / 8.0f;
+  torus.cornerNormals.clear();
+  WriteText(dir.Path("torus.obj"), ObjText(torus, false));
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile(dir.Path("torus.obj"), aiProcess_Triangulate);
+  ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+  const auto expected = WithoutMaterials(Triangles(torus));
+  struct Case {
+    const char* format;  // Assimp's exporter id
+    const char* file;
+    bool zUp;  // the format is Z-up: its exporter turns Y up into Z up
+  };
+  for (Case c : {Case{"stl", "torus.stl", false}, Case{"stlb", "binary.stl", false},
+                 Case{"collada", "torus.dae", false}, Case{"fbxa", "torus.fbx", false},
+                 Case{"3ds", "torus.3ds", true}}) {
+    SCOPED_TRACE(c.file);
+    Assimp::Exporter exporter;
+    ASSERT_EQ(exporter.Export(scene, c.format, dir.Path(c.file)), AI_SUCCESS) << exporter.GetErrorString();
+    auto voxels = ConvertAndRead(dir.Path(c.file), dir.Path(std::string(c.file) + ".vrmesh"));
+    if (c.zUp) {
+      // (x, y, z) comes back as (x, -z, y).
+      SourceMesh turned = torus;
+      for (auto& p : turned.positions) p = {p[0], p[2] == 0.0f ? 0.0f : -p[2], p[1]};
+      EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), WithoutMaterials(Triangles(turned))));
+    } else {
+      EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), expected));
+    }
+    EXPECT_NE(Preview(voxels), nullptr);
+  }
+}
