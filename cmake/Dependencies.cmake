@@ -1,7 +1,10 @@
 # Third-party pieces: Boost headers (shared_array), GoogleTest built from Debian's sources so that
 # both the native and the MinGW build use the same code, Google Benchmark for bench/.
 
-find_path(KORVANE_BOOST_ROOT boost/shared_array.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_path(KORVANE_BOOST_ROOT boost/shared_array.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH)
+if(NOT KORVANE_BOOST_ROOT)
+  message(FATAL_ERROR "Boost headers not found (boost/shared_array.hpp; Debian package libboost-dev)")
+endif()
 add_library(korvane_boost INTERFACE)
 if(CMAKE_CROSSCOMPILING)
   # Adding /usr/include itself to a cross build would pull in the host's C library headers,

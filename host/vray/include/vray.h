@@ -37,7 +37,6 @@ public:
 
     // What SetFileName does once the file is open: reads the preview voxels of mesh, naming
     // path in the error. Counts past the host's int range are refused (no preview, an error).
-    // Only in builds with the mesh file library.
     void ReadPreview(VoxelMesh& mesh, const std::string& path);
 
 private:

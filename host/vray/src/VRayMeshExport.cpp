@@ -14,10 +14,8 @@ extern "C" BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn);
 
 #include "vray.h"
 
-#ifdef MAXSDK_HAVE_MESHFILE
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMesh.h"
-#endif
 
 #include <cstring>
 
@@ -28,8 +26,6 @@ namespace {
 void SetMessage(std::string* out, const std::string& text) {
     if (out) *out = text;
 }
-
-#ifdef MAXSDK_HAVE_MESHFILE
 
 void PutU32(std::vector<unsigned char>& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
@@ -171,8 +167,6 @@ bool AddPreviewVoxel(ExportVoxels& out, const Box3& all) {
     return true;
 }
 
-#endif
-
 std::vector<INode*> SelectedMeshNodes() {
     std::vector<INode*> out;
     Interface* ip = GetCOREInterface();
@@ -187,7 +181,6 @@ std::vector<INode*> SelectedMeshNodes() {
 }  // namespace
 
 bool ExportMeshFile(const std::vector<INode*>& nodes, const std::string& path, std::string* error) {
-#ifdef MAXSDK_HAVE_MESHFILE
     ExportVoxels voxels;
     Box3 all;
     for (INode* n : nodes) {
@@ -212,10 +205,6 @@ bool ExportMeshFile(const std::vector<INode*>& nodes, const std::string& path, s
         return false;
     }
     return true;
-#else
-    SetMessage(error, "Cannot export to \"" + path + "\": the mesh file library is not built in");
-    return false;
-#endif
 }
 
 }  // namespace maxsdk::vray

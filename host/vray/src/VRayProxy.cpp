@@ -1,10 +1,8 @@
 // VRayProxy: its properties, and the preview it reads from its file.
 #include "vray.h"
 
-#ifdef MAXSDK_HAVE_MESHFILE
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
-#endif
 
 #include <climits>
 #include <cstdint>
@@ -43,7 +41,6 @@ void VRayProxy::SetFileName(const std::string& path) {
     filename_ = path;
     ClearPreview();
     if (path.empty()) return;
-#ifdef MAXSDK_HAVE_MESHFILE
     VoxelMeshFile file;
     if (!file.Open(path.c_str())) {
         loadError_ = "\"" + path + "\": " + file.GetOpenErrorText();
@@ -51,9 +48,6 @@ void VRayProxy::SetFileName(const std::string& path) {
     }
     ReadPreview(file, path);
     file.Close();
-#else
-    loadError_ = "\"" + path + "\": the mesh file library is not built in";
-#endif
 }
 
 void VRayProxy::ClearPreview() {
@@ -62,7 +56,6 @@ void VRayProxy::ClearPreview() {
     loadError_.clear();
 }
 
-#ifdef MAXSDK_HAVE_MESHFILE
 void VRayProxy::ReadPreview(VoxelMesh& mesh, const std::string& path) {
     ClearPreview();
     // Totals in 64 bits: the file's voxels may add up past what the host's int counts hold.
@@ -109,4 +102,3 @@ void VRayProxy::ReadPreview(VoxelMesh& mesh, const std::string& path) {
     previewFaces_ = static_cast<int>(faces);
     if (!anyPreview) loadError_ = "\"" + path + "\": the file has no preview geometry";
 }
-#endif
