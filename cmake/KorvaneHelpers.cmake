@@ -1,6 +1,6 @@
 # Shared build settings and the three helpers every folder uses:
-#   korvane_add_test(name SOURCES ... [LIBS ...])   a GoogleTest program run by CTest
-#   korvane_add_fuzz(name SOURCES ... [LIBS ...])   a libFuzzer target (fuzz preset only)
+#   korvane_add_test(name SOURCES ... [LIBS ...] [INCLUDES ...])   a GoogleTest program run by CTest
+#   korvane_add_fuzz(name SOURCES ... [LIBS ...] [INCLUDES ...])   a libFuzzer target (fuzz preset only)
 #   korvane_add_bench(name SOURCES ... [LIBS ...])  a Google Benchmark program (release preset)
 
 add_library(korvane_warnings INTERFACE)
@@ -33,8 +33,9 @@ function(korvane_add_test name)
   if(NOT KORVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${T_INCLUDES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main korvane_warnings)
   # The plug-in's code loads its dialog and cursor from the module it runs in: here the test.
   if(korvane_core IN_LIST T_LIBS)
@@ -50,8 +51,9 @@ function(korvane_add_fuzz name)
   if(NOT KORVANE_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${T_INCLUDES})
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
