@@ -13,6 +13,7 @@
 #include "convert/PreviewMesh.h"
 #include "convert/SmoothingGroups.h"
 #include "convert/SpatialSplit.h"
+#include "meshfile/FileLayout.h"
 #include "meshfile/MeshVoxel.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelFlags.h"
@@ -21,11 +22,14 @@
 namespace convert {
 namespace {
 
-constexpr uint16_t kVertexChannel = 0;
-constexpr uint16_t kFaceChannel = 1;
-constexpr uint16_t kFaceInfoChannel = 6;
-constexpr uint16_t kMaterialNameChannel = 7;
-constexpr int kMaterialNameSize = 260;
+using meshfile_format::kFaceChannel;
+using meshfile_format::kFaceElementSize;
+using meshfile_format::kFaceInfoChannel;
+using meshfile_format::kFaceInfoElementSize;
+using meshfile_format::kMaterialNameChannel;
+using meshfile_format::kVertexChannel;
+using meshfile_format::kVertexElementSize;
+constexpr int kMaterialNameSize = meshfile_format::kMaterialNameElementSize;
 constexpr uint32_t kAllEdgesVisible = 7;
 
 // The writer's voxel source is the converter itself, voxel by voxel: only the save operations
@@ -119,9 +123,9 @@ struct VoxelBuilder {
     out->voxel.FreeChannels();
     out->vertices = s.members.size();
     out->box = BoxOf(s.xyz);
-    out->ok = AddChannel(out->voxel, kVertexChannel, 12, s.members.size(), s.xyz.data()) &&
-              AddChannel(out->voxel, kFaceChannel, 12, end - begin, s.corners.data()) &&
-              AddChannel(out->voxel, kFaceInfoChannel, 12, end - begin, s.info.data());
+    out->ok = AddChannel(out->voxel, kVertexChannel, kVertexElementSize, s.members.size(), s.xyz.data()) &&
+              AddChannel(out->voxel, kFaceChannel, kFaceElementSize, end - begin, s.corners.data()) &&
+              AddChannel(out->voxel, kFaceInfoChannel, kFaceInfoElementSize, end - begin, s.info.data());
     // The plug-in takes the names of the last geometry voxel that has them, once every id is seen.
     if (out->ok && last && !mesh.materialNames.empty()) {
       s.names.assign(mesh.materialNames.size() * kMaterialNameSize, 0);

@@ -7,19 +7,20 @@
 #include <cstring>
 #include <string>
 
+#include "meshfile/FileLayout.h"
+
 namespace KRV {
 
-// Channel ids and element sizes of the layouts the assembly reads.
-inline constexpr int kVertexChannel = 0;        // x, y, z floats
-inline constexpr int kFaceChannel = 1;          // three unsigned vertex indices
-inline constexpr int kFaceInfoChannel = 6;      // smoothing bits, unused word, material id
-inline constexpr int kMaterialNameChannel = 7;  // zero-terminated text in a 260-byte field
-
-inline constexpr std::int32_t kVertexElementSize = 12;
-inline constexpr std::int32_t kFaceElementSize = 12;
-inline constexpr std::int32_t kFaceInfoElementSize = 12;
-inline constexpr std::int32_t kMaterialNameElementSize = 260;
-inline constexpr std::size_t kMaxMaterialNameLength = 259;
+// Channel ids and element sizes of the layouts the assembly reads: the file format's own.
+using meshfile_format::kFaceChannel;
+using meshfile_format::kFaceElementSize;
+using meshfile_format::kFaceInfoChannel;
+using meshfile_format::kFaceInfoElementSize;
+using meshfile_format::kMaterialNameChannel;
+using meshfile_format::kMaterialNameElementSize;
+using meshfile_format::kVertexChannel;
+using meshfile_format::kVertexElementSize;
+inline constexpr std::size_t kMaxMaterialNameLength = kMaterialNameElementSize - 1;
 
 // Ids at or above this are carried to faces but never counted.
 inline constexpr std::uint32_t kMaterialIdLimit = 1000;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import/ChannelLayout.h"
+#include "meshfile/FileLayout.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
@@ -14,13 +15,7 @@ namespace KRV {
 
 namespace {
 
-constexpr std::uint32_t kChannelHeaderSize = 16;
-
-bool ReadExactly(RawFile& file, void* buffer, std::uint32_t count)
-{
-    std::uint32_t transferred = 0;
-    return count == 0 || (file.Read(buffer, count, transferred) == 0 && transferred == count);
-}
+constexpr std::uint32_t kChannelHeaderSize = meshfile_format::kChannelHeaderBytes;
 
 // What the block of voxel `index` runs into when its headers claim more bytes than lie before
 // the next block (or the table); empty when it fits or the file's end cuts it first (the
@@ -66,7 +61,8 @@ std::string AddBlockClaims(RawFile& file, const VoxelMeshFile& reader, std::int3
         return {};
     std::int64_t blockVertices = 0, blockFaces = 0;
     // The block as its headers lay it out: count, headers, each channel's data, checksums.
-    std::uint64_t claimedEnd = offset + 4 + std::uint64_t(numChannels) * (kChannelHeaderSize + 4);
+    std::uint64_t claimedEnd =
+        offset + 4 + std::uint64_t(numChannels) * (kChannelHeaderSize + meshfile_format::kChecksumBytes);
     for (std::int32_t c = 0; c < numChannels; ++c) {
         const std::uint8_t* header = headers.data() + std::size_t(c) * kChannelHeaderSize;
         std::int32_t elementSize, numElements;

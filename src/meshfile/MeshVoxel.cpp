@@ -9,27 +9,15 @@
 #include <utility>
 
 #include "meshfile/ByteOrder.h"
+#include "meshfile/FileLayout.h"
 #include "meshfile/RawFile.h"
 
 using namespace meshfile_detail;
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = 16;
-constexpr uint32_t kChecksumBytes = 4;
-
-// Reads exactly `count` bytes; false on an error or a short read.
-bool ReadExactly(RawFile& file, void* buffer, uint32_t count) {
-  if (count == 0) return true;
-  uint32_t transferred = 0;
-  return file.Read(buffer, count, transferred) == 0 && transferred == count;
-}
-
-bool WriteExactly(RawFile& file, const void* bytes, uint32_t count) {
-  if (count == 0) return true;
-  uint32_t transferred = 0;
-  return file.Write(bytes, count, transferred) == 0 && transferred == count;
-}
+constexpr uint32_t kHeaderBytes = meshfile_format::kChannelHeaderBytes;
+constexpr uint32_t kChecksumBytes = meshfile_format::kChecksumBytes;
 
 std::unique_ptr<uint8_t[]> AllocBytes(uint64_t count) {
   if (count > std::numeric_limits<uint32_t>::max()) return nullptr;

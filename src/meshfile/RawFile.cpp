@@ -1,5 +1,7 @@
-// RawFile's two operations built on Write and Read: length-prefixed blocks.
+// RawFile's operations built on Write and Read: length-prefixed blocks, exact reads and writes.
 #include "meshfile/RawFile.h"
+
+#include <algorithm>
 
 RawFile::~RawFile() = default;
 
@@ -30,4 +32,34 @@ int32_t RawFile::ReadBlock(void* buffer, uint16_t& length, uint32_t& transferred
 
 int32_t SeekTo(RawFile& file, uint64_t position) {
   return file.SeekFromStart(uint32_t(position), uint32_t(position >> 32));
+}
+
+uint64_t ReadUpTo(RawFile& file, void* buffer, uint64_t count, int32_t& error) {
+  // Largest single read: well inside the 32-bit count a backend takes.
+  constexpr uint64_t kBytesPerRead = uint64_t(1) << 30;
+  uint8_t* to = static_cast<uint8_t*>(buffer);
+  uint64_t total = 0;
+  error = 0;
+  while (total < count) {
+    const uint32_t ask = uint32_t(std::min(count - total, kBytesPerRead));
+    uint32_t transferred = 0;
+    const int32_t result = file.Read(to + total, ask, transferred);
+    total += std::min(transferred, ask);
+    if (result != 0 || transferred == 0) {
+      error = result;
+      break;
+    }
+  }
+  return total;
+}
+
+bool ReadExactly(RawFile& file, void* buffer, uint64_t count) {
+  int32_t error = 0;
+  return ReadUpTo(file, buffer, count, error) == count;
+}
+
+bool WriteExactly(RawFile& file, const void* bytes, uint32_t count) {
+  if (count == 0) return true;
+  uint32_t transferred = 0;
+  return file.Write(bytes, count, transferred) == 0 && transferred == count;
 }

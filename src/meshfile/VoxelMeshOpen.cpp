@@ -6,34 +6,15 @@
 #include <new>
 
 #include "meshfile/ByteOrder.h"
+#include "meshfile/FileLayout.h"
 #include "meshfile/VoxelMeshFile.h"
 
 using namespace meshfile_detail;
 
 namespace {
 
-constexpr uint32_t kMagic = 0x79617276;  // "vray"
-constexpr uint32_t kHeaderBytes = 12;
-constexpr uint32_t kEntryBytes = 36;
-// Largest single read of the table.
-constexpr uint32_t kBytesPerRead = 1u << 30;
-
-// Reads up to `count` bytes, going on after short reads until the count is reached or a read
-// transfers nothing; returns the bytes read and stores the last nonzero result in `error`.
-uint32_t ReadUpTo(RawFile& file, uint8_t* buffer, uint32_t count, int32_t& error) {
-  uint32_t total = 0;
-  error = 0;
-  while (total < count) {
-    uint32_t transferred = 0;
-    const int32_t result = file.Read(buffer + total, count - total, transferred);
-    total += std::min(transferred, count - total);
-    if (result != 0 || transferred == 0) {
-      error = result;
-      break;
-    }
-  }
-  return total;
-}
+constexpr uint32_t kHeaderBytes = meshfile_format::kFileHeaderBytes;
+constexpr uint32_t kEntryBytes = meshfile_format::kTableEntryBytes;
 
 }  // namespace
 
@@ -87,13 +68,13 @@ int32_t VoxelMeshFile::Parse() {
 
   uint8_t header[kHeaderBytes] = {0};
   int32_t error = 0;
-  const uint32_t got = ReadUpTo(*source, header, kHeaderBytes, error);
+  const uint32_t got = uint32_t(ReadUpTo(*source, header, kHeaderBytes, error));
   if (got < 4) {
     if (ShortByError(fileSize, 0, 4, error)) return Fail(MeshOpenError::ReadFailed, error);
-    const bool prefixOfMagic = std::memcmp(header, "vray", got) == 0;
+    const bool prefixOfMagic = std::memcmp(header, meshfile_format::kMagicText, got) == 0;
     return Fail(prefixOfMagic ? MeshOpenError::HeaderCutShort : MeshOpenError::NotMeshFile);
   }
-  if (LoadU32(header) != kMagic) return Fail(MeshOpenError::NotMeshFile);
+  if (LoadU32(header) != meshfile_format::kMagic) return Fail(MeshOpenError::NotMeshFile);
   if (got < kHeaderBytes) {
     if (ShortByError(fileSize, 0, kHeaderBytes, error))
       return Fail(MeshOpenError::ReadFailed, error);
@@ -147,14 +128,7 @@ int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
     uint8_t* area = static_cast<uint8_t*>(storage) + (storageBytes - size_t(wanted) * kEntryBytes);
     entries = area;
     const uint64_t total = wanted * kEntryBytes;
-    uint64_t got = 0;
-    while (got < total) {
-      const uint32_t ask = uint32_t(std::min<uint64_t>(total - got, kBytesPerRead));
-      const uint32_t n = ReadUpTo(*source, area + got, ask, readError);
-      got += n;
-      if (n < ask) break;
-    }
-    whole = got / kEntryBytes;
+    whole = ReadUpTo(*source, area, total, readError) / kEntryBytes;
   };
   auto makeRow = [&](void* where, int32_t i) {
     if (uint64_t(i) >= whole) [[unlikely]] {

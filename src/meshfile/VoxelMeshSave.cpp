@@ -5,6 +5,7 @@
 #include <new>
 
 #include "meshfile/ByteOrder.h"
+#include "meshfile/FileLayout.h"
 #include "meshfile/MeshSaveState.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMesh.h"
@@ -13,13 +14,7 @@ using namespace meshfile_detail;
 
 namespace {
 
-constexpr uint32_t kMagic = 0x79617276;
-constexpr uint32_t kEntryBytes = 36;
-
-bool WriteExactly(RawFile& out, const void* bytes, uint32_t count) {
-  uint32_t transferred = 0;
-  return out.Write(bytes, count, transferred) == 0 && transferred == count;
-}
+constexpr uint32_t kEntryBytes = meshfile_format::kTableEntryBytes;
 
 bool WriteU32(RawFile& out, uint32_t value) {
   uint8_t bytes[4];
@@ -35,7 +30,7 @@ bool WriteU64(RawFile& out, uint64_t value) {
 
 // Magic and a zero table offset; `tableOffsetPos` gets where the offset goes.
 bool WriteHeader(RawFile& out, uint64_t& tableOffsetPos) {
-  if (!WriteU32(out, kMagic)) return false;
+  if (!WriteU32(out, meshfile_format::kMagic)) return false;
   const int64_t position = out.Tell();
   if (position < 0) return false;
   tableOffsetPos = uint64_t(position);

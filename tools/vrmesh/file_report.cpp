@@ -119,8 +119,7 @@ bool InspectFile(const std::string& path, const std::function<void(const FileRep
   FileReport* header = &fileReport;
   header->fileSize = static_cast<uint64_t>(size);
   unsigned char magic[4] = {};
-  uint32_t transferred = 0;
-  if (SeekTo(raw, 0) == 0 && raw.Read(magic, 4, transferred) == 0 && transferred == 4)
+  if (SeekTo(raw, 0) == 0 && ReadExactly(raw, magic, sizeof magic))
     header->magic = uint32_t(magic[0]) | uint32_t(magic[1]) << 8 | uint32_t(magic[2]) << 16 | uint32_t(magic[3]) << 24;
   header->tableOffset = reader.GetTableOffset();
   header->voxelCount = reader.GetNumVoxels();

@@ -84,7 +84,7 @@ SampleChannel MakeChannel(std::uint16_t id, int elementSize, int numElements) {
 // self-contained and the torus closes.
 SampleChannel GridVertices(const Grid& g, float bbox[6]) {
   int count = (g.rings + 1) * g.segments;
-  SampleChannel c = MakeChannel(kVertexChannel, 12, count);
+  SampleChannel c = MakeChannel(kVertexChannel, meshfile_format::kVertexElementSize, count);
   for (int i = 0; i < 3; ++i) {
     bbox[i] = 1e20f;
     bbox[i + 3] = -1e20f;
@@ -107,7 +107,7 @@ SampleChannel GridVertices(const Grid& g, float bbox[6]) {
 
 // Two triangles per quad, wound so their normals point out of the tube.
 SampleChannel GridFaces(const Grid& g) {
-  SampleChannel c = MakeChannel(kFaceChannel, 12, g.faces);
+  SampleChannel c = MakeChannel(kFaceChannel, meshfile_format::kFaceElementSize, g.faces);
   unsigned char* p = c.bytes.data();
   int emitted = 0;
   for (int j = 0; j < g.rings && emitted < g.faces; ++j) {
@@ -131,7 +131,7 @@ SampleChannel GridFaces(const Grid& g) {
 
 // Smoothing group 1, all three edges visible, material id by band of the ring.
 SampleChannel GridFaceInfo(const Grid& g, int materials) {
-  SampleChannel c = MakeChannel(kFaceInfoChannel, 12, g.faces);
+  SampleChannel c = MakeChannel(kFaceInfoChannel, meshfile_format::kFaceInfoElementSize, g.faces);
   unsigned char* p = c.bytes.data();
   for (int f = 0; f < g.faces; ++f) {
     int ring = g.firstRing + f / (2 * g.segments);
@@ -162,7 +162,7 @@ bool CheckRange(const char* what, int value, int low, int high, std::string* err
 
 std::uint64_t BlockSize(const std::vector<std::uint64_t>& channelBytes) {
   std::uint64_t size = 4;
-  for (std::uint64_t bytes : channelBytes) size += 16 + bytes + 4;
+  for (std::uint64_t bytes : channelBytes) size += meshfile_format::kChannelHeaderBytes + bytes + meshfile_format::kChecksumBytes;
   return size;
 }
 
@@ -223,12 +223,12 @@ std::uint64_t SampleFileSize(const SampleLayout& layout) {
   const std::uint64_t faces = static_cast<std::uint64_t>(layout.facesPerVoxel) * 12;
   std::uint64_t geometry = BlockSize({static_cast<std::uint64_t>(layout.verticesPerVoxel) * 12, faces, faces,
                                       static_cast<std::uint64_t>(layout.materials) * kMaterialNameSize});
-  std::uint64_t size = 12 + geometry * static_cast<std::uint64_t>(layout.geometryVoxels);
+  std::uint64_t size = meshfile_format::kFileHeaderBytes + geometry * static_cast<std::uint64_t>(layout.geometryVoxels);
   if (layout.preview) {
     size += BlockSize({static_cast<std::uint64_t>(kPreviewRings + 1) * kPreviewSegments * 12,
                        static_cast<std::uint64_t>(2 * kPreviewRings * kPreviewSegments) * 12});
   }
-  return size + 4 + 36 * static_cast<std::uint64_t>(layout.totalVoxels());
+  return size + 4 + meshfile_format::kTableEntryBytes * static_cast<std::uint64_t>(layout.totalVoxels());
 }
 
 }  // namespace vrmesh

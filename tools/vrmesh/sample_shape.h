@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "meshfile/FileLayout.h"
+
 namespace vrmesh {
 
 struct SampleOptions {
@@ -21,11 +23,11 @@ inline constexpr int kMaxSampleMaterials = 1000;
 inline constexpr long long kMaxSampleFaces = 2'000'000'000;  // all voxels together
 
 // Element layouts of the channels the mesh import reads.
-inline constexpr std::uint16_t kVertexChannel = 0;        // x, y, z float
-inline constexpr std::uint16_t kFaceChannel = 1;          // three 32-bit vertex indices, voxel-local
-inline constexpr std::uint16_t kFaceInfoChannel = 6;      // smoothing group, edge visibility, material id
-inline constexpr std::uint16_t kMaterialNameChannel = 7;  // 260-byte zero-terminated name
-inline constexpr int kMaterialNameSize = 260;
+inline constexpr std::uint16_t kVertexChannel = meshfile_format::kVertexChannel;
+inline constexpr std::uint16_t kFaceChannel = meshfile_format::kFaceChannel;  // voxel-local indices
+inline constexpr std::uint16_t kFaceInfoChannel = meshfile_format::kFaceInfoChannel;
+inline constexpr std::uint16_t kMaterialNameChannel = meshfile_format::kMaterialNameChannel;
+inline constexpr int kMaterialNameSize = meshfile_format::kMaterialNameElementSize;
 
 inline constexpr std::uint32_t kGeometryFlag = 1;
 inline constexpr std::uint32_t kPreviewFlag = 2;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "meshfile/FileLayout.h"
+
 namespace vrmesh {
 namespace {
 
@@ -14,18 +16,13 @@ uint32_t U32(const unsigned char* p) {
 
 uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// Reads exactly `count` bytes unless the file ends or fails first; returns the bytes read.
+constexpr uint64_t kHeaderBytes = meshfile_format::kChannelHeaderBytes;
+constexpr uint64_t kChecksumBytes = meshfile_format::kChecksumBytes;
+
+// Reads `count` bytes unless the file ends or fails first; returns the bytes read.
 uint64_t ReadFully(RawFile& file, unsigned char* buffer, uint64_t count) {
-  uint64_t done = 0;
-  while (done < count) {
-    uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(count - done, 1u << 20));
-    uint32_t transferred = 0;
-    int32_t result = file.Read(buffer + done, chunk, transferred);
-    if (transferred > chunk) transferred = 0;  // a backend never does this; trust nothing past the buffer
-    done += transferred;
-    if (result != 0 || transferred == 0) break;
-  }
-  return done;
+  int32_t error = 0;
+  return ReadUpTo(file, buffer, count, error);
 }
 
 }  // namespace
@@ -62,18 +59,18 @@ void ReadStoredBlock(RawFile& file, uint64_t offset, uint64_t fileSize, StoredBl
     out->problem = "negative channel count " + std::to_string(out->declaredCount);
     return;
   }
-  // Each channel takes at least a 16-byte header and a 4-byte checksum.
+  // Each channel takes at least a header and a checksum.
   const uint64_t left = fileSize - offset - 4;
   const uint64_t count = static_cast<uint64_t>(out->declaredCount);
-  const uint64_t headersPresent = std::min<uint64_t>(count, left / 16);
+  const uint64_t headersPresent = std::min<uint64_t>(count, left / kHeaderBytes);
   try {
     out->channels.reserve(static_cast<std::size_t>(headersPresent));
-    std::vector<unsigned char> chunk(16 * 4096);
+    std::vector<unsigned char> chunk(kHeaderBytes * 4096);
     for (uint64_t done = 0; done < headersPresent;) {
       uint64_t batch = std::min<uint64_t>(headersPresent - done, 4096);
-      uint64_t got = ReadFully(file, chunk.data(), 16 * batch) / 16;
+      uint64_t got = ReadFully(file, chunk.data(), kHeaderBytes * batch) / kHeaderBytes;
       for (uint64_t i = 0; i < got; ++i) {
-        const unsigned char* h = chunk.data() + 16 * i;
+        const unsigned char* h = chunk.data() + kHeaderBytes * i;
         StoredChannel c;
         c.elementSize = static_cast<int32_t>(U32(h));
         c.numElements = static_cast<int32_t>(U32(h + 4));
@@ -95,15 +92,15 @@ void ReadStoredBlock(RawFile& file, uint64_t offset, uint64_t fileSize, StoredBl
     return;
   }
   // The checksums follow the data arrays, each as long as the layout's byte count.
-  uint64_t position = offset + 4 + 16 * count;
+  uint64_t position = offset + 4 + kHeaderBytes * count;
   for (const StoredChannel& c : out->channels) position += LayoutBytes(c.elementSize, c.numElements);
-  uint64_t checksumsPresent = position >= fileSize ? 0 : std::min<uint64_t>(count, (fileSize - position) / 4);
+  uint64_t checksumsPresent = position >= fileSize ? 0 : std::min<uint64_t>(count, (fileSize - position) / kChecksumBytes);
   if (checksumsPresent > 0 && SeekTo(file, position) == 0) {
-    std::vector<unsigned char> sums(static_cast<std::size_t>(4 * checksumsPresent));
-    checksumsPresent = ReadFully(file, sums.data(), sums.size()) / 4;
+    std::vector<unsigned char> sums(static_cast<std::size_t>(kChecksumBytes * checksumsPresent));
+    checksumsPresent = ReadFully(file, sums.data(), sums.size()) / kChecksumBytes;
     for (uint64_t i = 0; i < checksumsPresent; ++i) {
       out->channels[i].hasChecksum = true;
-      out->channels[i].storedChecksum = U32(sums.data() + 4 * i);
+      out->channels[i].storedChecksum = U32(sums.data() + kChecksumBytes * i);
     }
   } else {
     checksumsPresent = 0;

@@ -14,6 +14,7 @@ extern "C" BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn);
 
 #include "vray.h"
 
+#include "meshfile/FileLayout.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMesh.h"
 
@@ -22,6 +23,8 @@ extern "C" BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn);
 namespace maxsdk::vray {
 
 namespace {
+
+using namespace meshfile_format;
 
 void SetMessage(std::string* out, const std::string& text) {
     if (out) *out = text;
@@ -111,16 +114,18 @@ bool AddNodeVoxel(ExportVoxels& out, INode* node, const Mesh& mesh, Box3& all, s
     }
     const std::vector<std::string> mtlNames = MaterialNames(node->GetMtl());
     for (const std::string& name : mtlNames) {
-        unsigned char field[260] = {};
-        std::memcpy(field, name.data(), std::min<std::size_t>(name.size(), 259));
-        names.insert(names.end(), field, field + 260);
+        unsigned char field[kMaterialNameElementSize] = {};
+        std::memcpy(field, name.data(), std::min<std::size_t>(name.size(), kMaterialNameElementSize - 1));
+        names.insert(names.end(), field, field + kMaterialNameElementSize);
     }
     MeshVoxel voxel;
     voxel.index = out.GetNumVoxels();
-    const bool ok = voxel.AddChannel(0, 12, mesh.numVerts, verts.data()) &&
-                    voxel.AddChannel(1, 12, mesh.numFaces, faces.data()) &&
-                    voxel.AddChannel(6, 12, mesh.numFaces, info.data()) &&
-                    (mtlNames.empty() || voxel.AddChannel(7, 260, static_cast<int32_t>(mtlNames.size()), names.data()));
+    const bool ok =
+        voxel.AddChannel(kVertexChannel, kVertexElementSize, mesh.numVerts, verts.data()) &&
+        voxel.AddChannel(kFaceChannel, kFaceElementSize, mesh.numFaces, faces.data()) &&
+        voxel.AddChannel(kFaceInfoChannel, kFaceInfoElementSize, mesh.numFaces, info.data()) &&
+        (mtlNames.empty() || voxel.AddChannel(kMaterialNameChannel, kMaterialNameElementSize,
+                                              static_cast<int32_t>(mtlNames.size()), names.data()));
     if (!ok) {
         why = "out of memory";
         return false;
@@ -158,8 +163,11 @@ bool AddPreviewVoxel(ExportVoxels& out, const Box3& all) {
     }
     MeshVoxel voxel;
     voxel.index = out.GetNumVoxels();
-    const int32_t nv = static_cast<int32_t>(verts.size() / 12), nf = static_cast<int32_t>(faces.size() / 12);
-    if (!voxel.AddChannel(0, 12, nv, verts.data()) || !voxel.AddChannel(1, 12, nf, faces.data())) return false;
+    const int32_t nv = static_cast<int32_t>(verts.size() / kVertexElementSize);
+    const int32_t nf = static_cast<int32_t>(faces.size() / kFaceElementSize);
+    if (!voxel.AddChannel(kVertexChannel, kVertexElementSize, nv, verts.data()) ||
+        !voxel.AddChannel(kFaceChannel, kFaceElementSize, nf, faces.data()))
+        return false;
     voxel.SortChannels();
     out.voxels.push_back(std::move(voxel));
     out.boxes.push_back(BoxOf(all));

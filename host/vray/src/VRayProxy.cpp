@@ -1,6 +1,7 @@
 // VRayProxy: its properties, and the preview it reads from its file.
 #include "vray.h"
 
+#include "meshfile/FileLayout.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 
@@ -11,6 +12,7 @@
 using maxsdk::PropertyStatus;
 using maxsdk::PropertyValue;
 using maxsdk::SameName;
+using namespace meshfile_format;
 
 std::vector<std::string> VRayProxy::PropertyNames() const { return {"filename", "display"}; }
 
@@ -65,18 +67,19 @@ void VRayProxy::ReadPreview(VoxelMesh& mesh, const std::string& path) {
         if (!(mesh.GetVoxelFlags(i) & VOXEL_FLAG_PREVIEW)) continue;
         anyPreview = true;
         MeshVoxel* voxel = mesh.GetVoxel(i);
-        const MeshChannel* vc = voxel ? voxel->GetChannel(0) : nullptr;
-        const MeshChannel* fc = voxel ? voxel->GetChannel(1) : nullptr;
-        // Vertices are 3 floats and faces 3 indices, 12 bytes each; a channel laid out
-        // otherwise holds none of them.
-        if (vc && vc->elementSize != 12) vc = nullptr;
-        if (fc && fc->elementSize != 12) fc = nullptr;
+        const MeshChannel* vc = voxel ? voxel->GetChannel(kVertexChannel) : nullptr;
+        const MeshChannel* fc = voxel ? voxel->GetChannel(kFaceChannel) : nullptr;
+        // Vertices are 3 floats and faces 3 indices; a channel laid out otherwise holds none
+        // of them.
+        if (vc && vc->elementSize != kVertexElementSize) vc = nullptr;
+        if (fc && fc->elementSize != kFaceElementSize) fc = nullptr;
         if (vc && vc->GetData()) {
-            const uint32_t n = vc->GetElementCount(12);
+            const uint32_t n = vc->GetElementCount(kVertexElementSize);
             const auto* bytes = static_cast<const unsigned char*>(vc->GetData());
             for (uint32_t k = 0; k < n; ++k) {
                 float p[3];
-                std::memcpy(p, bytes + 12 * std::size_t(k), 12);
+                static_assert(sizeof p == kVertexElementSize);
+                std::memcpy(p, bytes + kVertexElementSize * std::size_t(k), sizeof p);
                 extent_ += Point3(p[0], p[1], p[2]);
             }
             verts += n;
@@ -89,7 +92,7 @@ void VRayProxy::ReadPreview(VoxelMesh& mesh, const std::string& path) {
                 extent_ += Point3(box.maxX, box.maxY, box.maxZ);
             }
         }
-        if (fc && fc->GetData()) faces += fc->GetElementCount(12);
+        if (fc && fc->GetData()) faces += fc->GetElementCount(kFaceElementSize);
         if (voxel) mesh.ReleaseVoxel(voxel);
         if (verts > INT_MAX || faces > INT_MAX) {
             ClearPreview();
