@@ -1,8 +1,10 @@
 // Argument parsing and dispatch of `vrmesh`.
 #include "cli.h"
 
-#include <charconv>
+#include <limits>
+#include <set>
 
+#include "command_options.h"
 #include "commands.h"
 
 #ifndef KORVANE_VERSION
@@ -49,62 +51,29 @@ int UsageError(std::ostream& err, const std::string& what) {
   return kExitUsage;
 }
 
-// Reads a decimal count in [0, INT_MAX]; anything else is a usage error.
-bool ParseCount(const std::string& text, int* value) {
-  if (text.empty() || text.size() > 10) return false;
-  const char* end = text.data() + text.size();
-  auto result = std::from_chars(text.data(), end, *value);
-  return result.ec == std::errc() && result.ptr == end && *value >= 0 && text[0] != '+';
-}
-
 struct Parsed {
   std::vector<std::string> positional;
   bool json = false;
   SampleOptions sample;
 };
 
-// Options may come anywhere after the command, as "--name value" or "--name=value".
+// Options may come anywhere after the command, as "--name value" or "--name=value"; sample's
+// counts are checked against their own limits afterwards.
 int ParseOptions(const std::string& command, const std::vector<std::string>& args, Parsed* parsed,
                  std::ostream& err) {
   const bool isSample = command == "sample";
-  bool onlyPositional = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (onlyPositional || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-      if (!onlyPositional && arg.size() > 1 && arg[0] == '-') return UsageError(err, "unknown option '" + arg + "'");
-      parsed->positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      onlyPositional = true;
-      continue;
-    }
-    std::string name = arg, value;
-    bool hasValue = false;
-    if (auto eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      hasValue = true;
-    }
-    if ((command == "info" || command == "verify") && name == "--json" && !hasValue) {
-      parsed->json = true;
-      continue;
-    }
-    if (isSample && name == "--no-preview" && !hasValue) {
-      parsed->sample.preview = false;
-      continue;
-    }
-    int* target = nullptr;
-    if (isSample && name == "--voxels") target = &parsed->sample.voxels;
-    if (isSample && name == "--faces-per-voxel") target = &parsed->sample.facesPerVoxel;
-    if (isSample && name == "--materials") target = &parsed->sample.materials;
-    if (!target) return UsageError(err, "unknown option '" + arg + "' for " + command);
-    if (!hasValue) {
-      if (i + 1 >= args.size()) return UsageError(err, name + " needs a value");
-      value = args[++i];
-    }
-    if (!ParseCount(value, target)) return UsageError(err, name + ": '" + value + "' is not a count");
-  }
+  const std::set<std::string> flags = isSample ? std::set<std::string>{"--no-preview"} : std::set<std::string>{"--json"};
+  const std::set<std::string> counts =
+      isSample ? std::set<std::string>{"--voxels", "--faces-per-voxel", "--materials"} : std::set<std::string>{};
+  CommandLine line;
+  if (!ParseCommandLine(args, flags, counts, 0, std::numeric_limits<int>::max(), kUsage, &line, err)) return kExitUsage;
+  parsed->positional = std::move(line.positional);
+  parsed->json = line.flags.count("--json") != 0;
+  if (line.flags.count("--no-preview")) parsed->sample.preview = false;
+  for (const auto& [name, target] : {std::pair{"--voxels", &parsed->sample.voxels},
+                                     std::pair{"--faces-per-voxel", &parsed->sample.facesPerVoxel},
+                                     std::pair{"--materials", &parsed->sample.materials}})
+    if (auto it = line.counts.find(name); it != line.counts.end()) *target = static_cast<int>(it->second);
   return kExitOk;
 }
 

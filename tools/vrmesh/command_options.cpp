@@ -1,4 +1,4 @@
-// Parser behind the convert and thumbnail commands.
+// The one option parser of the vrmesh commands.
 #include "command_options.h"
 
 #include <charconv>
@@ -8,8 +8,8 @@
 namespace vrmesh {
 
 bool ParseCommandLine(const std::vector<std::string>& args, const std::set<std::string>& flagNames,
-                      const std::set<std::string>& countNames, long long maxCount, const char* usage,
-                      CommandLine* out, std::ostream& err) {
+                      const std::set<std::string>& countNames, long long minCount, long long maxCount,
+                      const char* usage, CommandLine* out, std::ostream& err) {
   auto fail = [&](const std::string& what) {
     err << "vrmesh: " << what << "\n" << usage << "\n";
     return false;
@@ -42,9 +42,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, const std::set<std::
     long long number = 0;
     const char* end = value.data() + value.size();
     auto result = std::from_chars(value.data(), end, number);
-    if (value.empty() || value.size() > 12 || result.ec != std::errc() || result.ptr != end || number < 1 ||
+    if (value.empty() || value.size() > 12 || result.ec != std::errc() || result.ptr != end || number < minCount ||
         number > maxCount)
-      return fail(name + ": '" + value + "' is not a count from 1 to " + std::to_string(maxCount));
+      return fail(name + ": '" + value + "' is not a count from " + std::to_string(minCount) + " to " +
+                  std::to_string(maxCount));
     out->counts[name] = number;
   }
   return true;

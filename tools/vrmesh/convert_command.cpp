@@ -104,7 +104,7 @@ int FromVrmesh(const std::string& in, const std::string& outPath, const std::str
 
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine line;
-  if (!ParseCommandLine(args, {"--force", "--quiet", "--preview"}, {"--faces-per-voxel", "--preview-faces"},
+  if (!ParseCommandLine(args, {"--force", "--quiet", "--preview"}, {"--faces-per-voxel", "--preview-faces"}, 1,
                         convert::kMaxFacesPerVoxel, kConvertUsage, &line, err))
     return kExitUsage;
   auto usage = [&](const std::string& what) {

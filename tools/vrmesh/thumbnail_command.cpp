@@ -79,7 +79,7 @@ bool MeasureBox(VoxelMeshFile& reader, uint32_t wanted, render::Vec3* lo, render
 
 int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine line;
-  if (!ParseCommandLine(args, {"--geometry", "--force", "--quiet"}, {"--size"}, kMaxSize, kThumbnailUsage, &line, err))
+  if (!ParseCommandLine(args, {"--geometry", "--force", "--quiet"}, {"--size"}, 1, kMaxSize, kThumbnailUsage, &line, err))
     return kExitUsage;
   if (line.positional.size() != 2) {
     err << "vrmesh: thumbnail takes a mesh file and a picture file\n" << kThumbnailUsage << "\n";
