@@ -1,10 +1,10 @@
 // The key lists and the dialog's two lists refilled from the scene's tags, and the host's
 // selection shown in the lists.
-#include <unordered_map>
+#include <vector>
 
 #include "plugin/ModuleState.h"
+#include "registry/CaseInsensitiveIndex.h"
 #include "registry/ChangeCounters.h"
-#include "registry/KeyText.h"
 #include "registry/Primitives.h"
 #include "registry/SweepPicture.h"
 
@@ -89,18 +89,20 @@ public:
     std::int64_t Find(const std::string& text) {
         if (list_.size() <= 16) return FindKeyIndex(text, list_);
         if (!built_) {
+            keys_.Clear(list_.size());
             for (std::size_t i = 0; i < list_.size(); ++i)
-                firstIndex_.try_emplace(FoldAscii(list_[i]), static_cast<std::int64_t>(i));
+                if (keys_.Add(list_[i]) == firstIndex_.size()) firstIndex_.push_back(static_cast<std::int64_t>(i));
             built_ = true;
         }
-        const auto it = firstIndex_.find(FoldAscii(text));
-        return it == firstIndex_.end() ? -1 : it->second;
+        const std::uint32_t key = keys_.Find(text);
+        return key == CaseInsensitiveIndex::None ? -1 : firstIndex_[key];
     }
 
 private:
     const KeyList& list_;
     bool built_ = false;
-    std::unordered_map<std::string, std::int64_t> firstIndex_;
+    CaseInsensitiveIndex keys_;
+    std::vector<std::int64_t> firstIndex_;  // by key number
 };
 
 void DeselectItems(HWND list, std::size_t itemCount) {

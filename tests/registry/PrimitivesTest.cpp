@@ -150,5 +150,24 @@ TEST_F(ListPrimitivesTest, UpdateSelectionMarksTheSelectedNodesEntries) {
     (void)m0;
 }
 
+// A list longer than a few entries is looked up through an index: it must still give the first
+// entry of a key, ignoring case, and nothing for a key it does not hold.
+TEST_F(ListPrimitivesTest, UpdateSelectionFindsTheFirstEntryOfAKeyInALongList) {
+    std::vector<INode*> nodes;
+    for (int i = 0; i < 40; ++i)
+        nodes.push_back(Node("m" + std::to_string(i), nullptr,
+                             {{"FromVRMesh", "C:\\m" + std::to_string(i % 20) + ".vrmesh1"}}));
+    INode* unlisted = Node("unlisted");
+    ASSERT_TRUE(Run("populateKorvaneListBoxes()"));
+    ASSERT_EQ(MeshKeys.size(), 40u);
+    nodes[33]->SetUserPropString(MeshTagName, "c:\\M13.VRMESH1");  // entries 13 and 33 hold its key
+    unlisted->SetUserPropString(MeshTagName, "C:\\m99.vrmesh1");
+    Ip()->SelectNode(nodes[33], 1);
+    Ip()->SelectNode(nodes[5], 0);
+    Ip()->SelectNode(unlisted, 0);
+    ASSERT_TRUE(Run("updateKorvaneSelection()"));
+    EXPECT_EQ(Selected(MeshListWnd), (std::vector<int>{5, 13}));
+}
+
 }  // namespace
 }  // namespace KRV::testing
