@@ -4,20 +4,10 @@
 
 #include "plugin/ModuleState.h"
 #include "registry/CaseInsensitiveIndex.h"
-#include "registry/ChangeCounters.h"
 #include "registry/Primitives.h"
-#include "registry/SweepPicture.h"
+#include "registry/RunningSweep.h"
 
 namespace KRV {
-
-// The sweep that runs this refresh lends what it knows of the same nodes.
-static const TagValues* LentTags(const TSTR& tagName) {
-    const SweepPicture* picture = LentSweepPicture;
-    if (!picture || !CurrentInterface || picture->collectedThrough != CurrentInterface) return nullptr;
-    if (tagName == MeshTagName) return picture->meshTags;
-    if (tagName == ProxyTagName) return picture->proxyTags;
-    return nullptr;
-}
 
 // The list's own strings are written over where they exist, so that a refill of a list of the
 // same keys allocates nothing.
@@ -39,12 +29,13 @@ private:
 }  // namespace
 
 void Korvane::RefreshKeyList(KeyList& list, const TSTR& tagName) {
-    if (const TagValues* tags = LentTags(tagName)) {
+    // The sweep that runs this refresh at its end knows the nodes' tags already.
+    if (const TagValues* tags = RunningSweep::ListRefreshTags(tagName)) {
         Refill refill(list);
         for (std::size_t i = 0; i < tags->size(); ++i)
             if (tags->Has(i)) refill.Add(tags->Get(i));
         refill.Finish();
-        ++ChangeCounters.keyListRefreshes;
+        RunningSweep::KeyListRefilled();
         return;
     }
     NodeList nodes;
@@ -54,7 +45,7 @@ void Korvane::RefreshKeyList(KeyList& list, const TSTR& tagName) {
     for (INode* node : nodes)
         if (node->GetUserPropString(tagName, value)) refill.Add(value.str());
     refill.Finish();
-    ++ChangeCounters.keyListRefreshes;
+    RunningSweep::KeyListRefilled();
 }
 
 static void ResetListBox(HWND list) {

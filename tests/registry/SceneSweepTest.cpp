@@ -259,6 +259,23 @@ TEST_F(SceneChangedDuringSweepTest, ProxyDeletedByItsOwnAdoptionRenewsNothing) {
     EXPECT_TRUE(ProxyKeys.empty());
 }
 
+// A tag the plug-in writes meanwhile to a node the pass has not reached yet is seen when the
+// pass gets there: here it makes that node carry the key of a later one, which is renewed.
+TEST_F(SceneChangedDuringSweepTest, TagWrittenMeanwhileIsSeenByThePass) {
+    INode* adopted = Proxy("adopted", "C:\\p.vrmesh");
+    INode* tagged = Node("tagged");
+    INode* holder = Node("holder", nullptr, {{"FromVRMeshProxy", "C:\\k.vrmesh1"}});
+    SceneChangeScript =
+        "korvaneAddFileToProxyList \"C:\\\\k.vrmesh\" (maxOps.getNodeByHandle " + std::to_string(tagged->GetHandle()) + ")";
+    Sweep();
+    EXPECT_EQ(Tag(adopted, ProxyTagName), "C:\\p.vrmesh1");
+    EXPECT_EQ(Tag(tagged, ProxyTagName), "C:\\k.vrmesh1");
+    // Made against the proxy list of the pass's start, which was empty.
+    EXPECT_EQ(Tag(holder, ProxyTagName), "C:\\k.vrmesh11");
+    EXPECT_EQ(ProxyKeys, (KeyList{"C:\\p.vrmesh1", "C:\\k.vrmesh1", "C:\\k.vrmesh11"}));
+    EXPECT_EQ(Listener(), "");
+}
+
 // The lists the sweep ends with are those of the scene as it then is.
 TEST_F(SceneChangedDuringSweepTest, NodesMadeMeanwhileAreListed) {
     Proxy("adopted", "C:\\p.vrmesh");
