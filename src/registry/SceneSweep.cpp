@@ -71,15 +71,17 @@ RunningSweep* RunningSweep::innermost_ = nullptr;
 
 RunningSweep::RunningSweep()
     : outer_(innermost_), storage_(TakeStorage()), pass_(*storage_), interface_(CurrentInterface) {
-    innermost_ = this;
     pass_.nodes.clear();
     collected_ = theUtility.CollectSceneNodes(pass_.nodes);
-    if (!collected_) return;
-    // A sweep run from within another may change any node the outer ones know.
-    for (RunningSweep* sweep = outer_; sweep; sweep = sweep->outer_) sweep->stale_ = true;
-    pass_.handles.resize(pass_.nodes.size());
-    for (std::size_t i = 0; i < pass_.nodes.size(); ++i) pass_.handles[i] = pass_.nodes[i]->GetHandle();
-    ReadScene();
+    if (collected_) {
+        pass_.handles.resize(pass_.nodes.size());
+        for (std::size_t i = 0; i < pass_.nodes.size(); ++i) pass_.handles[i] = pass_.nodes[i]->GetHandle();
+        ReadScene();
+        // A sweep run from within another may change any node the outer ones know.
+        for (RunningSweep* sweep = outer_; sweep; sweep = sweep->outer_) sweep->stale_ = true;
+    }
+    // Last, so that a host exception above leaves no pointer to this object behind.
+    innermost_ = this;
 }
 
 RunningSweep::~RunningSweep() {
