@@ -13,10 +13,6 @@ namespace KRV {
 const char* const SaveScript =
     "try(doVRayMeshExport();)catch(MessageBox \"Missing VRay Function doVRayMeshExport(). Export Failed\";)";
 
-static void RedrawViews(Interface* ip) {
-    if (ip) ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL, nullptr);
-}
-
 // Runs before any message is looked at, the dialog's first messages included.
 static void RunPrologue(HWND dialog) {
     MeshListWnd = GetDlgItem(dialog, MeshListId);

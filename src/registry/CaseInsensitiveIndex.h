@@ -1,6 +1,7 @@
 // Distinct texts compared ignoring the case of ASCII letters, numbered 0, 1, 2... in the order
-// they were first added: the one hash table behind every case-insensitive lookup of keys and
-// key prefixes. Callers keep what they know of each text in arrays by that number.
+// they were first added: the one hash table behind the indexed lookups of keys and key prefixes
+// (the sweep's tag values and key counters, the selection's list entries). Callers keep what
+// they know of each text in arrays by that number.
 #pragma once
 
 #include <cstdint>

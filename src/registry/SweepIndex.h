@@ -1,4 +1,4 @@
-// One sweep's picture of the collected nodes' tags, indexed so that "the lowest other node whose
+// One sweep's record of the collected nodes' tags, indexed so that "the lowest other node whose
 // tag equals this key ignoring case" is answered without walking the node list again.
 #pragma once
 

@@ -38,7 +38,7 @@ TEST_F(PrimitivesTest, EveryPrimitiveReturnsOkAndPutsCurrentInterfaceBack) {
         ASSERT_TRUE(Run(std::string("r = ") + call + "; if r != ok do throw \"not ok\"")) << call << Listener();
         EXPECT_EQ(CurrentInterface, saved) << call;
     }
-    // launchKorvaneUtility() opened the dialog, which would serve the owed refresh at once.
+    // launchKorvaneUtility() opened the dialog, which would serve the pending refresh at once.
     ASSERT_NE(theUtility.hDialog, nullptr);
     DestroyWindow(theUtility.hDialog);
     EXPECT_EQ(theUtility.hDialog, nullptr);
