@@ -7,10 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace KRV {
+#include "gateway/KeyList.h"
 
-// Element i is item i of the matching list box; refilled only from the scene's tags.
-using KeyList = std::vector<std::string>;
+namespace KRV {
 
 // The key to give a new instance of `key` (a file path or an existing key) so that its counter
 // is above every counter listed for the same file (prefixes compared ignoring case). Any length.

@@ -2,7 +2,7 @@
 // selection shown in the lists.
 #include <unordered_map>
 
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 #include "registry/ChangeCounters.h"
 #include "registry/KeyText.h"
 #include "registry/Primitives.h"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "plugin/ModuleState.h"
-#include "plugin/VRayServices.h"
+#include "gateway/ModuleState.h"
+#include "gateway/VRayServices.h"
 #include "registry/BusyFlag.h"
 #include "registry/ChangeCounters.h"
 #include "registry/Primitives.h"

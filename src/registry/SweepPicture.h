@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/Korvane.h"
+#include "gateway/Korvane.h"
+#include "registry/InstanceKeys.h"
 #include "registry/SweepIndex.h"
 
 namespace KRV {

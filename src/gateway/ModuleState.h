@@ -1,18 +1,17 @@
-// The module-level objects and state of the plug-in (defined, in their fixed construction order,
-// in ModuleObjects.cpp). Plain values start at zero and are never saved.
+// The module-level objects and state of the plug-in, defined in their fixed construction order
+// in plugin/ModuleObjects.cpp (the class descriptor, which only the exports hand out, is declared
+// in plugin/KorvaneClassDesc.h). Plain values start at zero and are never saved.
 #pragma once
 
-#include "plugin/HostServices.h"
-#include "plugin/Korvane.h"
-#include "plugin/KorvaneClassDesc.h"
-#include "registry/InstanceKeys.h"
+#include "gateway/HostServices.h"
+#include "gateway/KeyList.h"
+#include "gateway/Korvane.h"
 
 namespace KRV {
 
 extern KeyList MeshKeys;   // keys of the "FromVRMesh" nodes, in collection order
 extern KeyList ProxyKeys;  // keys of the "FromVRMeshProxy" nodes
 extern Korvane theUtility;
-extern KorvaneClassDesc theClassDesc;
 extern const TSTR MeshTagName;   // "FromVRMesh"
 extern const TSTR ProxyTagName;  // "FromVRMeshProxy"
 

@@ -1,4 +1,4 @@
-#include "plugin/Messages.h"
+#include "gateway/Messages.h"
 
 namespace KRV {
 
