@@ -1,4 +1,5 @@
-// The key lists' type: one key a line of the matching list box, host-free.
+// The type of the key lists (MeshKeys, ProxyKeys): host-free, so that the module state and the
+// host-free key rules of registry/ share it.
 #pragma once
 
 #include <string>
