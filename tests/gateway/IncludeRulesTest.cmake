@@ -1,11 +1,12 @@
-# The host-include check against small trees, one source file each: what it must refuse and
-# what it must let through.
-#   cmake -DCHECK=<HostIncludeCheck.cmake> -DWORK=<scratch folder> -P HostIncludeCheckTest.cmake
+# The include rules against small trees, one source file each: what they must refuse and what
+# they must let through.
+#   cmake -DCHECK=<IncludeRules.cmake> -DWORK=<scratch folder> -P IncludeRulesTest.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
 # file | the file's one include line | expected: pass, or the header the check must name
 set(cases
+  # The host only through gateway/.
   "gateway/HostServices.h|#include <windows.h>|pass"
   "gateway/VRayServices.h|#include \"maxsdk.h\"|pass"
   "import/MeshImport.cpp|#include \"gateway/HostServices.h\"|pass"
@@ -19,7 +20,17 @@ set(cases
   "import/ProxyImport.h|#include \"../../host/sdk/include/maxsdk.h\"|../../host/sdk/include/maxsdk.h"
   "meshfile/VoxelMeshFile.cpp|#include \"maxsdk.h\"|maxsdk.h"
   "meshfile/Win32RawFile.cpp|#include <commctrl.h>|commctrl.h"
-  "plugin/KorvaneLifecycle.cpp|#include <windows.h>|windows.h")
+  "plugin/KorvaneLifecycle.cpp|#include <windows.h>|windows.h"
+  # gateway/ includes nothing of the other folders.
+  "gateway/Korvane.h|#include \"gateway/KeyList.h\"|pass"
+  "gateway/Messages.h|#include <string>|pass"
+  "gateway/ModuleState.h|#include \"registry/InstanceKeys.h\"|registry/InstanceKeys.h"
+  "gateway/HostServices.h|#include \"plugin/KorvaneClassDesc.h\"|plugin/KorvaneClassDesc.h"
+  # Nothing outside plugin/ includes it.
+  "plugin/ModuleObjects.cpp|#include \"registry/Primitives.h\"|pass"
+  "plugin/Exports.cpp|#include \"plugin/KorvaneClassDesc.h\"|pass"
+  "registry/Primitives.cpp|#include \"plugin/ModuleState.h\"|plugin/ModuleState.h"
+  "dialog/UtilityDialog.cpp|#include \"plugin/CallbackScripts.h\"|plugin/CallbackScripts.h")
 
 set(failures)
 set(n 0)
