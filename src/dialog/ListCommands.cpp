@@ -7,7 +7,7 @@
 
 #include "dialog/ControlIds.h"
 #include "dialog/ListSync.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 #include "registry/Primitives.h"
 #include "registry/ScriptText.h"
 

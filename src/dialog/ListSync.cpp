@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dialog/ControlIds.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 #include "registry/BusyFlag.h"
 #include "registry/ScriptText.h"
 

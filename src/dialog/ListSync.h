@@ -5,7 +5,7 @@
 
 #include <boost/shared_array.hpp>
 
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace KRV {
 

@@ -6,7 +6,7 @@
 #include "dialog/Credits.h"
 #include "dialog/ListCommands.h"
 #include "dialog/ListSync.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 
 namespace KRV {
 

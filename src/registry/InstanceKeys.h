@@ -7,12 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "gateway/KeyList.h"
 #include "registry/CaseInsensitiveIndex.h"
 
 namespace KRV {
-
-// Element i is item i of the matching list box; refilled only from the scene's tags.
-using KeyList = std::vector<std::string>;
 
 // The key to give a new instance of `key` (a file path or an existing key) so that its counter
 // is above every counter listed for the same file (prefixes compared ignoring case). Any length.

@@ -2,7 +2,7 @@
 // selection shown in the lists.
 #include <vector>
 
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 #include "registry/CaseInsensitiveIndex.h"
 #include "registry/Primitives.h"
 #include "registry/RunningSweep.h"

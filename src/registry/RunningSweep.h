@@ -15,7 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/Korvane.h"
+#include "gateway/Korvane.h"
+#include "registry/InstanceKeys.h"
 #include "registry/SweepIndex.h"
 
 namespace KRV {

@@ -2,8 +2,8 @@
 // (korvaneAddFileToProxyList).
 #include <optional>
 
-#include "plugin/ModuleState.h"
-#include "plugin/VRayServices.h"
+#include "gateway/ModuleState.h"
+#include "gateway/VRayServices.h"
 #include "registry/BusyFlag.h"
 #include "registry/Primitives.h"
 #include "registry/RunningSweep.h"
