@@ -2,23 +2,26 @@
 #include "convert/SpatialSplit.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <thread>
 
 namespace convert {
 namespace {
 
+// A triangle's centroid beside its index: the cuts move these, so that every pass over a range
+// reads memory in order instead of looking each centroid up through the index.
+struct Entry {
+  float c[3];
+  uint32_t triangle;
+};
+
 struct Node {
-  std::size_t first, last;  // range of `order`
+  std::size_t first, last;  // range of the entries
   std::size_t pieces;       // leaves this node is cut into
 };
 
-using Centroids = std::vector<std::array<float, 3>>;
-
 // Cuts `node` into its leaves, appending each leaf's first index to `leaves`.
-void Cut(const Centroids& centroid, std::vector<uint32_t>& order, Node node, int threadDepth,
-         std::vector<std::size_t>* leaves) {
+void Cut(Entry* entries, Node node, int threadDepth, std::vector<std::size_t>* leaves) {
   if (node.pieces <= 1) {
     leaves->push_back(node.first);
     return;
@@ -26,7 +29,7 @@ void Cut(const Centroids& centroid, std::vector<uint32_t>& order, Node node, int
   float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
   for (std::size_t i = node.first; i < node.last; ++i)
     for (int a = 0; a < 3; ++a) {
-      float c = centroid[order[i]][a];
+      float c = entries[i].c[a];
       lo[a] = std::min(lo[a], c), hi[a] = std::max(hi[a], c);
     }
   int axis = 0;
@@ -34,19 +37,31 @@ void Cut(const Centroids& centroid, std::vector<uint32_t>& order, Node node, int
     if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
   const std::size_t lowerPieces = node.pieces / 2;
   const std::size_t cut = node.first + (node.last - node.first) * lowerPieces / node.pieces;
-  std::nth_element(order.begin() + node.first, order.begin() + cut, order.begin() + node.last,
-                   [&](uint32_t x, uint32_t y) { return centroid[x][axis] < centroid[y][axis]; });
+  // The comparisons are those of a selection over bare indices by centroid, so the resulting
+  // order of triangles is the same.
+  std::nth_element(entries + node.first, entries + cut, entries + node.last,
+                   [axis](const Entry& x, const Entry& y) { return x.c[axis] < y.c[axis]; });
   const Node lower{node.first, cut, lowerPieces}, upper{cut, node.last, node.pieces - lowerPieces};
   if (threadDepth > 0 && node.last - node.first > 100000) {
     std::vector<std::size_t> upperLeaves;
-    std::thread worker([&] { Cut(centroid, order, upper, threadDepth - 1, &upperLeaves); });
-    Cut(centroid, order, lower, threadDepth - 1, leaves);
+    std::thread worker([&] { Cut(entries, upper, threadDepth - 1, &upperLeaves); });
+    Cut(entries, lower, threadDepth - 1, leaves);
     worker.join();
     leaves->insert(leaves->end(), upperLeaves.begin(), upperLeaves.end());
   } else {
-    Cut(centroid, order, lower, threadDepth - 1, leaves);
-    Cut(centroid, order, upper, threadDepth - 1, leaves);
+    Cut(entries, lower, threadDepth - 1, leaves);
+    Cut(entries, upper, threadDepth - 1, leaves);
   }
+}
+
+// Runs body(first, last) over [0, count) in slices on up to eight threads.
+template <typename Body>
+void InSlices(std::size_t count, const Body& body) {
+  const unsigned slices = count > 200000 ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;
+  std::vector<std::thread> threads;
+  for (unsigned k = 1; k < slices; ++k) threads.emplace_back([&, k] { body(count * k / slices, count * (k + 1) / slices); });
+  body(0, count / slices);
+  for (std::thread& t : threads) t.join();
 }
 
 }  // namespace
@@ -55,21 +70,27 @@ SpatialSplit SplitSpatially(const float* positions, const uint32_t* indices, std
                             std::size_t maxPerPiece) {
   SpatialSplit split;
   if (maxPerPiece == 0) maxPerPiece = 1;
-  Centroids centroid(triangleCount);
-  for (std::size_t t = 0; t < triangleCount; ++t)
-    for (int a = 0; a < 3; ++a) {
-      // Summed, not averaged: only the order matters.
-      centroid[t][a] = positions[3 * std::size_t(indices[3 * t]) + a] + positions[3 * std::size_t(indices[3 * t + 1]) + a] +
-                       positions[3 * std::size_t(indices[3 * t + 2]) + a];
+  std::vector<Entry> entries(triangleCount);
+  InSlices(triangleCount, [&](std::size_t first, std::size_t last) {
+    for (std::size_t t = first; t < last; ++t) {
+      for (int a = 0; a < 3; ++a) {
+        // Summed, not averaged: only the order matters.
+        entries[t].c[a] = positions[3 * std::size_t(indices[3 * t]) + a] + positions[3 * std::size_t(indices[3 * t + 1]) + a] +
+                          positions[3 * std::size_t(indices[3 * t + 2]) + a];
+      }
+      entries[t].triangle = static_cast<uint32_t>(t);
     }
-  split.order.resize(triangleCount);
-  for (std::size_t t = 0; t < triangleCount; ++t) split.order[t] = static_cast<uint32_t>(t);
+  });
   const std::size_t pieces = std::max<std::size_t>(1, (triangleCount + maxPerPiece - 1) / maxPerPiece);
 
   // Leaves in cut order, lower half first. The halves of the top cuts are split on threads of
-  // their own: they touch disjoint ranges of `order`.
+  // their own: they touch disjoint ranges of the entries.
   std::vector<std::size_t> leaves;
-  Cut(centroid, split.order, {0, triangleCount, pieces}, 3, &leaves);
+  Cut(entries.data(), {0, triangleCount, pieces}, 3, &leaves);
+  split.order.resize(triangleCount);
+  InSlices(triangleCount, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) split.order[i] = entries[i].triangle;
+  });
   split.begin = std::move(leaves);
   split.begin.push_back(triangleCount);
   return split;

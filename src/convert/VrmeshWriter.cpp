@@ -173,13 +173,29 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     }
   } joiner{previewWorker};
 
+  // The cuts run beside the weld: a welded vertex holds its source positions' bits, so the
+  // centroids, and with them the cuts, are the same from the source vertices.
+  SpatialSplit split;
+  std::thread splitter([&] { split = SplitSpatially(source, mesh.indices.data(), triangles, perVoxel); });
+  Joiner splitJoiner{splitter};
+
   std::vector<uint32_t> remap;
   const std::vector<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap);
   const std::size_t unique = welded.size() / 3;
   std::vector<uint32_t> weldedIndices(mesh.indices.size());
-  for (std::size_t i = 0; i < mesh.indices.size(); ++i) weldedIndices[i] = remap[mesh.indices[i]];
-
-  const SpatialSplit split = SplitSpatially(welded.data(), weldedIndices.data(), triangles, perVoxel);
+  {
+    const std::size_t count = mesh.indices.size();
+    const unsigned slices = count > 600000 ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;
+    auto slice = [&](unsigned k) {
+      for (std::size_t i = count * k / slices, end = count * (k + 1) / slices; i < end; ++i)
+        weldedIndices[i] = remap[mesh.indices[i]];
+    };
+    std::vector<std::thread> threads;
+    for (unsigned k = 1; k < slices; ++k) threads.emplace_back(slice, k);
+    slice(0);
+    for (std::thread& t : threads) t.join();
+  }
+  splitter.join();
   const std::vector<uint32_t>& order = split.order;
   const std::size_t voxelCount = split.begin.size() - 1;
   if (voxelCount > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - 1)) {

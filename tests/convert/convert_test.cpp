@@ -2,6 +2,7 @@
 // round trips, and bad input that must leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <assimp/scene.h>
 
 #include "ConvertFixtures.h"
+#include "convert/PositionWeld.h"
 #include "cli.h"
 
 namespace {
@@ -459,3 +461,45 @@ TEST(Convert, ReadsTheOtherCommonFormatsAsAssimpWritesThem) {
     EXPECT_NE(Preview(voxels), nullptr);
   }
 }
+
+namespace {
+
+// Vertices drawn from a small pool of positions, with +0 and -0 and neighbouring floats among
+// them, in random order: many repeats, each first seen at some random vertex.
+TEST(Convert, WeldIsTheSameOnOneAndOnManyThreads) {
+  std::mt19937 random(7);
+  std::vector<std::array<float, 3>> pool;
+  for (int i = 0; i < 30000; ++i) {
+    std::array<float, 3> p{float(random() % 64), float(random() % 64) * 0.25f, float(random() % 8)};
+    pool.push_back(p);
+    if (i % 97 == 0) pool.push_back({-p[0] * 0.0f, p[1], p[2]});  // +0 or -0 in x
+    if (i % 89 == 0) pool.push_back({p[0], std::nextafter(p[1], 100.0f), p[2]});
+  }
+  const std::size_t count = 300000;
+  std::vector<float> positions;
+  for (std::size_t v = 0; v < count; ++v) {
+    const auto& p = pool[random() % pool.size()];
+    positions.insert(positions.end(), p.begin(), p.end());
+  }
+  // By the bits, in order of first appearance.
+  std::map<std::array<uint32_t, 3>, uint32_t> idOf;
+  std::vector<uint32_t> expectedRemap(count);
+  std::vector<float> expectedUnique;
+  for (std::size_t v = 0; v < count; ++v) {
+    std::array<uint32_t, 3> key;
+    std::memcpy(key.data(), &positions[3 * v], 12);
+    auto [it, added] = idOf.emplace(key, static_cast<uint32_t>(idOf.size()));
+    if (added) expectedUnique.insert(expectedUnique.end(), &positions[3 * v], &positions[3 * v] + 3);
+    expectedRemap[v] = it->second;
+  }
+  for (unsigned threads : {1u, 2u, 3u, 8u, 0u}) {
+    SCOPED_TRACE(threads);
+    std::vector<uint32_t> remap;
+    const std::vector<float> unique = convert::WeldPositions(positions.data(), count, &remap, threads);
+    ASSERT_EQ(unique.size(), expectedUnique.size());
+    EXPECT_EQ(std::memcmp(unique.data(), expectedUnique.data(), unique.size() * 4), 0);
+    EXPECT_EQ(remap, expectedRemap);
+  }
+}
+
+}  // namespace
