@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -75,12 +76,12 @@ void OnThreads(unsigned threads, const Body& body) {
 std::vector<float> WeldInParallel(const float* positions, std::size_t n, std::vector<uint32_t>* remap,
                                   unsigned threads) {
   const Table shape(n);
-  std::unique_ptr<std::atomic<uint32_t>[]> table(new std::atomic<uint32_t>[shape.mask + 1]);
-  const auto from = [n, threads](unsigned k) { return n * k / threads; };
   const std::size_t slots = shape.mask + 1;
+  std::unique_ptr<uint32_t[]> table(new uint32_t[slots]);
+  const auto from = [n, threads](unsigned k) { return n * k / threads; };
   OnThreads(threads, [&](unsigned k) {
-    for (std::size_t s = slots * k / threads, end = slots * (k + 1) / threads; s < end; ++s)
-      table[s].store(kEmpty, std::memory_order_relaxed);
+    const std::size_t first = slots * k / threads, last = slots * (k + 1) / threads;
+    std::memset(&table[first], 0xFF, (last - first) * sizeof(uint32_t));
   });
   // Each slot holds, in the end, the lowest vertex of its position. The positions are only
   // read, so a vertex found in a slot can be compared at once.
@@ -88,16 +89,21 @@ std::vector<float> WeldInParallel(const float* positions, std::size_t n, std::ve
     for (std::size_t v = from(k); v < from(k + 1); ++v) {
       uint32_t key[3];
       std::memcpy(key, positions + 3 * v, 12);
+      // The slot is kept in remap[v] for the pass that reads the lowest vertex back.
       for (std::size_t slot = shape.Home(key);; slot = (slot + 1) & shape.mask) {
-        uint32_t entry = table[slot].load(std::memory_order_relaxed);
+        std::atomic_ref<uint32_t> cell(table[slot]);
+        uint32_t entry = cell.load(std::memory_order_relaxed);
         if (entry == kEmpty) {
-          if (table[slot].compare_exchange_strong(entry, static_cast<uint32_t>(v), std::memory_order_relaxed)) break;
+          if (cell.compare_exchange_strong(entry, static_cast<uint32_t>(v), std::memory_order_relaxed)) {
+            (*remap)[v] = static_cast<uint32_t>(slot);
+            break;
+          }
           // Taken meanwhile: `entry` is now the vertex that took it.
         }
         if (std::memcmp(positions + 3 * std::size_t(entry), key, 12) != 0) continue;
-        while (v < entry &&
-               !table[slot].compare_exchange_weak(entry, static_cast<uint32_t>(v), std::memory_order_relaxed)) {
+        while (v < entry && !cell.compare_exchange_weak(entry, static_cast<uint32_t>(v), std::memory_order_relaxed)) {
         }
+        (*remap)[v] = static_cast<uint32_t>(slot);
         break;
       }
     }
@@ -107,15 +113,9 @@ std::vector<float> WeldInParallel(const float* positions, std::size_t n, std::ve
   OnThreads(threads, [&](unsigned k) {
     std::size_t count = 0;
     for (std::size_t v = from(k); v < from(k + 1); ++v) {
-      uint32_t key[3];
-      std::memcpy(key, positions + 3 * v, 12);
-      for (std::size_t slot = shape.Home(key);; slot = (slot + 1) & shape.mask) {
-        const uint32_t entry = table[slot].load(std::memory_order_relaxed);
-        if (std::memcmp(positions + 3 * std::size_t(entry), key, 12) != 0) continue;
-        (*remap)[v] = entry;
-        count += entry == v;
-        break;
-      }
+      const uint32_t entry = table[(*remap)[v]];
+      (*remap)[v] = entry;
+      count += entry == v;
     }
     firsts[k + 1] = count;
   });
@@ -147,7 +147,8 @@ std::vector<float> WeldPositions(const float* positions, std::size_t vertexCount
                                  unsigned threads) {
   remap->assign(vertexCount, 0);
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  if (threads == 1 || vertexCount < 100000) return WeldSerially(positions, vertexCount, remap);
+  // Slots are kept in 32 bits while the table fills.
+  if (threads == 1 || vertexCount < 100000 || vertexCount > (std::size_t(1) << 30)) return WeldSerially(positions, vertexCount, remap);
   return WeldInParallel(positions, vertexCount, remap, threads);
 }
 

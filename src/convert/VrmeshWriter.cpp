@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "convert/PositionWeld.h"
@@ -227,37 +229,71 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   }
   bool ok = true;
   VoxelBuilder builder{welded, weldedIndices, mesh, order, unique};
-  // Voxels are built on several threads, a batch at a time, and written in order.
+  // Voxels are built on several threads, each taking the next voxel as it is free, at most
+  // `window` ahead of the writer, which writes them in order as they are done; the writes
+  // overlap the building.
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  std::vector<BuiltVoxel> batch(workers);
+  const std::size_t window = 2 * std::size_t(workers);
+  std::vector<BuiltVoxel> built(window);
+  std::vector<char> done(window, 0);
   std::vector<VoxelScratch> scratch(workers);
-  for (std::size_t first = 0; first < voxelCount && ok; first += workers) {
-    const std::size_t count = std::min<std::size_t>(workers, voxelCount - first);
-    std::vector<std::thread> threads;
-    for (std::size_t w = 1; w < count; ++w)
-      threads.emplace_back([&, w] { builder.Build(split, first + w, first + w + 1 == voxelCount, scratch[w], &batch[w]); });
-    builder.Build(split, first, first + 1 == voxelCount, scratch[0], &batch[0]);
-    for (std::thread& t : threads) t.join();
-    for (std::size_t w = 0; w < count && ok; ++w) {
-      const std::size_t v = first + w;
-      BuiltVoxel& built = batch[w];
-      if (!built.ok) {
-        ok = false;
-        *error = "out of memory for voxel " + std::to_string(v);
-      } else if (!writer.SaveVoxel(built.voxel, built.box, VOXEL_FLAG_GEOMETRY, state)) {
-        ok = false;
-        *error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
+  std::mutex lock;
+  std::condition_variable changed;
+  std::size_t next = 0, written = 0;
+  bool stop = false;
+  auto build = [&](unsigned w) {
+    for (;;) {
+      std::size_t v;
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return stop || next >= voxelCount || next < written + window; });
+        if (stop || next >= voxelCount) return;
+        v = next++;
       }
-      built.voxel.FreeChannels();
-      stats->vertices += built.vertices;
-      stats->faces += split.begin[v + 1] - split.begin[v];
-      ++stats->geometryVoxels;
-      if (progress) progress->Report("writing voxels", v + 1, voxelCount);
+      builder.Build(split, v, v + 1 == voxelCount, scratch[w], &built[v % window]);
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        done[v % window] = 1;
+      }
+      changed.notify_all();
     }
+  };
+  std::vector<std::thread> builders;
+  for (unsigned w = 0; w < workers; ++w) builders.emplace_back(build, w);
+  for (std::size_t v = 0; v < voxelCount && ok; ++v) {
+    BuiltVoxel& voxel = built[v % window];
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [&] { return done[v % window] != 0; });
+    }
+    if (!voxel.ok) {
+      ok = false;
+      *error = "out of memory for voxel " + std::to_string(v);
+    } else if (!writer.SaveVoxel(voxel.voxel, voxel.box, VOXEL_FLAG_GEOMETRY, state)) {
+      ok = false;
+      *error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
+    }
+    voxel.voxel.FreeChannels();
+    stats->vertices += voxel.vertices;
+    stats->faces += split.begin[v + 1] - split.begin[v];
+    ++stats->geometryVoxels;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      done[v % window] = 0;
+      written = v + 1;
+    }
+    changed.notify_all();
+    if (progress) progress->Report("writing voxels", v + 1, voxelCount);
 #ifdef SYNC_FILE_RANGE_WRITE
-    if (writeback >= 0) sync_file_range(writeback, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (writeback >= 0 && (v + 1) % workers == 0) sync_file_range(writeback, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
   }
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    stop = true;
+  }
+  changed.notify_all();
+  for (std::thread& t : builders) t.join();
   std::vector<uint32_t> members, corners;
   std::vector<float> xyz;
   std::vector<uint32_t> localOf(unique, std::numeric_limits<uint32_t>::max());
