@@ -10,6 +10,8 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <type_traits>
 
 #include "convert/PositionWeld.h"
 #include "convert/PreviewMesh.h"
@@ -182,7 +184,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   Joiner splitJoiner{splitter};
 
   std::vector<uint32_t> remap;
-  const std::vector<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap);
+  std::vector<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap);
   const std::size_t unique = welded.size() / 3;
   std::vector<uint32_t> weldedIndices(mesh.indices.size());
   {
@@ -294,6 +296,11 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   }
   changed.notify_all();
   for (std::thread& t : builders) t.join();
+  // While the preview is awaited, the geometry written so far goes to the disk: the save's own
+  // flushes at the end then find little left to wait for.
+  std::thread flusher;
+  if (ok && writeback >= 0) flusher = std::thread([fd = writeback] { fdatasync(fd); });
+  Joiner flushJoiner{flusher};
   std::vector<uint32_t> members, corners;
   std::vector<float> xyz;
   std::vector<uint32_t> localOf(unique, std::numeric_limits<uint32_t>::max());
@@ -326,6 +333,15 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     if (progress) progress->Report("simplifying the preview", 1, 1);
   }
   stats->materials = static_cast<uint32_t>(mesh.materialNames.size());
+  // Only the table is left to write: the buffers are let go on a thread of their own while the
+  // save's flushes wait for the disk. The preview's worker reads the source to the end.
+  if (previewWorker.joinable()) previewWorker.join();
+  std::thread freer([buffers = std::make_tuple(std::move(mesh), std::move(welded), std::move(weldedIndices),
+                                               std::move(remap), std::move(split), std::move(scratch),
+                                               std::move(localOf), std::move(preview))]() mutable {
+    std::apply([](auto&... buffer) { ((buffer = std::decay_t<decltype(buffer)>()), ...); }, buffers);
+  });
+  Joiner freeJoiner{freer};
   // EndSave deletes the state in every case; a failed save gets no table.
   const int32_t ended = writer.EndSave(state);
   const int32_t closed = file.Close();
