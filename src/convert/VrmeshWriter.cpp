@@ -2,6 +2,7 @@
 #include "convert/VrmeshWriter.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,7 +157,12 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
 
   // Corners at the same position, bit for bit, become one vertex.
   // The reader's copy of the scene goes on a thread of its own: freeing it is no part of the work.
-  std::thread releaser([source = std::move(mesh.source)]() mutable { source.reset(); });
+  // Its many small blocks are given back to the system at once, so that the cuts' arrays, taken
+  // after it, do not come on top of them at the peak.
+  std::thread releaser([source = std::move(mesh.source)]() mutable {
+    source.reset();
+    malloc_trim(0);
+  });
   struct JoinReleaser {
     std::thread& worker;
     ~JoinReleaser() {
@@ -178,9 +184,13 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   } joiner{previewWorker};
 
   // The cuts run beside the weld: a welded vertex holds its source positions' bits, so the
-  // centroids, and with them the cuts, are the same from the source vertices.
+  // centroids, and with them the cuts, are the same from the source vertices. They wait for the
+  // scene to be let go: their thread joins the releaser.
   SpatialSplit split;
-  std::thread splitter([&] { split = SplitSpatially(source, mesh.indices.data(), triangles, perVoxel); });
+  std::thread splitter([&] {
+    releaser.join();
+    split = SplitSpatially(source, mesh.indices.data(), triangles, perVoxel);
+  });
   Joiner splitJoiner{splitter};
 
   std::vector<uint32_t> remap;
