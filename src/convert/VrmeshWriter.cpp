@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -157,10 +158,13 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
 
   // Corners at the same position, bit for bit, become one vertex.
   // The reader's copy of the scene goes on a thread of its own: freeing it is no part of the work.
-  // Its many small blocks are given back to the system at once, so that the cuts' arrays, taken
-  // after it, do not come on top of them at the peak.
-  std::thread releaser([source = std::move(mesh.source)]() mutable {
+  // The cuts' arrays are taken once it is freed, and its many small blocks are given back to the
+  // system, so that those arrays do not come on top of them at the peak.
+  std::promise<void> released;
+  std::future<void> sourceReleased = released.get_future();
+  std::thread releaser([source = std::move(mesh.source), &released]() mutable {
     source.reset();
+    released.set_value();
     malloc_trim(0);
   });
   struct JoinReleaser {
@@ -185,10 +189,10 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
 
   // The cuts run beside the weld: a welded vertex holds its source positions' bits, so the
   // centroids, and with them the cuts, are the same from the source vertices. They wait for the
-  // scene to be let go: their thread joins the releaser.
+  // scene to be freed.
   SpatialSplit split;
   std::thread splitter([&] {
-    releaser.join();
+    sourceReleased.wait();
     split = SplitSpatially(source, mesh.indices.data(), triangles, perVoxel);
   });
   Joiner splitJoiner{splitter};
