@@ -11,6 +11,8 @@
 #include <memory>
 #include <thread>
 
+#include "convert/WorkerThreads.h"
+
 namespace convert {
 namespace {
 
@@ -63,14 +65,6 @@ std::vector<float> WeldSerially(const float* positions, std::size_t vertexCount,
     }
   }
   return unique;
-}
-
-template <typename Body>
-void OnThreads(unsigned threads, const Body& body) {
-  std::vector<std::thread> workers;
-  for (unsigned k = 1; k < threads; ++k) workers.emplace_back(body, k);
-  body(0u);
-  for (std::thread& t : workers) t.join();
 }
 
 std::vector<float> WeldInParallel(const float* positions, std::size_t n, std::vector<uint32_t>* remap,
@@ -146,7 +140,7 @@ std::vector<float> WeldInParallel(const float* positions, std::size_t n, std::ve
 std::vector<float> WeldPositions(const float* positions, std::size_t vertexCount, std::vector<uint32_t>* remap,
                                  unsigned threads) {
   remap->assign(vertexCount, 0);
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  threads = WorkerCount(threads);
   // Slots are kept in 32 bits while the table fills.
   if (threads == 1 || vertexCount < 100000 || vertexCount > (std::size_t(1) << 30)) return WeldSerially(positions, vertexCount, remap);
   return WeldInParallel(positions, vertexCount, remap, threads);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <thread>
 
+#include "convert/WorkerThreads.h"
+
 namespace convert {
 namespace {
 
@@ -54,24 +56,22 @@ void Cut(Entry* entries, Node node, int threadDepth, std::vector<std::size_t>* l
   }
 }
 
-// Runs body(first, last) over [0, count) in slices on up to eight threads.
+// Runs body(first, last) over [0, count) in slices on `threads` threads when it is big.
 template <typename Body>
-void InSlices(std::size_t count, const Body& body) {
-  const unsigned slices = count > 200000 ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;
-  std::vector<std::thread> threads;
-  for (unsigned k = 1; k < slices; ++k) threads.emplace_back([&, k] { body(count * k / slices, count * (k + 1) / slices); });
-  body(0, count / slices);
-  for (std::thread& t : threads) t.join();
+void InSlices(std::size_t count, unsigned threads, const Body& body) {
+  const unsigned slices = count > 200000 ? threads : 1u;
+  OnThreads(slices, [&](unsigned k) { body(count * k / slices, count * (k + 1) / slices); });
 }
 
 }  // namespace
 
 SpatialSplit SplitSpatially(const float* positions, const uint32_t* indices, std::size_t triangleCount,
-                            std::size_t maxPerPiece) {
+                            std::size_t maxPerPiece, unsigned threads) {
+  threads = WorkerCount(threads);
   SpatialSplit split;
   if (maxPerPiece == 0) maxPerPiece = 1;
   std::vector<Entry> entries(triangleCount);
-  InSlices(triangleCount, [&](std::size_t first, std::size_t last) {
+  InSlices(triangleCount, threads, [&](std::size_t first, std::size_t last) {
     for (std::size_t t = first; t < last; ++t) {
       for (int a = 0; a < 3; ++a) {
         // Summed, not averaged: only the order matters.
@@ -85,10 +85,12 @@ SpatialSplit SplitSpatially(const float* positions, const uint32_t* indices, std
 
   // Leaves in cut order, lower half first. The halves of the top cuts are split on threads of
   // their own: they touch disjoint ranges of the entries.
+  int threadDepth = 0;
+  while ((2u << threadDepth) <= threads) ++threadDepth;
   std::vector<std::size_t> leaves;
-  Cut(entries.data(), {0, triangleCount, pieces}, 3, &leaves);
+  Cut(entries.data(), {0, triangleCount, pieces}, threadDepth, &leaves);
   split.order.resize(triangleCount);
-  InSlices(triangleCount, [&](std::size_t first, std::size_t last) {
+  InSlices(triangleCount, threads, [&](std::size_t first, std::size_t last) {
     for (std::size_t i = first; i < last; ++i) split.order[i] = entries[i].triangle;
   });
   split.begin = std::move(leaves);

@@ -16,7 +16,8 @@ struct SpatialSplit {
 // Splits the triangles recursively at the median of their centroids along the longest side of
 // the pieces' centroid box, into ceil(count / maxPerPiece) pieces whose sizes differ by at most
 // one. Pieces are listed in the order of the cuts, so neighbouring pieces lie side by side.
+// `threads` (0: the machine's, up to eight) share the work; the pieces are the same for every count.
 SpatialSplit SplitSpatially(const float* positions, const uint32_t* indices, std::size_t triangleCount,
-                            std::size_t maxPerPiece);
+                            std::size_t maxPerPiece, unsigned threads = 0);
 
 }  // namespace convert

@@ -19,6 +19,7 @@
 #include "convert/PreviewMesh.h"
 #include "convert/SmoothingGroups.h"
 #include "convert/SpatialSplit.h"
+#include "convert/WorkerThreads.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/MeshVoxel.h"
 #include "meshfile/PlatformRawFile.h"
@@ -155,6 +156,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     return false;
   }
   const uint32_t perVoxel = std::clamp<uint32_t>(options.facesPerVoxel, 1, kMaxFacesPerVoxel);
+  const unsigned threads = WorkerCount(options.threads);
 
   // Corners at the same position, bit for bit, become one vertex.
   // The reader's copy of the scene goes on a thread of its own: freeing it is no part of the work.
@@ -179,7 +181,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   const float* const source = mesh.positions.data();
   std::vector<uint32_t> preview;
   std::thread previewWorker(
-      [&] { preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices, options.previewFaces); });
+      [&] { preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices, options.previewFaces, threads); });
   struct Joiner {
     std::thread& worker;
     ~Joiner() {
@@ -193,25 +195,21 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   SpatialSplit split;
   std::thread splitter([&] {
     sourceReleased.wait();
-    split = SplitSpatially(source, mesh.indices.data(), triangles, perVoxel);
+    split = SplitSpatially(source, mesh.indices.data(), triangles, perVoxel, threads);
   });
   Joiner splitJoiner{splitter};
 
   std::vector<uint32_t> remap;
-  std::vector<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap);
+  std::vector<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap, threads);
   const std::size_t unique = welded.size() / 3;
   std::vector<uint32_t> weldedIndices(mesh.indices.size());
   {
     const std::size_t count = mesh.indices.size();
-    const unsigned slices = count > 600000 ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;
-    auto slice = [&](unsigned k) {
+    const unsigned slices = count > 600000 ? threads : 1u;
+    OnThreads(slices, [&](unsigned k) {
       for (std::size_t i = count * k / slices, end = count * (k + 1) / slices; i < end; ++i)
         weldedIndices[i] = remap[mesh.indices[i]];
-    };
-    std::vector<std::thread> threads;
-    for (unsigned k = 1; k < slices; ++k) threads.emplace_back(slice, k);
-    slice(0);
-    for (std::thread& t : threads) t.join();
+    });
   }
   splitter.join();
   const std::vector<uint32_t>& order = split.order;
@@ -248,7 +246,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   // Voxels are built on several threads, each taking the next voxel as it is free, at most
   // `window` ahead of the writer, which writes them in order as they are done; the writes
   // overlap the building.
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const unsigned workers = threads;
   const std::size_t window = 2 * std::size_t(workers);
   std::vector<BuiltVoxel> built(window);
   std::vector<char> done(window, 0);
