@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <future>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -90,9 +89,11 @@ struct BuiltVoxel {
 };
 
 // Builds the channels of geometry voxel v; safe to run for different voxels at once.
+// A corner's welded vertex is looked up through `remap` as it is met: a welded copy of the whole
+// index buffer would add its size to the peak.
 struct VoxelBuilder {
   const std::vector<float>& welded;
-  const std::vector<uint32_t>& weldedIndices;
+  const std::vector<uint32_t>& remap;
   const TriangleMesh& mesh;
   const std::vector<uint32_t>& order;
   std::size_t unique;
@@ -106,7 +107,8 @@ struct VoxelBuilder {
     for (std::size_t k = begin; k < end; ++k) {
       const uint32_t t = order[k];
       for (int c = 0; c < 3; ++c) {
-        const uint32_t g = weldedIndices[3 * std::size_t(t) + c];
+        const uint32_t corner = mesh.indices[3 * std::size_t(t) + c];
+        const uint32_t g = remap[corner];
         if (s.localOf[g] == kNone) {
           s.localOf[g] = static_cast<uint32_t>(s.members.size());
           s.members.push_back(g);
@@ -114,7 +116,7 @@ struct VoxelBuilder {
         }
         s.corners.push_back(s.localOf[g]);
         if (hasNormals) {
-          const float* n = &mesh.normals[3 * std::size_t(mesh.indices[3 * std::size_t(t) + c])];
+          const float* n = &mesh.normals[3 * std::size_t(corner)];
           s.cornerNormals.insert(s.cornerNormals.end(), n, n + 3);
         }
       }
@@ -143,6 +145,14 @@ struct VoxelBuilder {
   }
 };
 
+// Joins a worker on every way out of the scope, so that nothing it reads goes before it ends.
+struct JoinOnExit {
+  std::thread& worker;
+  ~JoinOnExit() {
+    if (worker.joinable()) worker.join();
+  }
+};
+
 }  // namespace
 
 bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options,
@@ -158,23 +168,14 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   const uint32_t perVoxel = std::clamp<uint32_t>(options.facesPerVoxel, 1, kMaxFacesPerVoxel);
   const unsigned threads = WorkerCount(options.threads);
 
-  // Corners at the same position, bit for bit, become one vertex.
   // The reader's copy of the scene goes on a thread of its own: freeing it is no part of the work.
-  // The cuts' arrays are taken once it is freed, and its many small blocks are given back to the
-  // system, so that those arrays do not come on top of them at the peak.
-  std::promise<void> released;
-  std::future<void> sourceReleased = released.get_future();
-  std::thread releaser([source = std::move(mesh.source), &released]() mutable {
+  // Its many small blocks are then given back to the system, so that the voxels' memory does not
+  // come on top of them.
+  std::thread releaser([source = std::move(mesh.source)]() mutable {
     source.reset();
-    released.set_value();
     malloc_trim(0);
   });
-  struct JoinReleaser {
-    std::thread& worker;
-    ~JoinReleaser() {
-      if (worker.joinable()) worker.join();
-    }
-  } joinReleaser{releaser};
+  JoinOnExit joinReleaser{releaser};
 
   // The preview is simplified on another thread, from the source vertices, while the mesh is
   // welded and the geometry voxels are cut and written; both only read the source.
@@ -182,35 +183,18 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   std::vector<uint32_t> preview;
   std::thread previewWorker(
       [&] { preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices, options.previewFaces, threads); });
-  struct Joiner {
-    std::thread& worker;
-    ~Joiner() {
-      if (worker.joinable()) worker.join();
-    }
-  } joiner{previewWorker};
+  JoinOnExit joinPreview{previewWorker};
 
   // The cuts run beside the weld: a welded vertex holds its source positions' bits, so the
-  // centroids, and with them the cuts, are the same from the source vertices. They wait for the
-  // scene to be freed.
+  // centroids, and with them the cuts, are the same from the source vertices.
   SpatialSplit split;
-  std::thread splitter([&] {
-    sourceReleased.wait();
-    split = SplitSpatially(source, mesh.indices.data(), triangles, perVoxel, threads);
-  });
-  Joiner splitJoiner{splitter};
+  std::thread splitter([&] { split = SplitSpatially(source, mesh.indices.data(), triangles, perVoxel, threads); });
+  JoinOnExit joinSplitter{splitter};
 
+  // Corners at the same position, bit for bit, become one vertex.
   std::vector<uint32_t> remap;
   std::vector<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap, threads);
   const std::size_t unique = welded.size() / 3;
-  std::vector<uint32_t> weldedIndices(mesh.indices.size());
-  {
-    const std::size_t count = mesh.indices.size();
-    const unsigned slices = count > 600000 ? threads : 1u;
-    OnThreads(slices, [&](unsigned k) {
-      for (std::size_t i = count * k / slices, end = count * (k + 1) / slices; i < end; ++i)
-        weldedIndices[i] = remap[mesh.indices[i]];
-    });
-  }
   splitter.join();
   const std::vector<uint32_t>& order = split.order;
   const std::size_t voxelCount = split.begin.size() - 1;
@@ -242,7 +226,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     return false;
   }
   bool ok = true;
-  VoxelBuilder builder{welded, weldedIndices, mesh, order, unique};
+  VoxelBuilder builder{welded, remap, mesh, order, unique};
   // Voxels are built on several threads, each taking the next voxel as it is free, at most
   // `window` ahead of the writer, which writes them in order as they are done; the writes
   // overlap the building.
@@ -312,7 +296,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   // flushes at the end then find little left to wait for.
   std::thread flusher;
   if (ok && writeback >= 0) flusher = std::thread([fd = writeback] { fdatasync(fd); });
-  Joiner flushJoiner{flusher};
+  JoinOnExit joinFlusher{flusher};
   std::vector<uint32_t> members, corners;
   std::vector<float> xyz;
   std::vector<uint32_t> localOf(unique, std::numeric_limits<uint32_t>::max());
@@ -348,12 +332,12 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   // Only the table is left to write: the buffers are let go on a thread of their own while the
   // save's flushes wait for the disk. The preview's worker reads the source to the end.
   if (previewWorker.joinable()) previewWorker.join();
-  std::thread freer([buffers = std::make_tuple(std::move(mesh), std::move(welded), std::move(weldedIndices),
+  std::thread freer([buffers = std::make_tuple(std::move(mesh), std::move(welded),
                                                std::move(remap), std::move(split), std::move(scratch),
                                                std::move(localOf), std::move(preview))]() mutable {
     std::apply([](auto&... buffer) { ((buffer = std::decay_t<decltype(buffer)>()), ...); }, buffers);
   });
-  Joiner freeJoiner{freer};
+  JoinOnExit joinFreer{freer};
   // EndSave deletes the state in every case; a failed save gets no table.
   const int32_t ended = writer.EndSave(state);
   const int32_t closed = file.Close();
