@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "convert/WorkerThreads.h"
@@ -70,7 +71,8 @@ SpatialSplit SplitSpatially(const float* positions, const uint32_t* indices, std
   threads = WorkerCount(threads);
   SpatialSplit split;
   if (maxPerPiece == 0) maxPerPiece = 1;
-  std::vector<Entry> entries(triangleCount);
+  // Left uninitialised: each slice's thread touches its part first, which is most of the cost.
+  std::unique_ptr<Entry[]> entries(new Entry[triangleCount]);
   InSlices(triangleCount, threads, [&](std::size_t first, std::size_t last) {
     for (std::size_t t = first; t < last; ++t) {
       for (int a = 0; a < 3; ++a) {
@@ -88,7 +90,7 @@ SpatialSplit SplitSpatially(const float* positions, const uint32_t* indices, std
   int threadDepth = 0;
   while ((2u << threadDepth) <= threads) ++threadDepth;
   std::vector<std::size_t> leaves;
-  Cut(entries.data(), {0, triangleCount, pieces}, threadDepth, &leaves);
+  Cut(entries.get(), {0, triangleCount, pieces}, threadDepth, &leaves);
   split.order.resize(triangleCount);
   InSlices(triangleCount, threads, [&](std::size_t first, std::size_t last) {
     for (std::size_t i = first; i < last; ++i) split.order[i] = entries[i].triangle;
