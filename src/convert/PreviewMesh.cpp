@@ -69,20 +69,21 @@ void SimplifySloppy(std::vector<uint32_t>& indices, const float* positions, std:
 }  // namespace
 
 std::vector<uint32_t> SimplifyForPreview(const float* positions, std::size_t vertexCount,
-                                         const std::vector<uint32_t>& indices, std::size_t targetFaces, unsigned threads) {
+                                         const uint32_t* indices, std::size_t indexCount, std::size_t targetFaces,
+                                         unsigned threads) {
   if (targetFaces < 1) targetFaces = 1;
   const std::size_t targetIndices = targetFaces * 3;
-  if (indices.size() <= targetIndices) return indices;
+  if (indexCount <= targetIndices) return std::vector<uint32_t>(indices, indices + indexCount);
   // The first reduction reads the caller's triangles in place; only its result is kept.
   std::vector<uint32_t> current;
-  if (indices.size() > kClusterFactor * targetIndices) {
-    current = ClusterVertices(positions, vertexCount, indices, kClusterVerticesPerFace * targetFaces, threads);
+  if (indexCount > kClusterFactor * targetIndices) {
+    current = ClusterVertices(positions, vertexCount, indices, indexCount, kClusterVerticesPerFace * targetFaces, threads);
     // Clustered to little more than the target, its coarse choice of vertices would show.
     if (current.size() < kSloppyFactor * targetIndices) current.clear();
   }
-  if (current.empty() && indices.size() > kSloppyFactor * targetIndices) {
-    std::vector<uint32_t> coarse(indices.size());
-    const std::size_t n = meshopt_simplifySloppy(coarse.data(), indices.data(), indices.size(), positions, vertexCount,
+  if (current.empty() && indexCount > kSloppyFactor * targetIndices) {
+    std::vector<uint32_t> coarse(indexCount);
+    const std::size_t n = meshopt_simplifySloppy(coarse.data(), indices, indexCount, positions, vertexCount,
                                                  12, kSloppyFactor * targetIndices / 2, 1.0f, nullptr);
     if (n >= 3) {
       coarse.resize(n);
@@ -90,7 +91,7 @@ std::vector<uint32_t> SimplifyForPreview(const float* positions, std::size_t ver
       current.swap(coarse);
     }
   }
-  if (current.empty()) current = indices;
+  if (current.empty()) current.assign(indices, indices + indexCount);
   if (current.size() <= targetIndices) return current;
 
   Compacted mesh = Compact(positions, vertexCount, current);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <limits>
 
 #include "convert/WorkerThreads.h"
@@ -169,15 +168,12 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
     out->materialNames.push_back(m < scene->mNumMaterials ? MaterialName(scene, m) : "Default");
   }
 
-  // Sized at once on threads of their own: touching the new memory for the first time is most
-  // of the cost.
-  {
-    std::thread positions([&] { out->positions.resize(vertices * 3); });
-    std::thread normals([&] { if (allNormals) out->normals.resize(vertices * 3); });
-    std::thread indices([&] { out->indices.resize(triangles * 3); });
-    out->materialIds.resize(triangles);
-    positions.join(), normals.join(), indices.join();
-  }
+  // Sized without being filled (see MeshBuffer): the slices below write every element, and each
+  // slice's thread touches its part of the new memory first, which is most of the cost.
+  out->positions.resize(vertices * 3);
+  if (allNormals) out->normals.resize(vertices * 3);
+  out->indices.resize(triangles * 3);
+  out->materialIds.resize(triangles);
 
   std::size_t vertexBase = 0, triangle = 0;
   for (const Instance& instance : instances) {

@@ -50,10 +50,10 @@ struct Extent {
 
 }  // namespace
 
-std::vector<uint32_t> ClusterVertices(const float* positions, std::size_t vertexCount, const std::vector<uint32_t>& indices,
-                                      std::size_t targetVertices, unsigned threads) {
+std::vector<uint32_t> ClusterVertices(const float* positions, std::size_t vertexCount, const uint32_t* indices,
+                                      std::size_t indexCount, std::size_t targetVertices, unsigned threads) {
   threads = WorkerCount(threads);
-  const std::size_t triangles = indices.size() / 3;
+  const std::size_t triangles = indexCount / 3;
   if (triangles == 0 || vertexCount == 0 || targetVertices == 0) return {};
   const float* const p = positions;
 

@@ -12,7 +12,7 @@ namespace convert {
 // the surface. The result's indices point into `positions` (3 floats each, all finite). Empty
 // when the mesh has no area, or when the grid would need more cells along a side or more
 // occupied cells than it can number. The same for every thread count.
-std::vector<uint32_t> ClusterVertices(const float* positions, std::size_t vertexCount, const std::vector<uint32_t>& indices,
-                                      std::size_t targetVertices, unsigned threads = 0);
+std::vector<uint32_t> ClusterVertices(const float* positions, std::size_t vertexCount, const uint32_t* indices,
+                                      std::size_t indexCount, std::size_t targetVertices, unsigned threads = 0);
 
 }  // namespace convert

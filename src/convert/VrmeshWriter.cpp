@@ -182,7 +182,8 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   const float* const source = mesh.positions.data();
   std::vector<uint32_t> preview;
   std::thread previewWorker(
-      [&] { preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices, options.previewFaces, threads); });
+      [&] { preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices.data(), mesh.indices.size(),
+                                          options.previewFaces, threads); });
   JoinOnExit joinPreview{previewWorker};
 
   // The cuts run beside the weld: a welded vertex holds its source positions' bits, so the

@@ -546,7 +546,7 @@ TEST(Convert, GridReductionKeepsCornersOfTheSourceOnEveryThreadCount) {
   for (const auto& t : torus.triangles)
     for (uint32_t v : t) indices.push_back(v + 1);
   const std::size_t vertexCount = positions.size() / 3;
-  const std::vector<uint32_t> reference = convert::ClusterVertices(positions.data(), vertexCount, indices, 4000, 1);
+  const std::vector<uint32_t> reference = convert::ClusterVertices(positions.data(), vertexCount, indices.data(), indices.size(), 4000, 1);
   ASSERT_FALSE(reference.empty());
   ASSERT_EQ(reference.size() % 3, 0u);
   const std::set<uint32_t> used(indices.begin(), indices.end());
@@ -563,12 +563,12 @@ TEST(Convert, GridReductionKeepsCornersOfTheSourceOnEveryThreadCount) {
   EXPECT_LT(kept.size(), 8000u);
   for (unsigned threads : {2u, 3u, 8u, 0u}) {
     SCOPED_TRACE(threads);
-    EXPECT_EQ(convert::ClusterVertices(positions.data(), vertexCount, indices, 4000, threads), reference);
+    EXPECT_EQ(convert::ClusterVertices(positions.data(), vertexCount, indices.data(), indices.size(), 4000, threads), reference);
   }
   // Triangles without area give the grid nothing to size its cells by.
   const std::vector<float> point(9 * 3, 1.5f);
   const std::vector<uint32_t> flat{0, 1, 2, 3, 4, 5, 6, 7, 8};
-  EXPECT_TRUE(convert::ClusterVertices(point.data(), 9, flat, 4, 0).empty());
+  EXPECT_TRUE(convert::ClusterVertices(point.data(), 9, flat.data(), flat.size(), 4, 0).empty());
 }
 
 // Weld, cuts, voxels and the preview's grid reduction all share their work out over threads; the
