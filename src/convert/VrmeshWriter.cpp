@@ -178,12 +178,14 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   JoinOnExit joinReleaser{releaser};
 
   // The preview is simplified on another thread, from the source vertices, while the mesh is
-  // welded and the geometry voxels are cut and written; both only read the source.
+  // welded and the geometry voxels are cut and written; both only read the source. Its grid gets
+  // a quarter of the threads: it is done long before the voxels, and the weld and the cuts beside
+  // it are what the voxels wait for.
   const float* const source = mesh.positions.data();
   std::vector<uint32_t> preview;
   std::thread previewWorker(
       [&] { preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices.data(), mesh.indices.size(),
-                                          options.previewFaces, threads); });
+                                          options.previewFaces, std::max(1u, threads / 4)); });
   JoinOnExit joinPreview{previewWorker};
 
   // The cuts run beside the weld: a welded vertex holds its source positions' bits, so the
