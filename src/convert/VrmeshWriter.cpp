@@ -95,14 +95,14 @@ struct VoxelBuilder {
   const std::vector<float>& welded;
   const std::vector<uint32_t>& remap;
   const TriangleMesh& mesh;
-  const std::vector<uint32_t>& order;
+  const MeshBuffer<uint32_t>& order;
   std::size_t unique;
 
-  void Build(const SpatialSplit& split, std::size_t v, bool last, VoxelScratch& s, BuiltVoxel* out) const {
+  // The voxel of the triangles order[begin] .. order[end - 1]; `last` adds the material names.
+  void Build(std::size_t begin, std::size_t end, bool last, VoxelScratch& s, BuiltVoxel* out) const {
     constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
     if (s.localOf.size() != unique) s.localOf.assign(unique, kNone);
     const bool hasNormals = !mesh.normals.empty();
-    const std::size_t begin = split.begin[v], end = split.begin[v + 1];
     s.members.clear(), s.corners.clear(), s.info.clear(), s.xyz.clear(), s.cornerNormals.clear();
     for (std::size_t k = begin; k < end; ++k) {
       const uint32_t t = order[k];
@@ -188,23 +188,38 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
                                           options.previewFaces, std::max(1u, threads / 4)); });
   JoinOnExit joinPreview{previewWorker};
 
+  const std::size_t voxelCount = PieceCount(triangles, perVoxel);
+  if (voxelCount > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - 1)) {
+    *error = "too many voxels (" + std::to_string(voxelCount) + "); raise --faces-per-voxel";
+    return false;
+  }
+  // The builders' and the writer's handover; pieces are announced into it as they are cut.
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::pair<std::size_t, std::size_t>> pieces(voxelCount);
+  std::vector<char> pieceReady(voxelCount, 0);
+
   // The cuts run beside the weld: a welded vertex holds its source positions' bits, so the
-  // centroids, and with them the cuts, are the same from the source vertices.
+  // centroids, and with them the cuts, are the same from the source vertices. Each piece can be
+  // built as soon as it is cut, while the others still are.
   SpatialSplit split;
-  std::thread splitter([&] { split = SplitSpatially(source, mesh.indices.data(), triangles, perVoxel, threads); });
+  std::thread splitter([&] {
+    SplitSpatially(source, mesh.indices.data(), triangles, perVoxel, threads, &split,
+                   [&](std::size_t piece, std::size_t first, std::size_t last) {
+                     {
+                       std::lock_guard<std::mutex> hold(lock);
+                       pieces[piece] = {first, last};
+                       pieceReady[piece] = 1;
+                     }
+                     changed.notify_all();
+                   });
+  });
   JoinOnExit joinSplitter{splitter};
 
   // Corners at the same position, bit for bit, become one vertex.
   std::vector<uint32_t> remap;
   std::vector<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap, threads);
   const std::size_t unique = welded.size() / 3;
-  splitter.join();
-  const std::vector<uint32_t>& order = split.order;
-  const std::size_t voxelCount = split.begin.size() - 1;
-  if (voxelCount > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - 1)) {
-    *error = "too many voxels (" + std::to_string(voxelCount) + "); raise --faces-per-voxel";
-    return false;
-  }
 
   PlatformRawFile file;
   if (int32_t code = file.OpenForWriting(path.c_str(), 0); code != 0) {
@@ -229,7 +244,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     return false;
   }
   bool ok = true;
-  VoxelBuilder builder{welded, remap, mesh, order, unique};
+  VoxelBuilder builder{welded, remap, mesh, split.order, unique};
   // Voxels are built on several threads, each taking the next voxel as it is free, at most
   // `window` ahead of the writer, which writes them in order as they are done; the writes
   // overlap the building.
@@ -238,8 +253,6 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   std::vector<BuiltVoxel> built(window);
   std::vector<char> done(window, 0);
   std::vector<VoxelScratch> scratch(workers);
-  std::mutex lock;
-  std::condition_variable changed;
   std::size_t next = 0, written = 0;
   bool stop = false;
   auto build = [&](unsigned w) {
@@ -250,8 +263,10 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         changed.wait(hold, [&] { return stop || next >= voxelCount || next < written + window; });
         if (stop || next >= voxelCount) return;
         v = next++;
+        changed.wait(hold, [&] { return stop || pieceReady[v] != 0; });
+        if (stop) return;
       }
-      builder.Build(split, v, v + 1 == voxelCount, scratch[w], &built[v % window]);
+      builder.Build(pieces[v].first, pieces[v].second, v + 1 == voxelCount, scratch[w], &built[v % window]);
       {
         std::lock_guard<std::mutex> hold(lock);
         done[v % window] = 1;
@@ -276,7 +291,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     }
     voxel.voxel.FreeChannels();
     stats->vertices += voxel.vertices;
-    stats->faces += split.begin[v + 1] - split.begin[v];
+    stats->faces += pieces[v].second - pieces[v].first;
     ++stats->geometryVoxels;
     {
       std::lock_guard<std::mutex> hold(lock);
@@ -295,6 +310,8 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   }
   changed.notify_all();
   for (std::thread& t : builders) t.join();
+  // The cuts end just after their last piece; nothing may take `split` away before.
+  splitter.join();
   // While the preview is awaited, the geometry written so far goes to the disk: the save's own
   // flushes at the end then find little left to wait for.
   std::thread flusher;

@@ -609,6 +609,11 @@ TEST(Convert, TheFileIsTheSameOnOneAndOnManyThreads) {
       EXPECT_TRUE(bytes == reference) << "differs from the file written on one thread";
     }
   }
+  // A file that cannot be made fails the write while the cuts and the preview run beside it.
+  convert::TriangleMesh copy = mesh;
+  std::string error;
+  EXPECT_FALSE(convert::WriteVrmesh(copy, dir.Path("missing/sphere.vrmesh"), {}, nullptr, &error));
+  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 
 }  // namespace
