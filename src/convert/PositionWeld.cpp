@@ -40,10 +40,10 @@ struct Table {
   }
 };
 
-std::vector<float> WeldSerially(const float* positions, std::size_t vertexCount, std::vector<uint32_t>* remap) {
+MeshBuffer<float> WeldSerially(const float* positions, std::size_t vertexCount, MeshBuffer<uint32_t>* remap) {
   const Table shape(vertexCount);
   std::vector<uint32_t> table(shape.mask + 1, kEmpty);
-  std::vector<float> unique;
+  MeshBuffer<float> unique;
   unique.reserve(vertexCount * 3);
   for (std::size_t v = 0; v < vertexCount; ++v) {
     uint32_t key[3];
@@ -66,8 +66,8 @@ std::vector<float> WeldSerially(const float* positions, std::size_t vertexCount,
   return unique;
 }
 
-std::vector<float> WeldInParallel(const float* positions, std::size_t n, std::vector<uint32_t>* remap,
-                                  unsigned threads) {
+MeshBuffer<float> WeldInParallel(const float* positions, std::size_t n, MeshBuffer<uint32_t>* remap,
+                                 unsigned threads) {
   const Table shape(n);
   const std::size_t slots = shape.mask + 1;
   std::unique_ptr<uint32_t[]> table(new uint32_t[slots]);
@@ -114,15 +114,16 @@ std::vector<float> WeldInParallel(const float* positions, std::size_t n, std::ve
   });
   table.reset();
   for (unsigned k = 0; k < threads; ++k) firsts[k + 1] += firsts[k];
-  std::vector<float> unique(firsts[threads] * 3);
+  // Sized without zero-filling: every element is written below, each slice its own.
+  MeshBuffer<float> unique(firsts[threads] * 3);
   // The lowest vertices are numbered in order; every other vertex then takes its lowest one's
   // number. `isFirst` tells them apart once the numbers replace the lowest vertices.
-  std::vector<unsigned char> isFirst(n, 0);
+  MeshBuffer<unsigned char> isFirst(n);
   OnThreads(threads, [&](unsigned k) {
     std::size_t id = firsts[k];
     for (std::size_t v = from(k); v < from(k + 1); ++v) {
-      if ((*remap)[v] != v) continue;
-      isFirst[v] = 1;
+      isFirst[v] = (*remap)[v] == v;
+      if (!isFirst[v]) continue;
       std::memcpy(&unique[3 * id], positions + 3 * v, 12);
       (*remap)[v] = static_cast<uint32_t>(id++);
     }
@@ -136,9 +137,10 @@ std::vector<float> WeldInParallel(const float* positions, std::size_t n, std::ve
 
 }  // namespace
 
-std::vector<float> WeldPositions(const float* positions, std::size_t vertexCount, std::vector<uint32_t>* remap,
-                                 unsigned threads) {
-  remap->assign(vertexCount, 0);
+MeshBuffer<float> WeldPositions(const float* positions, std::size_t vertexCount, MeshBuffer<uint32_t>* remap,
+                                unsigned threads) {
+  // Every vertex's entry is written by either weld.
+  remap->resize(vertexCount);
   threads = WorkerCount(threads);
   // Slots are kept in 32 bits while the table fills.
   if (threads == 1 || vertexCount < 100000 || vertexCount > (std::size_t(1) << 30)) return WeldSerially(positions, vertexCount, remap);

@@ -26,7 +26,7 @@ constexpr std::size_t kClusterVerticesPerFace = 12;
 // simplifiers' tables stay small and seams do not open.
 struct Compacted {
   std::vector<uint32_t> source;  // compact vertex -> its vertex in the caller's positions
-  std::vector<float> positions;
+  MeshBuffer<float> positions;
   std::vector<uint32_t> indices;
 };
 
@@ -47,7 +47,7 @@ Compacted Compact(const float* positions, std::size_t vertexCount, const std::ve
       out.indices[i] = slot[v];
     }
   }
-  std::vector<uint32_t> weld;
+  MeshBuffer<uint32_t> weld;
   out.positions = WeldPositions(gathered.data(), inUse.size(), &weld, 1);
   out.source.resize(out.positions.size() / 3);
   for (std::size_t k = 0; k < inUse.size(); ++k) out.source[weld[k]] = inUse[k];

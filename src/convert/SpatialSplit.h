@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "convert/TriangleMesh.h"
+#include "convert/MeshBuffer.h"
 
 namespace convert {
 

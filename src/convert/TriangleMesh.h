@@ -4,35 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
-namespace convert {
+#include "convert/MeshBuffer.h"
 
-// std::allocator, but a resize leaves new elements of trivial types uninitialised instead of
-// zero-filling them: the importer fills its buffers on several threads, and zero-filling them
-// first on one thread would take longer than the filling.
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() = default;
-  template <typename U>
-  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-  template <typename U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-template <typename T>
-using MeshBuffer = std::vector<T, UninitialisedAllocator<T>>;
+namespace convert {
 
 struct TriangleMesh {
   // x, y, z per vertex. Vertices are as the source gave them: not yet welded.

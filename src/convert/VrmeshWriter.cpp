@@ -92,8 +92,8 @@ struct BuiltVoxel {
 // A corner's welded vertex is looked up through `remap` as it is met: a welded copy of the whole
 // index buffer would add its size to the peak.
 struct VoxelBuilder {
-  const std::vector<float>& welded;
-  const std::vector<uint32_t>& remap;
+  const MeshBuffer<float>& welded;
+  const MeshBuffer<uint32_t>& remap;
   const TriangleMesh& mesh;
   const MeshBuffer<uint32_t>& order;
   std::size_t unique;
@@ -217,8 +217,8 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   JoinOnExit joinSplitter{splitter};
 
   // Corners at the same position, bit for bit, become one vertex.
-  std::vector<uint32_t> remap;
-  std::vector<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap, threads);
+  MeshBuffer<uint32_t> remap;
+  MeshBuffer<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap, threads);
   const std::size_t unique = welded.size() / 3;
 
   PlatformRawFile file;

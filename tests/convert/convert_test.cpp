@@ -527,11 +527,11 @@ TEST(Convert, WeldIsTheSameOnOneAndOnManyThreads) {
   }
   for (unsigned threads : {1u, 2u, 3u, 8u, 0u}) {
     SCOPED_TRACE(threads);
-    std::vector<uint32_t> remap;
-    const std::vector<float> unique = convert::WeldPositions(positions.data(), count, &remap, threads);
+    convert::MeshBuffer<uint32_t> remap;
+    const convert::MeshBuffer<float> unique = convert::WeldPositions(positions.data(), count, &remap, threads);
     ASSERT_EQ(unique.size(), expectedUnique.size());
     EXPECT_EQ(std::memcmp(unique.data(), expectedUnique.data(), unique.size() * 4), 0);
-    EXPECT_EQ(remap, expectedRemap);
+    EXPECT_EQ(std::vector<uint32_t>(remap.begin(), remap.end()), expectedRemap);
   }
 }
 
