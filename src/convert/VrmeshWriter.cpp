@@ -1,4 +1,4 @@
-// The converter's .vrmesh writer: global weld, Morton split, one voxel in memory at a time.
+// The converter's .vrmesh writer: median cuts, each voxel welded and written as its piece is cut.
 #include "convert/VrmeshWriter.h"
 
 #include <fcntl.h>
@@ -59,7 +59,7 @@ void PutName(const std::string& name, unsigned char* field) {
   std::memcpy(field, name.data(), length);
 }
 
-MeshBox BoxOf(const std::vector<float>& xyz) {
+MeshBox BoxOf(const MeshBuffer<float>& xyz) {
   MeshBox box;
   for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) {
     box.minX = std::min(box.minX, xyz[i]), box.maxX = std::max(box.maxX, xyz[i]);
@@ -74,10 +74,26 @@ bool AddChannel(MeshVoxel& voxel, uint16_t id, int32_t elementSize, std::size_t 
          voxel.AddChannel(id, elementSize, static_cast<int32_t>(count), bytes) != nullptr;
 }
 
-// Reusable buffers of one building thread; `localOf` maps welded vertices to the voxel's own.
+// The corners' positions joined by their bits: `xyz` gets the distinct positions in order of
+// first appearance, `corners` each corner's number among them. Welding each voxel on its own
+// gives the numbering a weld of the whole mesh would, without waiting for one.
+struct CornerWeld {
+  MeshBuffer<float> cornerXyz, xyz;
+  MeshBuffer<uint32_t> corners;
+
+  void Add(const float* position) { cornerXyz.insert(cornerXyz.end(), position, position + 3); }
+  void Weld() {
+    xyz = WeldPositions(cornerXyz.data(), cornerXyz.size() / 3, &corners, 1);
+    cornerXyz.clear();
+  }
+  std::size_t Vertices() const { return xyz.size() / 3; }
+};
+
+// Reusable buffers of one building thread.
 struct VoxelScratch {
-  std::vector<uint32_t> localOf, members, corners, info;
-  std::vector<float> xyz, cornerNormals;
+  CornerWeld weld;
+  std::vector<uint32_t> info;
+  std::vector<float> cornerNormals;
   std::vector<unsigned char> names;
 };
 
@@ -88,52 +104,39 @@ struct BuiltVoxel {
   bool ok = false;
 };
 
-// Builds the channels of geometry voxel v; safe to run for different voxels at once.
-// A corner's welded vertex is looked up through `remap` as it is met: a welded copy of the whole
-// index buffer would add its size to the peak.
+// Builds the channels of geometry voxels; safe to run for different voxels at once.
 struct VoxelBuilder {
-  const MeshBuffer<float>& welded;
-  const MeshBuffer<uint32_t>& remap;
   const TriangleMesh& mesh;
   const MeshBuffer<uint32_t>& order;
-  std::size_t unique;
 
   // The voxel of the triangles order[begin] .. order[end - 1]; `last` adds the material names.
   void Build(std::size_t begin, std::size_t end, bool last, VoxelScratch& s, BuiltVoxel* out) const {
-    constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-    if (s.localOf.size() != unique) s.localOf.assign(unique, kNone);
     const bool hasNormals = !mesh.normals.empty();
-    s.members.clear(), s.corners.clear(), s.info.clear(), s.xyz.clear(), s.cornerNormals.clear();
+    s.info.clear(), s.cornerNormals.clear();
     for (std::size_t k = begin; k < end; ++k) {
       const uint32_t t = order[k];
       for (int c = 0; c < 3; ++c) {
         const uint32_t corner = mesh.indices[3 * std::size_t(t) + c];
-        const uint32_t g = remap[corner];
-        if (s.localOf[g] == kNone) {
-          s.localOf[g] = static_cast<uint32_t>(s.members.size());
-          s.members.push_back(g);
-          s.xyz.insert(s.xyz.end(), &welded[3 * std::size_t(g)], &welded[3 * std::size_t(g)] + 3);
-        }
-        s.corners.push_back(s.localOf[g]);
+        s.weld.Add(&mesh.positions[3 * std::size_t(corner)]);
         if (hasNormals) {
           const float* n = &mesh.normals[3 * std::size_t(corner)];
           s.cornerNormals.insert(s.cornerNormals.end(), n, n + 3);
         }
       }
     }
-    for (uint32_t g : s.members) s.localOf[g] = kNone;
+    s.weld.Weld();
     const std::vector<uint32_t> groups =
-        SmoothingGroups(s.corners.data(), hasNormals ? s.cornerNormals.data() : nullptr, end - begin);
+        SmoothingGroups(s.weld.corners.data(), hasNormals ? s.cornerNormals.data() : nullptr, end - begin);
     for (std::size_t k = begin; k < end; ++k) {
       s.info.push_back(groups[k - begin]);
       s.info.push_back(kAllEdgesVisible);
       s.info.push_back(mesh.materialIds[order[k]]);
     }
     out->voxel.FreeChannels();
-    out->vertices = s.members.size();
-    out->box = BoxOf(s.xyz);
-    out->ok = AddChannel(out->voxel, kVertexChannel, kVertexElementSize, s.members.size(), s.xyz.data()) &&
-              AddChannel(out->voxel, kFaceChannel, kFaceElementSize, end - begin, s.corners.data()) &&
+    out->vertices = s.weld.Vertices();
+    out->box = BoxOf(s.weld.xyz);
+    out->ok = AddChannel(out->voxel, kVertexChannel, kVertexElementSize, out->vertices, s.weld.xyz.data()) &&
+              AddChannel(out->voxel, kFaceChannel, kFaceElementSize, end - begin, s.weld.corners.data()) &&
               AddChannel(out->voxel, kFaceInfoChannel, kFaceInfoElementSize, end - begin, s.info.data());
     // The plug-in takes the names of the last geometry voxel that has them, once every id is seen.
     if (out->ok && last && !mesh.materialNames.empty()) {
@@ -177,10 +180,9 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   });
   JoinOnExit joinReleaser{releaser};
 
-  // The preview is simplified on another thread, from the source vertices, while the mesh is
-  // welded and the geometry voxels are cut and written; both only read the source. Its grid gets
-  // a quarter of the threads: it is done long before the voxels, and the weld and the cuts beside
-  // it are what the voxels wait for.
+  // The preview is simplified on another thread, from the source vertices, while the geometry
+  // voxels are cut and written; both only read the source. Its grid gets a quarter of the
+  // threads: it is done long before the voxels, and the cuts beside it are what they wait for.
   const float* const source = mesh.positions.data();
   std::vector<uint32_t> preview;
   std::thread previewWorker(
@@ -199,9 +201,9 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   std::vector<std::pair<std::size_t, std::size_t>> pieces(voxelCount);
   std::vector<char> pieceReady(voxelCount, 0);
 
-  // The cuts run beside the weld: a welded vertex holds its source positions' bits, so the
-  // centroids, and with them the cuts, are the same from the source vertices. Each piece can be
-  // built as soon as it is cut, while the others still are.
+  // The cuts read the source vertices: a voxel's vertices are its corners' positions joined by
+  // their bits, so nothing waits for a weld of the whole mesh. Each piece can be built as soon as
+  // it is cut, while the others still are.
   SpatialSplit split;
   std::thread splitter([&] {
     SplitSpatially(source, mesh.indices.data(), triangles, perVoxel, threads, &split,
@@ -215,11 +217,6 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
                    });
   });
   JoinOnExit joinSplitter{splitter};
-
-  // Corners at the same position, bit for bit, become one vertex.
-  MeshBuffer<uint32_t> remap;
-  MeshBuffer<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap, threads);
-  const std::size_t unique = welded.size() / 3;
 
   PlatformRawFile file;
   if (int32_t code = file.OpenForWriting(path.c_str(), 0); code != 0) {
@@ -244,7 +241,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     return false;
   }
   bool ok = true;
-  VoxelBuilder builder{welded, remap, mesh, split.order, unique};
+  VoxelBuilder builder{mesh, split.order};
   // Voxels are built on several threads, each taking the next voxel as it is free, at most
   // `window` ahead of the writer, which writes them in order as they are done; the writes
   // overlap the building.
@@ -317,44 +314,33 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
   std::thread flusher;
   if (ok && writeback >= 0) flusher = std::thread([fd = writeback] { fdatasync(fd); });
   JoinOnExit joinFlusher{flusher};
-  std::vector<uint32_t> members, corners;
-  std::vector<float> xyz;
-  std::vector<uint32_t> localOf(unique, std::numeric_limits<uint32_t>::max());
-
   if (ok) {
     if (progress) progress->Report("simplifying the preview", 0, 1);
     previewWorker.join();
     // Source vertices at one position are one vertex of the preview too.
-    members.clear(), xyz.clear(), corners.clear();
-    for (uint32_t source : preview) {
-      const uint32_t g = remap[source];
-      if (localOf[g] == std::numeric_limits<uint32_t>::max()) {
-        localOf[g] = static_cast<uint32_t>(members.size());
-        members.push_back(g);
-        xyz.insert(xyz.end(), &welded[3 * std::size_t(g)], &welded[3 * std::size_t(g)] + 3);
-      }
-      corners.push_back(localOf[g]);
-    }
+    CornerWeld weld;
+    for (uint32_t source : preview) weld.Add(&mesh.positions[3 * std::size_t(source)]);
+    weld.Weld();
+    const std::size_t faces = weld.corners.size() / 3;
     MeshVoxel voxel;
-    if (!AddChannel(voxel, kVertexChannel, 12, members.size(), xyz.data()) ||
-        !AddChannel(voxel, kFaceChannel, 12, corners.size() / 3, corners.data())) {
+    if (!AddChannel(voxel, kVertexChannel, 12, weld.Vertices(), weld.xyz.data()) ||
+        !AddChannel(voxel, kFaceChannel, 12, faces, weld.corners.data())) {
       ok = false;
       *error = "out of memory for the preview voxel";
-    } else if (!writer.SaveVoxel(voxel, BoxOf(xyz), VOXEL_FLAG_PREVIEW, state)) {
+    } else if (!writer.SaveVoxel(voxel, BoxOf(weld.xyz), VOXEL_FLAG_PREVIEW, state)) {
       ok = false;
       *error = "cannot write the preview voxel (disk full or I/O error)";
     }
-    stats->previewVertices = static_cast<uint32_t>(members.size());
-    stats->previewFaces = static_cast<uint32_t>(corners.size() / 3);
+    stats->previewVertices = static_cast<uint32_t>(weld.Vertices());
+    stats->previewFaces = static_cast<uint32_t>(faces);
     if (progress) progress->Report("simplifying the preview", 1, 1);
   }
   stats->materials = static_cast<uint32_t>(mesh.materialNames.size());
   // Only the table is left to write: the buffers are let go on a thread of their own while the
   // save's flushes wait for the disk. The preview's worker reads the source to the end.
   if (previewWorker.joinable()) previewWorker.join();
-  std::thread freer([buffers = std::make_tuple(std::move(mesh), std::move(welded),
-                                               std::move(remap), std::move(split), std::move(scratch),
-                                               std::move(localOf), std::move(preview))]() mutable {
+  std::thread freer([buffers = std::make_tuple(std::move(mesh), std::move(split), std::move(scratch),
+                                               std::move(preview))]() mutable {
     std::apply([](auto&... buffer) { ((buffer = std::decay_t<decltype(buffer)>()), ...); }, buffers);
   });
   JoinOnExit joinFreer{freer};

@@ -571,7 +571,7 @@ TEST(Convert, GridReductionKeepsCornersOfTheSourceOnEveryThreadCount) {
   EXPECT_TRUE(convert::ClusterVertices(point.data(), 9, flat.data(), flat.size(), 4, 0).empty());
 }
 
-// Weld, cuts, voxels and the preview's grid reduction all share their work out over threads; the
+// The cuts, the voxels and the preview's grid reduction share their work out over threads; the
 // file must not show how many there were.
 TEST(Convert, TheFileIsTheSameOnOneAndOnManyThreads) {
   TempDir dir;
