@@ -55,6 +55,7 @@ bool MeshArrays::ResizeFaces(std::int64_t count)
 
 bool MeshArrays::AddFaces(int base, int count)
 {
+    assert(base >= 0 && base <= faces.shape(0) && count > 0);
     if (!GrowTo(faces.shape(0), std::int64_t(base) + count, &MeshArrays::ResizeFaces))
         return false;
     // New faces start as the host's do: no material id, no smoothing group.

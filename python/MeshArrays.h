@@ -4,6 +4,7 @@
 
 #include <pybind11/numpy.h>
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -22,6 +23,7 @@ public:
     bool ResizeFaces(std::int64_t count);
     bool AddVertices(int base, const std::uint8_t* xyz, int count)
     {
+        assert(base >= 0 && base <= vertices.shape(0) && count > 0 && xyz != nullptr);
         if (!GrowTo(vertices.shape(0), std::int64_t(base) + count, &MeshArrays::ResizeVertices))
             return false;
         std::memcpy(verts_ + std::size_t(base) * 3, xyz, std::size_t(count) * KRV::kVertexElementSize);
@@ -30,6 +32,7 @@ public:
     bool AddFaces(int base, int count);
     void SetCorners(int face, std::uint32_t a, std::uint32_t b, std::uint32_t c)
     {
+        assert(HasFace(face) && a < vertices.shape(0) && b < vertices.shape(0) && c < vertices.shape(0));
         std::uint32_t* corners = corners_ + std::size_t(face) * 3;
         corners[0] = a;
         corners[1] = b;
@@ -37,6 +40,7 @@ public:
     }
     void SetFaceInfo(int face, std::uint32_t smoothingGroup, std::uint32_t materialId)
     {
+        assert(HasFace(face));
         groups_[face] = smoothingGroup;
         ids_[face] = std::uint16_t(materialId & 0xFFFF);
     }
@@ -52,6 +56,7 @@ public:
     pybind11::array_t<std::uint32_t> smoothingGroups{std::vector<pybind11::ssize_t>{0}};
 
 private:
+    bool HasFace(int face) const { return face >= 0 && face < faces.shape(0) && corners_ == faces.data(); }
     bool GrowTo(std::int64_t capacity, std::int64_t total, bool (MeshArrays::*resize)(std::int64_t));
     // The arrays' data, read again after every resize.
     void Relink();

@@ -1,5 +1,6 @@
 #include "import/MeshAssembly.h"
 
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 
@@ -24,6 +25,7 @@ public:
     bool ResizeFaces(int count) { return Relink(mesh_.setNumFaces(count, TRUE, TRUE) != FALSE); }
     bool AddVertices(int base, const std::uint8_t* xyz, int count)
     {
+        assert(base >= 0 && base <= mesh_.getNumVerts() && count > 0 && xyz != nullptr);
         const int total = base + count;
         if (total > mesh_.getNumVerts() && !mesh_.setNumVerts(total, TRUE, TRUE))
             return false;
@@ -32,15 +34,19 @@ public:
     }
     bool AddFaces(int base, int count)
     {
+        assert(base >= 0 && base <= mesh_.getNumFaces() && count > 0);
         const int total = base + count;
         return total <= mesh_.getNumFaces() || Relink(mesh_.setNumFaces(total, TRUE, TRUE) != FALSE);
     }
     void SetCorners(int face, std::uint32_t a, std::uint32_t b, std::uint32_t c)
     {
+        assert(HasFace(face) && a < DWORD(mesh_.getNumVerts()) && b < DWORD(mesh_.getNumVerts()) &&
+               c < DWORD(mesh_.getNumVerts()));
         faces_[face].setVerts(DWORD(a), DWORD(b), DWORD(c));
     }
     void SetFaceInfo(int face, std::uint32_t smoothingGroup, std::uint32_t materialId)
     {
+        assert(HasFace(face));
         Face& f = faces_[face];
         f.setSmGroup(smoothingGroup);
         f.flags |= EDGE_ALL;
@@ -55,6 +61,7 @@ public:
     }
 
 private:
+    bool HasFace(int face) const { return face >= 0 && face < mesh_.getNumFaces() && faces_ == mesh_.faces; }
     // The face array may have moved.
     bool Relink(bool result)
     {

@@ -90,6 +90,7 @@ bool AssemblyTally::CornerOutside(std::int32_t voxel, int face, std::uint32_t co
 
 void AssemblyTally::TakeNames(const MeshChannel& channel)
 {
+    assert(CheckChannel(BytesOf(channel), kMaterialNameElementSize) == ChannelFault::None);
     const std::size_t wanted = usedIds.count();
     const std::size_t held = std::size_t(channel.numElements);
     const auto* data = static_cast<const std::uint8_t*>(channel.GetData());

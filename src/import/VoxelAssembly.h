@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bitset>
+#include <cassert>
 #include <climits>
 #include <concepts>
 #include <cstdint>
@@ -149,9 +150,16 @@ private:
     {
         return static_cast<const std::uint8_t*>(channel.GetData());
     }
+    // FindChannels has checked the layout: the count is not negative and the data holds it.
+    static bool Fits(const MeshChannel& channel, std::int32_t elementSize)
+    {
+        const ChannelBytes bytes{Data(channel), channel.GetDataSize(), channel.elementSize, channel.numElements};
+        return CheckChannel(bytes, elementSize) == ChannelFault::None;
+    }
 
     bool AddVertices(std::int32_t voxel, const MeshChannel& channel)
     {
+        assert(Fits(channel, kVertexElementSize));
         const int base = usedVerts;
         const int count = channel.numElements;
         if (count > INT_MAX - base)
@@ -165,6 +173,8 @@ private:
 
     bool AddFaces(std::int32_t voxel, const MeshChannel& channel)
     {
+        assert(Fits(channel, kFaceElementSize));
+        assert(vertexBase <= usedVerts);
         const int base = usedFaces;
         const int count = channel.numElements;
         if (count > INT_MAX - base)
@@ -192,6 +202,8 @@ private:
 
     void AddFaceInfo(const MeshChannel& channel)
     {
+        assert(Fits(channel, kFaceInfoElementSize));
+        assert(faceBase <= usedFaces);
         // Entries past the mesh's last face have no face to land on and are skipped.
         const int room = usedFaces - faceBase;
         const int count = channel.numElements < room ? channel.numElements : room;
