@@ -186,16 +186,15 @@ private:
         // Corners count within the vertices from the vertex base on: this voxel's own, or those
         // of the last voxel that had vertices when this one has none.
         const std::uint32_t range = std::uint32_t(usedVerts - vertexBase);
-        const std::uint32_t offset = std::uint32_t(vertexBase);
         const std::uint8_t* data = Data(channel);
+        std::uint32_t corner = 0;
+        if (const std::int64_t face = FindFaceBeyondVertices(data, count, range, corner); face >= 0)
+            return CornerOutside(voxel, int(face), corner, range);
+        const std::uint32_t offset = std::uint32_t(vertexBase);
         for (int k = 0; k < count; ++k) {
             const std::uint8_t* element = data + std::size_t(k) * kFaceElementSize;
-            const std::uint32_t a = ReadWord(element, 0);
-            const std::uint32_t b = ReadWord(element, 4);
-            const std::uint32_t c = ReadWord(element, 8);
-            if (a >= range || b >= range || c >= range)
-                return CornerOutside(voxel, k, a >= range ? a : b >= range ? b : c, range);
-            sink_.SetCorners(base + k, a + offset, b + offset, c + offset);
+            sink_.SetCorners(base + k, ReadWord(element, 0) + offset, ReadWord(element, 4) + offset,
+                             ReadWord(element, 8) + offset);
         }
         return true;
     }
