@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "import/ChannelLayout.h"
@@ -27,11 +28,12 @@ namespace KRV {
 //      kept, then the count 12-byte elements at xyz copied bit for bit from vertex base on;
 //      false, nothing changed, when memory runs out. count is above 0.
 //  AddFaces(base, count): room for at least base + count faces with the first base kept, the
-//      count from base on with material id 0, smoothing group 0 and hidden edges, as the host
-//      makes a new face; false, nothing changed, when memory runs out. count is above 0.
+//      count from base on with material id 0, smoothing group 0 and no edge shown, as the
+//      host makes a new face; false, nothing changed, when memory runs out. count is above 0.
 //  SetCorners(face, a, b, c): a face's three vertex indices; every new face gets them next.
 //  SetFaceInfo(face, smoothingGroup, materialId): the face-info entry of a face, the material
-//      id as the file holds it (the sink keeps its low 16 bits); its three edges become visible.
+//      id as the file holds it (the sink keeps its low 16 bits); a sink that keeps edge flags
+//      shows all three edges of the face.
 //  Clear(): no vertices, no faces, their memory released.
 // Faces passed to SetCorners and SetFaceInfo lie below base + count of the last AddFaces.
 template <typename S>
