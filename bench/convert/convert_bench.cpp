@@ -13,7 +13,7 @@
 #include "cli.h"
 #include "import/MeshAssembly.h"
 #include "import/MeshSizeHint.h"
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace {
 

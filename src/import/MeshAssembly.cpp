@@ -6,7 +6,7 @@
 
 #include "import/VoxelAssembly.h"
 #include "meshfile/VoxelMeshFile.h"
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace KRV {
 
