@@ -1,48 +1,70 @@
-// Joins the geometry voxels of a .vrmesh file into flat arrays, exactly as the plug-in's mesh
-// assembly (import/MeshAssembly) fills a host mesh, without the host.
+// The assembled mesh as NumPy arrays: the sink the plug-in's mesh assembly (import/VoxelAssembly)
+// fills for f.mesh().
 #pragma once
 
+#include <pybind11/numpy.h>
+
+#include <cassert>
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <vector>
 
-#include "import/MeshSizeHint.h"
-
-class VoxelMesh;
+#include "import/ChannelLayout.h"
 
 namespace pyvrmesh {
 
-// Storage the assembly fills: per vertex three floats; per face three corners, a material id
-// (the low 16 bits the host keeps) and a smoothing-group word. Growing keeps what is filled and
-// may move the arrays; the pointers are read again after every call.
-class MeshArrayStore {
+// Vertices float32 (n, 3); faces uint32 (m, 3), material ids uint16 (m) (the low 16 bits the host
+// keeps) and smoothing groups uint32 (m). The arrays own their memory: made uninitialised at their
+// first size, then resized in place (realloc), so trimming a generous hint copies nothing; they
+// grow geometrically where a hint falls short. The three face arrays always agree in length.
+class MeshArrays {
 public:
-    virtual ~MeshArrayStore() = default;
-    // Room for exactly `count` elements (more or fewer than now); false, nothing changed, when
-    // memory runs out.
-    virtual bool ResizeVertices(std::int64_t count) = 0;
-    virtual bool ResizeFaces(std::int64_t count) = 0;
-    virtual std::int64_t VertexCapacity() const = 0;
-    virtual std::int64_t FaceCapacity() const = 0;
-    virtual float* Vertices() = 0;          // 3 per vertex
-    virtual std::uint32_t* Faces() = 0;     // 3 per face
-    virtual std::uint16_t* MaterialIds() = 0;
-    virtual std::uint32_t* SmoothingGroups() = 0;
-};
+    bool ResizeVertices(std::int64_t count);
+    bool ResizeFaces(std::int64_t count);
+    bool AddVertices(int base, const std::uint8_t* xyz, int count)
+    {
+        assert(base >= 0 && base <= vertices.shape(0) && count > 0 && xyz != nullptr);
+        if (!GrowTo(vertices.shape(0), std::int64_t(base) + count, &MeshArrays::ResizeVertices))
+            return false;
+        std::memcpy(verts_ + std::size_t(base) * 3, xyz, std::size_t(count) * KRV::kVertexElementSize);
+        return true;
+    }
+    bool AddFaces(int base, int count);
+    void SetCorners(int face, std::uint32_t a, std::uint32_t b, std::uint32_t c)
+    {
+        assert(HasFace(face) && a < vertices.shape(0) && b < vertices.shape(0) && c < vertices.shape(0));
+        std::uint32_t* corners = corners_ + std::size_t(face) * 3;
+        corners[0] = a;
+        corners[1] = b;
+        corners[2] = c;
+    }
+    void SetFaceInfo(int face, std::uint32_t smoothingGroup, std::uint32_t materialId)
+    {
+        assert(HasFace(face));
+        groups_[face] = smoothingGroup;
+        ids_[face] = std::uint16_t(materialId & 0xFFFF);
+    }
+    void Clear()
+    {
+        ResizeVertices(0);
+        ResizeFaces(0);
+    }
 
-struct AssembledCounts {
-    int vertices = 0;
-    int faces = 0;
-    std::int32_t materialCount = 0;  // distinct material ids below 1000
-};
+    pybind11::array_t<float> vertices{std::vector<pybind11::ssize_t>{0, 3}};
+    pybind11::array_t<std::uint32_t> faces{std::vector<pybind11::ssize_t>{0, 3}};
+    pybind11::array_t<std::uint16_t> materialIds{std::vector<pybind11::ssize_t>{0}};
+    pybind11::array_t<std::uint32_t> smoothingGroups{std::vector<pybind11::ssize_t>{0}};
 
-// The plug-in's assembly over any voxel source, left open: the same voxels, offsets, face
-// info, names and the same refusals with the same reason text (in `error`). A new face gets
-// material id 0 and smoothing group 0 until face info reaches it, as in a new host face.
-// With a hint the arrays are sized once up front; they grow geometrically where it falls short
-// and end at exactly `counts` elements. On refusal the store is emptied.
-// `materialNames` is replaced only when a geometry voxel has a name channel.
-bool AssembleArrays(VoxelMesh& source, MeshArrayStore& store, const KRV::MeshSizeHint* hint,
-                    std::vector<std::string>* materialNames, AssembledCounts& counts, std::string& error);
+private:
+    bool HasFace(int face) const { return face >= 0 && face < faces.shape(0) && corners_ == faces.data(); }
+    bool GrowTo(std::int64_t capacity, std::int64_t total, bool (MeshArrays::*resize)(std::int64_t));
+    // The arrays' data, read again after every resize.
+    void Relink();
+
+    float* verts_ = nullptr;
+    std::uint32_t* corners_ = nullptr;
+    std::uint16_t* ids_ = nullptr;
+    std::uint32_t* groups_ = nullptr;
+};
 
 }  // namespace pyvrmesh

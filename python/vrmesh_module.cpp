@@ -19,6 +19,7 @@
 #include "commands.h"
 #include "import/ChannelLayout.h"
 #include "import/MeshSizeHint.h"
+#include "import/VoxelAssembly.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
@@ -133,70 +134,7 @@ private:
     VoxelMeshFile& reader_;
 };
 
-// The assembly's arrays as NumPy arrays that own their memory: made uninitialised at their
-// first size, then resized in place (realloc), so trimming a generous hint copies nothing.
-class NumpyStore : public MeshArrayStore {
-public:
-    bool ResizeVertices(std::int64_t count) override { return Resize(vertices_, count, {count, 3}); }
-    bool ResizeFaces(std::int64_t count) override
-    {
-        // All three or none, so the face arrays never disagree in length.
-        const std::int64_t before = FaceCapacity();
-        if (!Resize(faces_, count, {count, 3}))
-            return false;
-        if (Resize(ids_, count, {count}) && Resize(groups_, count, {count}))
-            return true;
-        Resize(faces_, before, {before, 3});
-        Resize(ids_, before, {before});
-        return false;
-    }
-    std::int64_t VertexCapacity() const override { return vertices_.shape(0); }
-    std::int64_t FaceCapacity() const override { return faces_.shape(0); }
-    float* Vertices() override { return vertices_.mutable_data(); }
-    std::uint32_t* Faces() override { return faces_.mutable_data(); }
-    std::uint16_t* MaterialIds() override { return ids_.mutable_data(); }
-    std::uint32_t* SmoothingGroups() override { return groups_.mutable_data(); }
-
-    py::array_t<float> vertices_{std::vector<py::ssize_t>{0, 3}};
-    py::array_t<std::uint32_t> faces_{std::vector<py::ssize_t>{0, 3}};
-    py::array_t<std::uint16_t> ids_{std::vector<py::ssize_t>{0}};
-    py::array_t<std::uint32_t> groups_{std::vector<py::ssize_t>{0}};
-
-private:
-    template <typename T>
-    static bool Resize(py::array_t<T>& array, std::int64_t count, std::vector<py::ssize_t> shape)
-    {
-        if (count < 0)
-            return false;
-        try {
-            if (array.shape(0) == 0)
-                array = py::array_t<T>(shape);
-            else if (array.shape(0) != count)
-                array.resize(shape, false);
-            return true;
-        } catch (py::error_already_set& e) {
-            if (!e.matches(PyExc_MemoryError))
-                throw;
-            return false;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-};
-
 // The Python objects.
-
-std::string ChannelPlace(std::int32_t voxel, int id)
-{
-    std::string role;
-    switch (id) {
-    case KRV::kVertexChannel: role = " (vertices)"; break;
-    case KRV::kFaceChannel: role = " (faces)"; break;
-    case KRV::kFaceInfoChannel: role = " (face info)"; break;
-    case KRV::kMaterialNameChannel: role = " (material names)"; break;
-    }
-    return "voxel " + std::to_string(voxel) + ", channel " + std::to_string(id) + role + ": ";
-}
 
 class File {
 public:
@@ -231,17 +169,17 @@ public:
         // reader would give it no channels, as if it had none.
         if (!hint.damage.empty())
             RaiseMeshFileError(path_, hint.damage);
-        NumpyStore store;
+        MeshArrays arrays;
         std::vector<std::string> names;
-        AssembledCounts counts;
+        KRV::AssembledMesh assembled;
         std::string error;
         UnlockedLoads source(state->reader);
-        if (!AssembleArrays(source, store, &hint, &names, counts, error))
+        if (!KRV::JoinGeometryVoxels(source, arrays, &hint, &names, assembled, error))
             RaiseMeshFileError(path_, error);
         py::list nameList;
         for (const std::string& name : names)
             nameList.append(DecodeText(name, "surrogateescape"));
-        return py::make_tuple(store.vertices_, store.faces_, store.ids_, store.groups_, nameList);
+        return py::make_tuple(arrays.vertices, arrays.faces, arrays.materialIds, arrays.smoothingGroups, nameList);
     }
 
 private:
@@ -253,11 +191,8 @@ private:
 // Raises the plug-in's refusal when a channel does not hold what its layout needs.
 void CheckChannelLayout(const py::object& path, std::int32_t voxel, const MeshChannel& channel, std::int32_t size)
 {
-    const KRV::ChannelBytes bytes{static_cast<const std::uint8_t*>(channel.GetData()), channel.GetDataSize(),
-                                  channel.elementSize, channel.numElements};
-    const KRV::ChannelFault fault = KRV::CheckChannel(bytes, size);
-    if (fault != KRV::ChannelFault::None)
-        RaiseMeshFileError(path, ChannelPlace(voxel, channel.channelId) + KRV::DescribeChannelFault(fault, bytes, size));
+    if (const std::string fault = KRV::ChannelLayoutFault(voxel, channel, size); !fault.empty())
+        RaiseMeshFileError(path, fault);
 }
 
 class Voxel {
@@ -325,7 +260,7 @@ public:
         }
         // Any other id: its elements as rows of raw bytes.
         if (channel->numElements > 0 && channel->elementSize <= 0)
-            RaiseMeshFileError(file.Path(), ChannelPlace(index_, id) + "element size " +
+            RaiseMeshFileError(file.Path(), KRV::ChannelPlace(index_, id) + "element size " +
                                                 std::to_string(channel->elementSize) + " is not positive");
         if (channel->numElements != 0)
             CheckChannelLayout(file.Path(), index_, *channel, channel->elementSize);

@@ -1,5 +1,7 @@
 #include "import/ChannelLayout.h"
 
+#include <cassert>
+
 namespace KRV {
 
 ChannelFault CheckChannel(const ChannelBytes& channel, std::int32_t expectedElementSize)
@@ -41,6 +43,7 @@ std::string DescribeChannelFault(ChannelFault fault, const ChannelBytes& channel
 std::int64_t FindFaceBeyondVertices(const std::uint8_t* faces, std::int32_t numFaces, std::uint64_t vertexRange,
                                     std::uint32_t& corner)
 {
+    assert(numFaces >= 0 && (faces != nullptr || numFaces == 0));
     for (std::int32_t k = 0; k < numFaces; ++k) {
         const std::uint8_t* face = faces + std::size_t(k) * kFaceElementSize;
         for (int c = 0; c < 3; ++c) {
@@ -56,6 +59,7 @@ std::int64_t FindFaceBeyondVertices(const std::uint8_t* faces, std::int32_t numF
 
 std::string ReadMaterialName(const std::uint8_t* element)
 {
+    assert(element != nullptr);
     const void* end = std::memchr(element, 0, kMaxMaterialNameLength);
     const std::size_t length =
         end ? std::size_t(static_cast<const std::uint8_t*>(end) - element) : kMaxMaterialNameLength;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,21 +52,24 @@ ChannelFault CheckChannel(const ChannelBytes& channel, std::int32_t expectedElem
 // "no data", "element size 8, expected 12", ... for the user's message.
 std::string DescribeChannelFault(ChannelFault fault, const ChannelBytes& channel, std::int32_t expectedElementSize);
 
-// Reads the little-endian 32-bit word at byte offset of an element array.
+// Reads the little-endian 32-bit word at byte offset of an element array; the caller has checked
+// that the array holds it.
 inline std::uint32_t ReadWord(const std::uint8_t* elements, std::size_t offset)
 {
+    assert(elements != nullptr);
     std::uint32_t word;
     std::memcpy(&word, elements + offset, sizeof word);
     return word;
 }
 
 // Index of the first face with a corner at or beyond vertexRange, or -1 when all are inside.
-// corner receives the offending index.
+// corner receives the offending index. faces holds numFaces elements (checked by the caller).
 std::int64_t FindFaceBeyondVertices(const std::uint8_t* faces, std::int32_t numFaces, std::uint64_t vertexRange,
                                     std::uint32_t& corner);
 
 // Text of a material-name element: up to its terminating zero, at most 259 characters when the
-// field holds none, so a name never reaches past its own element.
+// field holds none, so a name never reaches past its own element (which the caller has checked
+// is held whole).
 std::string ReadMaterialName(const std::uint8_t* element);
 
 }  // namespace KRV

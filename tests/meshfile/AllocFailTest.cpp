@@ -120,8 +120,8 @@ TEST(AllocFailTest, ACountTheFileCannotHoldIsRefusedWithoutAllocatingOrReading) 
 }
 
 TEST(AllocFailTest, SaveThatCannotAllocateReportsIt) {
-  std::vector<VoxelSpec> specs = SampleVoxels();
-  MemoryMesh mesh(specs);
+  std::vector<MemoryVoxel> sample = SampleVoxels();
+  MemoryMesh mesh(sample);
   MemoryRawFile out({}, true);
   {
     FailAllocationsFrom guard(16);

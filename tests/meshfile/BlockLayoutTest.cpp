@@ -31,8 +31,8 @@ std::string Held(const MeshChannel* c) {
 }
 
 TEST(BlockLayoutTest, WrittenFilesShareNoBlockAndEachEndsWhereTheNextBegins) {
-  std::vector<VoxelSpec> voxels = SampleVoxels();
-  voxels.push_back(VoxelSpec{});  // a voxel without channels: a 4-byte block
+  std::vector<MemoryVoxel> voxels = SampleVoxels();
+  voxels.push_back(MemoryVoxel{});  // a voxel without channels: a 4-byte block
   voxels.push_back(SampleVoxels()[0]);
   MemoryRawFile source(SaveToBytes(voxels));
   VoxelMeshFile reader;

@@ -58,16 +58,16 @@ TEST_F(ReaderTest, LoadReadsTheBlockInFewCalls) {
 }
 
 TEST_F(ReaderTest, ChannelsComeBackAsSaved) {
-  const std::vector<VoxelSpec> specs = SampleVoxels();
+  const std::vector<MemoryVoxel> sample = SampleVoxels();
   for (int32_t i = 0; i < reader.GetNumVoxels(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(reader.GetVoxelFlags(i), specs[i].flags);
+    EXPECT_EQ(reader.GetVoxelFlags(i), sample[i].flags);
     MeshVoxel* voxel = reader.GetVoxel(i);
-    ASSERT_EQ(voxel->numChannels, int32_t(specs[i].channels.size()));
+    ASSERT_EQ(voxel->numChannels, int32_t(sample[i].channels.size()));
     EXPECT_EQ(voxel->index, i);
     for (int32_t k = 0; k + 1 < voxel->numChannels; ++k)
       EXPECT_LE(voxel->channels[k].channelId, voxel->channels[k + 1].channelId);
-    for (const ChannelSpec& c : specs[i].channels) {
+    for (const MemoryChannel& c : sample[i].channels) {
       const MeshChannel* got = voxel->GetChannel(c.id);
       ASSERT_NE(got, nullptr);
       EXPECT_TRUE(got->IsComplete());

@@ -15,8 +15,8 @@
 
 namespace {
 
-std::vector<uint8_t> SaveIncrementally(const std::vector<VoxelSpec>& specs) {
-  MemoryMesh mesh(specs);
+std::vector<uint8_t> SaveIncrementally(const std::vector<MemoryVoxel>& voxels) {
+  MemoryMesh mesh(voxels);
   MemoryRawFile out({}, true);
   MeshSaveState* state = mesh.BeginSave(out);
   EXPECT_NE(state, nullptr);
@@ -40,11 +40,11 @@ TEST(WriterTest, EmptyMeshIsSixteenBytes) {
 }
 
 TEST(WriterTest, OneVoxelOfThreeVerticesIs112Bytes) {
-  VoxelSpec v;
+  MemoryVoxel v;
   v.box = {0, 0, 0, 1, 2, 3};
   v.flags = 1;
   v.channels = {{0, 12, Bytes("abcdefghijklmnopqrstuvwxyz0123456789")}};
-  ChannelSpec& c = v.channels[0];
+  MemoryChannel& c = v.channels[0];
   uint32_t sum = 12 + 3;
   for (int w = 0; w < 9; ++w) {
     uint32_t word = 0;
@@ -60,9 +60,9 @@ TEST(WriterTest, OneVoxelOfThreeVerticesIs112Bytes) {
 }
 
 TEST(WriterTest, BothPathsWriteTheSameBytes) {
-  std::vector<VoxelSpec> many = SampleVoxels();
+  std::vector<MemoryVoxel> many = SampleVoxels();
   for (int i = 0; i < 150; ++i) many.push_back(SampleVoxels()[i % 3]);  // past one growth step
-  for (const auto& specs : {SampleVoxels(), many}) EXPECT_EQ(SaveToBytes(specs), SaveIncrementally(specs));
+  for (const auto& voxels : {SampleVoxels(), many}) EXPECT_EQ(SaveToBytes(voxels), SaveIncrementally(voxels));
 }
 
 TEST(WriterTest, SavedFileReadsBackAndResavesSorted) {
@@ -77,10 +77,10 @@ TEST(WriterTest, SavedFileReadsBackAndResavesSorted) {
   MemoryRawFile copy({}, true);
   EXPECT_EQ(reader.SaveToStream(copy), 1);
   // The copy stores each voxel's channels in the sorted order they were loaded in.
-  std::vector<VoxelSpec> sorted = SampleVoxels();
-  for (VoxelSpec& v : sorted)
+  std::vector<MemoryVoxel> sorted = SampleVoxels();
+  for (MemoryVoxel& v : sorted)
     std::stable_sort(v.channels.begin(), v.channels.end(),
-                     [](const ChannelSpec& a, const ChannelSpec& b) { return a.id < b.id; });
+                     [](const MemoryChannel& a, const MemoryChannel& b) { return a.id < b.id; });
   const std::vector<uint8_t> expected = SaveToBytes(sorted);
   ASSERT_EQ(copy.bytes.size(), expected.size());
   // Voxel 2 holds two channels of id 6 whose order after sorting is not fixed; compare the rest.

@@ -3,11 +3,11 @@
 
 #include "MemoryRawFile.h"
 
-MemoryMesh::MemoryMesh(std::vector<VoxelSpec> voxelSpecs)
-    : specs(std::move(voxelSpecs)), voxels(specs.size()), holds(specs.size(), 0) {
-  for (size_t i = 0; i < specs.size(); ++i) {
+MemoryMesh::MemoryMesh(std::vector<MemoryVoxel> given)
+    : contents(std::move(given)), voxels(contents.size()), holds(contents.size(), 0) {
+  for (size_t i = 0; i < contents.size(); ++i) {
     voxels[i].index = int32_t(i);
-    for (const ChannelSpec& c : specs[i].channels) {
+    for (const MemoryChannel& c : contents[i].channels) {
       const int32_t count = int32_t(c.data.size() / size_t(c.elementSize));
       voxels[i].AddChannel(c.id, c.elementSize, count, c.data.data(), c.flags, c.extra);
     }
@@ -15,7 +15,7 @@ MemoryMesh::MemoryMesh(std::vector<VoxelSpec> voxelSpecs)
 }
 
 MeshBox& MemoryMesh::GetVoxelBBox(MeshBox& out, int32_t index) const {
-  out = specs[index].box;
+  out = contents[index].box;
   return out;
 }
 
@@ -33,8 +33,8 @@ void MemoryMesh::ReleaseVoxel(MeshVoxel* voxel, uint64_t* freedBytes) {
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 std::vector<uint8_t> Bytes(const char* text, size_t size) { return {text, text + size}; }
 
-std::vector<VoxelSpec> SampleVoxels() {
-  std::vector<VoxelSpec> v(3);
+std::vector<MemoryVoxel> SampleVoxels() {
+  std::vector<MemoryVoxel> v(3);
   v[0].box = {0, 0, 0, 1, 1, 1};
   v[0].flags = 1;
   v[0].channels = {{7, 1, Bytes("wood\0stone", 10), 0, 0},
@@ -49,7 +49,7 @@ std::vector<VoxelSpec> SampleVoxels() {
   return v;
 }
 
-std::vector<uint8_t> SaveToBytes(const std::vector<VoxelSpec>& voxels) {
+std::vector<uint8_t> SaveToBytes(const std::vector<MemoryVoxel>& voxels) {
   MemoryMesh mesh(voxels);
   MemoryRawFile out({}, true);
   mesh.SaveToStream(out);

@@ -8,7 +8,7 @@
 #include "meshfile/MeshVoxel.h"
 #include "meshfile/VoxelMesh.h"
 
-struct ChannelSpec {
+struct MemoryChannel {
   uint16_t id = 0;
   int32_t elementSize = 1;
   std::vector<uint8_t> data;  // numElements = data.size() / elementSize
@@ -16,24 +16,24 @@ struct ChannelSpec {
   uint32_t extra = 0;
 };
 
-struct VoxelSpec {
+struct MemoryVoxel {
   MeshBox box;
   uint32_t flags = 0;
-  std::vector<ChannelSpec> channels;
+  std::vector<MemoryChannel> channels;
 };
 
 class MemoryMesh : public VoxelMesh {
 public:
-  explicit MemoryMesh(std::vector<VoxelSpec> voxels);
+  explicit MemoryMesh(std::vector<MemoryVoxel> voxels);
   ~MemoryMesh() = default;
 
   int32_t GetNumVoxels() const override { return int32_t(voxels.size()); }
   MeshBox& GetVoxelBBox(MeshBox& out, int32_t index) const override;
-  uint32_t GetVoxelFlags(int32_t index) const override { return specs[index].flags; }
+  uint32_t GetVoxelFlags(int32_t index) const override { return contents[index].flags; }
   MeshVoxel* GetVoxel(int32_t index, uint64_t* loadedBytes = nullptr) override;
   void ReleaseVoxel(MeshVoxel* voxel, uint64_t* freedBytes = nullptr) override;
 
-  std::vector<VoxelSpec> specs;
+  std::vector<MemoryVoxel> contents;
   std::vector<MeshVoxel> voxels;
   std::vector<int> holds;
 };
@@ -42,6 +42,6 @@ public:
 std::vector<uint8_t> Bytes(const std::string& text);
 std::vector<uint8_t> Bytes(const char* text, size_t size);
 // A small mesh of three voxels with channels of several ids, sizes and flags.
-std::vector<VoxelSpec> SampleVoxels();
+std::vector<MemoryVoxel> SampleVoxels();
 // The bytes SaveToStream writes for `voxels`.
-std::vector<uint8_t> SaveToBytes(const std::vector<VoxelSpec>& voxels);
+std::vector<uint8_t> SaveToBytes(const std::vector<MemoryVoxel>& voxels);
