@@ -246,7 +246,8 @@ public:
             return View(std::move(hold), *channel, py::dtype::of<float>(), 3);
         case KRV::kFaceChannel:
         case KRV::kFaceInfoChannel:
-            CheckChannelLayout(file.Path(), index_, *channel, KRV::kFaceElementSize);
+            CheckChannelLayout(file.Path(), index_, *channel,
+                               id == KRV::kFaceChannel ? KRV::kFaceElementSize : KRV::kFaceInfoElementSize);
             return View(std::move(hold), *channel, py::dtype::of<std::uint32_t>(), 3);
         case KRV::kMaterialNameChannel: {
             CheckChannelLayout(file.Path(), index_, *channel, KRV::kMaterialNameElementSize);
