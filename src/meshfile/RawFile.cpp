@@ -30,6 +30,17 @@ int32_t RawFile::ReadBlock(void* buffer, uint16_t& length, uint32_t& transferred
   return result;
 }
 
+uint64_t RawFile::ReadSpans(const ReadSpan* spans, uint32_t count, int32_t& error) {
+  uint64_t total = 0;
+  error = 0;
+  for (uint32_t i = 0; i < count && error == 0; ++i) {
+    const uint64_t got = ReadUpTo(*this, spans[i].buffer, spans[i].count, error);
+    total += got;
+    if (got < spans[i].count && error == 0) break;
+  }
+  return total;
+}
+
 int32_t SeekTo(RawFile& file, uint64_t position) {
   return file.SeekFromStart(uint32_t(position), uint32_t(position >> 32));
 }

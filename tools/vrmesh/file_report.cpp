@@ -10,7 +10,7 @@
 namespace vrmesh {
 namespace {
 
-bool SameHeader(const StoredChannel& stored, const MeshChannel& loaded) {
+bool SameHeader(const ::StoredChannel& stored, const MeshChannel& loaded) {
   return stored.channelId == loaded.channelId && stored.elementSize == loaded.elementSize &&
          stored.numElements == loaded.numElements && stored.flags == loaded.flags &&
          stored.extra == loaded.extra;
@@ -18,7 +18,7 @@ bool SameHeader(const StoredChannel& stored, const MeshChannel& loaded) {
 
 // The reader holds channels sorted (not stably), so each loaded channel is paired with an unused
 // stored one of the same header, preferring the one whose stored checksum agrees with the data.
-void PairStoredChecksums(const StoredBlock& block, VoxelReport* report, const MeshVoxel& voxel) {
+void PairStoredChecksums(const BlockScan& block, VoxelReport* report, const MeshVoxel& voxel) {
   std::vector<bool> taken(block.channels.size(), false);
   for (int32_t i = 0; i < voxel.numChannels; ++i) {
     const MeshChannel& loaded = voxel.channels[i];
@@ -55,18 +55,17 @@ void DescribeVoxel(VoxelMeshFile& reader, RawFile& raw, uint64_t fileSize, int32
   // The block is read only up to where the next one starts (as the reader loads it), so blocks
   // that claim the bytes after them cost no more than the file; one that does not fit there
   // overlaps the next block.
-  const uint64_t end = std::min<uint64_t>(reader.GetVoxelBlockEnd(index), fileSize);
-  StoredBlock block;
-  ReadStoredBlock(raw, out->offset, end, &block);
+  BlockScan block;
+  ScanBlock(raw, out->offset, reader.GetVoxelBlockEnd(index), fileSize, ScanDepth::HeadersAndChecksums, block);
   out->countRead = block.countRead;
   out->storedChannels = block.declaredCount;
-  out->blockProblem = block.problem;
-  if (!block.problem.empty() && block.declaredCount >= 0 && end < fileSize && out->offset < end) {
+  if (block.RunsIntoNext()) {
     const int32_t after = reader.GetVoxelAfter(index);
     out->overlap = "block runs into " +
                    (after >= 0 ? "the block of voxel " + std::to_string(after) : std::string("the voxel table")) +
-                   " at offset " + std::to_string(end);
-    out->blockProblem.clear();
+                   " at offset " + std::to_string(block.end);
+  } else {
+    out->blockProblem = BlockProblemText(block);
   }
 
   MeshVoxel* voxel = reader.GetVoxel(index);
