@@ -97,6 +97,13 @@ MeshSizeHint SumClaims(const VoxelMeshFile& reader, std::int64_t fileSize, Scan 
 
 }  // namespace
 
+MeshSizeHint ReadMeshSizeHint(VoxelMeshFile& reader)
+{
+    return SumClaims(reader, reader.GetFileSize(), [&](std::int32_t index, BlockScan& out) {
+        reader.ScanVoxelBlock(index, ScanDepth::Headers, out, kHeadRead);
+    });
+}
+
 MeshSizeHint ReadMeshSizeHint(const char* path, const VoxelMeshFile& reader)
 {
     PlatformRawFile file;

@@ -92,7 +92,7 @@ TEST_P(BlockDamageAgreementTest, ImportAndVerifyNameTheSameVoxel)
     }
 
     // The import's own refusal: the size hint's damage first, then the assembly's.
-    std::string refusal = ReadMeshSizeHint(path.c_str(), reader).damage;
+    std::string refusal = ReadMeshSizeHint(reader).damage;
     Mesh mesh;
     if (refusal.empty()) {
         std::string error;

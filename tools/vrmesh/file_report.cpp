@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "meshfile/PlatformRawFile.h"
+#include "meshfile/FileLayout.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "stored_block.h"
 
@@ -39,7 +39,7 @@ void PairStoredChecksums(const BlockScan& block, VoxelReport* report, const Mesh
   }
 }
 
-void DescribeVoxel(VoxelMeshFile& reader, RawFile& raw, uint64_t fileSize, int32_t index, VoxelReport* out) {
+void DescribeVoxel(VoxelMeshFile& reader, int32_t index, VoxelReport* out) {
   *out = VoxelReport();
   out->index = index;
   out->offset = reader.GetVoxelOffset(index);
@@ -56,7 +56,7 @@ void DescribeVoxel(VoxelMeshFile& reader, RawFile& raw, uint64_t fileSize, int32
   // that claim the bytes after them cost no more than the file; one that does not fit there
   // overlaps the next block.
   BlockScan block;
-  ScanBlock(raw, out->offset, reader.GetVoxelBlockEnd(index), fileSize, ScanDepth::HeadersAndChecksums, block);
+  reader.ScanVoxelBlock(index, ScanDepth::HeadersAndChecksums, block);
   out->countRead = block.countRead;
   out->storedChannels = block.declaredCount;
   if (block.RunsIntoNext()) {
@@ -104,22 +104,17 @@ bool InspectFile(const std::string& path, const std::function<void(const FileRep
     if (error) *error = reader.GetOpenErrorText();
     return false;
   }
-  // A second read-only handle for the bytes the reader does not keep (magic, stored checksums).
-  PlatformRawFile raw;
-  int32_t code = raw.OpenWith(path.c_str(), RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting);
-  int64_t size = code == 0 ? raw.GetSize() : -1;
-  if (code != 0 || size < 0) {
-    if (error) *error = code != 0 ? "cannot open for inspection: " + SystemErrorText(code) : "cannot get the file size";
-    if (code == 0) raw.Close();
+  // Everything is read through the reader's own handle: the file is opened once.
+  const int64_t size = reader.GetFileSize();
+  if (size < 0) {
+    if (error) *error = "cannot get the file size";
     reader.Close();
     return false;
   }
   FileReport fileReport;
   FileReport* header = &fileReport;
   header->fileSize = static_cast<uint64_t>(size);
-  unsigned char magic[4] = {};
-  if (SeekTo(raw, 0) == 0 && ReadExactly(raw, magic, sizeof magic))
-    header->magic = uint32_t(magic[0]) | uint32_t(magic[1]) << 8 | uint32_t(magic[2]) << 16 | uint32_t(magic[3]) << 24;
+  header->magic = meshfile_format::kMagic;  // the reader opens nothing else
   header->tableOffset = reader.GetTableOffset();
   header->voxelCount = reader.GetNumVoxels();
   header->sharedBlock = reader.GetSharedBlockText();
@@ -127,10 +122,9 @@ bool InspectFile(const std::string& path, const std::function<void(const FileRep
 
   VoxelReport report;
   for (int32_t i = 0; i < header->voxelCount; ++i) {
-    DescribeVoxel(reader, raw, header->fileSize, i, &report);
+    DescribeVoxel(reader, i, &report);
     if (!visit(report)) break;
   }
-  raw.Close();
   reader.Close();
   return true;
 }
