@@ -10,10 +10,8 @@
 #include <sstream>
 
 #include "SamplePly.h"
+#include "anchors/ImportAnchors.h"
 #include "cli.h"
-#include "import/MeshAssembly.h"
-#include "import/MeshSizeHint.h"
-#include "plugin/HostServices.h"
 
 namespace {
 
@@ -50,16 +48,9 @@ void ConvertPly(benchmark::State& state) {
 void ImportMesh(benchmark::State& state) {
   const std::string path = importbench::SamplePath();
   for (auto _ : state) {
-    VoxelMeshFile reader;
-    if (!reader.Open(path.c_str())) {
-      state.SkipWithError("open failed");
-      return;
-    }
-    const KRV::MeshSizeHint hint = KRV::ReadMeshSizeHint(path.c_str(), reader);
     Mesh mesh;
-    std::int32_t count = 0;
     std::vector<std::string> names;
-    KRV::BuildMeshFromVoxels(reader, mesh, &count, &names, nullptr, &hint);
+    benchanchors::AssembleFile(path, mesh, &names);
     benchmark::DoNotOptimize(mesh.faces);
   }
 }
