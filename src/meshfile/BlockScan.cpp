@@ -2,6 +2,7 @@
 #include "meshfile/BlockScan.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -25,6 +26,7 @@ std::unique_ptr<uint8_t[]> AllocBytes(uint64_t count) {
 }
 
 StoredChannel LoadHeader(const uint8_t* h) {
+  assert(h);
   StoredChannel c;
   c.elementSize = int32_t(LoadU32(h));
   c.numElements = int32_t(LoadU32(h + 4));
@@ -37,6 +39,7 @@ StoredChannel LoadHeader(const uint8_t* h) {
 // Makes the head hold its first `wanted` bytes, reading what it lacks; false when they cannot
 // be held. A short read leaves headBytes short.
 bool ExtendHead(RawFile& file, uint64_t wanted, BlockScan& out) {
+  assert(out.headBytes == 0 || out.head);
   if (wanted <= out.headBytes) return true;
   std::unique_ptr<uint8_t[]> grown = AllocBytes(wanted);
   if (!grown) return false;
@@ -50,6 +53,9 @@ bool ExtendHead(RawFile& file, uint64_t wanted, BlockScan& out) {
 // Reads the stored checksums that lie before the block's end, from the head when it holds them.
 void ReadChecksums(RawFile& file, BlockScan& out) {
   const uint64_t count = out.channels.size();
+  // Only after every header was read: the layout's end lies past the count and the headers.
+  assert(count == uint64_t(out.declaredCount));
+  assert(out.claimedEnd >= out.offset + out.HeadEnd() + count * kChecksumBytes);
   const uint64_t limit = std::min(out.end, out.fileSize);
   const uint64_t position = out.claimedEnd - count * kChecksumBytes;
   uint64_t present = position >= limit ? 0 : std::min(count, (limit - position) / kChecksumBytes);

@@ -2,6 +2,7 @@
 #include "meshfile/MeshVoxel.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -101,7 +102,9 @@ void MeshVoxel::ReadChannels(RawFile& file, int64_t bytesLeft) {
   }
   uint64_t left = bounded ? uint64_t(bytesLeft) - scan.HeadEnd() : 0;
 
-  // The bytes the head read took past the headers come first, then the file.
+  // The bytes the head read took past the headers come first, then the file. Whole headers
+  // mean the head holds at least them.
+  assert(scan.head && scan.headBytes >= scan.HeadEnd());
   const uint8_t* ahead = scan.head.get() + scan.HeadEnd();
   uint64_t aheadBytes = scan.headBytes - scan.HeadEnd();
   auto take = [&](uint8_t* to, uint64_t wanted) {

@@ -2,6 +2,7 @@
 #include "meshfile/PosixRawFile.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -187,6 +188,7 @@ uint64_t PosixRawFile::ReadSpans(const ReadSpan* spans, uint32_t count, int32_t&
   // less, and the next call goes on from there.
   constexpr int kVectors = 64;
   constexpr uint64_t kBytesPerSpan = uint64_t(1) << 30;
+  assert(spans || count == 0);
   error = 0;
   if (handle < 0) {
     error = EBADF;
