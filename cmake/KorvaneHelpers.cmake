@@ -1,7 +1,7 @@
 # Shared build settings and the three helpers every folder uses:
 #   korvane_add_test(name SOURCES ... [LIBS ...] [INCLUDES ...])   a GoogleTest program run by CTest
 #   korvane_add_fuzz(name SOURCES ... [LIBS ...] [INCLUDES ...])   a libFuzzer target (fuzz preset only)
-#   korvane_add_bench(name SOURCES ... [LIBS ...])  a Google Benchmark program (release preset)
+#   korvane_add_bench(name SOURCES ... [LIBS ...] [INCLUDES ...])  a Google Benchmark program (release preset)
 
 add_library(korvane_warnings INTERFACE)
 target_compile_options(korvane_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
@@ -63,8 +63,9 @@ function(korvane_add_bench name)
   if(NOT KORVANE_BENCH)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${T_INCLUDES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark korvane_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

@@ -16,7 +16,7 @@
 #include "import/MeshSizeHint.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMeshFile.h"
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace benchanchors {
 

@@ -13,7 +13,7 @@
 #include "import/MeshImport.h"
 #include "maxscript_host.h"
 #include "meshfile/VoxelFlags.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 #include "ui_automation.h"
 
 namespace {

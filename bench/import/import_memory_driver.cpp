@@ -14,7 +14,7 @@
 #include "import/MeshSizeHint.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace {
 

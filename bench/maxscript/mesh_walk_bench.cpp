@@ -11,7 +11,7 @@
 #include "import/MeshSizeHint.h"
 #include "maxscript_host.h"
 #include "meshfile/VoxelMeshFile.h"
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace {
 

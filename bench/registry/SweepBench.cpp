@@ -8,8 +8,8 @@
 
 #include "host_actions.h"
 #include "maxscript_host.h"
-#include "plugin/ModuleState.h"
-#include "plugin/VRayServices.h"
+#include "gateway/ModuleState.h"
+#include "gateway/VRayServices.h"
 #include "registry/Primitives.h"
 
 namespace {

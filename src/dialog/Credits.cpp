@@ -3,10 +3,8 @@
 // one, and the shell's "open" on a double click.
 #include "dialog/Credits.h"
 
-#include <shellapi.h>
-
 #include "dialog/ControlIds.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 
 namespace KRV {
 

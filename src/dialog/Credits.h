@@ -2,7 +2,7 @@
 // that opens their web address.
 #pragma once
 
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace KRV {
 

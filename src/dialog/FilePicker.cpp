@@ -1,8 +1,6 @@
 // The "Add" buttons: the system Open dialog for one .vrmesh file, then the matching import.
 #include "dialog/UtilityDialog.h"
 
-#include <commdlg.h>
-
 #include <cstring>
 
 #include "import/MeshImport.h"

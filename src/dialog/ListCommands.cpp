@@ -1,6 +1,5 @@
-// Box/Preview, Merge and the two Removes on the selected list entries. Each command reads the
-// selection once and takes the keys of the selected entries before it acts: its scripts and
-// deletions may run the scene sweep, which can rebuild the key lists while it is in its loop.
+// Box/Preview, Merge and the two Removes on the selected list entries, each taking the entries'
+// keys before it acts (README: "Keys taken before acting").
 #include "dialog/ListCommands.h"
 
 #include <string>
@@ -8,15 +7,11 @@
 
 #include "dialog/ControlIds.h"
 #include "dialog/ListSync.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 #include "registry/Primitives.h"
 #include "registry/ScriptText.h"
 
 namespace KRV {
-
-static void RedrawViews(Interface* ip) {
-    if (ip) ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL, nullptr);
-}
 
 // The keys of the list's selected entries, ascending; entries outside the key list are left out.
 static bool SelectedKeys(HWND list, const KeyList& keys, std::vector<TSTR>& out) {

@@ -1,7 +1,7 @@
 // The dialog's commands on the selected entries: Box/Preview display, Merge and the two Removes.
 #pragma once
 
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace KRV {
 

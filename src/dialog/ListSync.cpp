@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dialog/ControlIds.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 #include "registry/BusyFlag.h"
 #include "registry/ScriptText.h"
 
@@ -73,6 +73,10 @@ void SelectEntries(HWND list, const KeyList& keys, const TSTR& tagName, bool& cl
 
 }  // namespace
 
+void RedrawViews(Interface* ip) {
+    if (ip) ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL, nullptr);
+}
+
 void SelectNodesFromLists() {
     if (!CurrentInterface) return;
     // The selection change runs the sweep, whose list refresh waits until this push is done.
@@ -80,7 +84,7 @@ void SelectNodesFromLists() {
     bool clearFirst = true;
     SelectEntries(ProxyListWnd, ProxyKeys, ProxyTagName, clearFirst);
     SelectEntries(MeshListWnd, MeshKeys, MeshTagName, clearFirst);
-    CurrentInterface->RedrawViews(CurrentInterface->GetTime(), REDRAW_NORMAL, nullptr);
+    RedrawViews(CurrentInterface);
 }
 
 }  // namespace KRV

@@ -6,16 +6,12 @@
 #include "dialog/Credits.h"
 #include "dialog/ListCommands.h"
 #include "dialog/ListSync.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 
 namespace KRV {
 
 const char* const SaveScript =
     "try(doVRayMeshExport();)catch(MessageBox \"Missing VRay Function doVRayMeshExport(). Export Failed\";)";
-
-static void RedrawViews(Interface* ip) {
-    if (ip) ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL, nullptr);
-}
 
 // Runs before any message is looked at, the dialog's first messages included.
 static void RunPrologue(HWND dialog) {

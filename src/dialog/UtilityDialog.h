@@ -2,7 +2,7 @@
 // the two file pickers of the "Add" buttons.
 #pragma once
 
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace KRV {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "import/ColorKeys.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 
 namespace KRV {
 

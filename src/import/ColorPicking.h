@@ -1,7 +1,7 @@
 // Material colours drawn from the runtime's rand, unique within one generation.
 #pragma once
 
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace KRV {
 

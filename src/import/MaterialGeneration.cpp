@@ -3,8 +3,8 @@
 #include "import/ColorPicking.h"
 #include "import/MaterialNames.h"
 #include "import/SlotNameStatement.h"
-#include "plugin/ModuleState.h"
-#include "plugin/VRayServices.h"
+#include "gateway/ModuleState.h"
+#include "gateway/VRayServices.h"
 #include "registry/ScriptText.h"
 
 namespace KRV {

@@ -10,8 +10,8 @@
 #include "import/TagSafety.h"
 #include "import/UniqueNodeName.h"
 #include "meshfile/VoxelMeshFile.h"
-#include "plugin/Messages.h"
-#include "plugin/ModuleState.h"
+#include "gateway/Messages.h"
+#include "gateway/ModuleState.h"
 
 namespace KRV {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 class VoxelMeshFile;
 

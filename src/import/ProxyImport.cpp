@@ -12,8 +12,8 @@
 #include "import/UniqueNodeName.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
-#include "plugin/Messages.h"
-#include "plugin/ModuleState.h"
+#include "gateway/Messages.h"
+#include "gateway/ModuleState.h"
 #include "registry/ScriptText.h"
 
 namespace KRV {

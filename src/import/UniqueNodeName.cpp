@@ -1,7 +1,7 @@
 #include "import/UniqueNodeName.h"
 
 #include "import/NodeNumbering.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 
 namespace KRV {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace KRV {
 

@@ -1,5 +1,6 @@
 // The module's entry point and its five exported library functions: all the host sees.
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
+#include "plugin/KorvaneClassDesc.h"
 
 #ifdef _WIN32
 #define KORVANE_EXPORT  // Korvane.def lists the exports

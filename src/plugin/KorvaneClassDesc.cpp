@@ -1,6 +1,6 @@
 #include "plugin/KorvaneClassDesc.h"
 
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 
 namespace KRV {
 

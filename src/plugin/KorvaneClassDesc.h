@@ -1,7 +1,7 @@
 // The class descriptor of the one plug-in class: hands out theUtility.
 #pragma once
 
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace KRV {
 
@@ -16,5 +16,7 @@ public:
 };
 
 inline Class_ID KorvaneClassID() { return Class_ID(0x2F44422C, 0x07057036); }
+
+extern KorvaneClassDesc theClassDesc;  // defined among the module objects
 
 }  // namespace KRV

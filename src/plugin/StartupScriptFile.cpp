@@ -8,8 +8,8 @@
 #include <unistd.h>
 #endif
 
-#include "plugin/Korvane.h"
-#include "plugin/Messages.h"
+#include "gateway/Korvane.h"
+#include "gateway/Messages.h"
 #include "plugin/StartupScriptText.h"
 
 namespace KRV {

@@ -1,4 +1,4 @@
-// Sets a module-level busy flag for a scope and clears it on every way out, exceptions included.
+// Sets a busy flag for a scope and clears it on every way out, exceptions included.
 #pragma once
 
 namespace KRV {

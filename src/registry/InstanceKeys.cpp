@@ -35,48 +35,21 @@ std::int64_t FindKeyIndex(std::string_view text, const KeyList& list) {
 
 void KeyCounterIndex::Rebuild(const KeyList& list) {
     anySplittable_ = false;
-    text_.clear();
-    entries_.clear();
-    std::size_t capacity = 16;
-    while (capacity < 2 * list.size()) capacity *= 2;
-    slots_.assign(capacity, 0);
-    const std::size_t mask = capacity - 1;
+    prefixes_.Clear(list.size());
+    counters_.clear();
+    counterOf_.clear();
     for (const std::string& listed : list) {
         const KeySplit split = SplitKey(listed);
         if (!split.valid) continue;
         anySplittable_ = true;
         const std::string_view value = CounterDigitsAtLeastZero(split.counter);
-        const std::uint64_t hash = HashIgnoreCase(split.prefix);
-        std::size_t at = hash & mask;
-        for (; slots_[at] != 0; at = (at + 1) & mask) {
-            const Entry& e = entries_[slots_[at] - 1];
-            if (e.hash == hash && EqualsIgnoreCase(Text(e.prefixOffset, e.prefixLength), split.prefix)) break;
-        }
-        if (slots_[at] == 0) {
-            slots_[at] = static_cast<std::uint32_t>(entries_.size() + 1);
-            entries_.push_back(Entry{hash, text_.size(), split.prefix.size(), text_.size() + split.prefix.size(),
-                                     value.size()});
-            text_ += split.prefix;
-            text_ += value;
-            continue;
-        }
-        Entry& e = entries_[slots_[at] - 1];
-        if (DecimalLess(Text(e.counterOffset, e.counterLength), value)) {
-            // A larger counter for a file already seen goes to the end of the text.
-            e.counterOffset = text_.size();
-            e.counterLength = value.size();
-            text_ += value;
-        }
+        const std::uint32_t file = prefixes_.Add(split.prefix);
+        if (file == counterOf_.size()) counterOf_.emplace_back();
+        else if (!DecimalLess(CounterOf(file), value)) continue;
+        // A file's first counter, or a larger one, goes to the end of the text.
+        counterOf_[file] = {counters_.size(), value.size()};
+        counters_ += value;
     }
-}
-
-const KeyCounterIndex::Entry* KeyCounterIndex::Find(std::string_view prefix, std::uint64_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
-        const Entry& e = entries_[slots_[at] - 1];
-        if (e.hash == hash && EqualsIgnoreCase(Text(e.prefixOffset, e.prefixLength), prefix)) return &e;
-    }
-    return nullptr;
 }
 
 std::string KeyCounterIndex::MakeInstanceKey(std::string_view key) const {
@@ -93,8 +66,8 @@ void KeyCounterIndex::MakeInstanceKey(std::string_view key, std::string& out) co
         return;
     }
     std::string_view maximum = "0";
-    if (const Entry* e = Find(given.prefix, HashIgnoreCase(given.prefix))) {
-        maximum = Text(e->counterOffset, e->counterLength);
+    if (const std::uint32_t file = prefixes_.Find(given.prefix); file != CaseInsensitiveIndex::None) {
+        maximum = CounterOf(file);
         const std::string_view own = CounterDigitsAtLeastZero(given.counter);
         if (DecimalLess(maximum, own)) maximum = own;
     }

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-namespace KRV {
+#include "gateway/KeyList.h"
+#include "registry/CaseInsensitiveIndex.h"
 
-// Element i is item i of the matching list box; refilled only from the scene's tags.
-using KeyList = std::vector<std::string>;
+namespace KRV {
 
 // The key to give a new instance of `key` (a file path or an existing key) so that its counter
 // is above every counter listed for the same file (prefixes compared ignoring case). Any length.
@@ -32,19 +32,17 @@ public:
     void MakeInstanceKey(std::string_view key, std::string& out) const;
 
 private:
-    // One file: its prefix (as first listed) and the largest counter listed for it, both in text_.
-    struct Entry {
-        std::uint64_t hash;
-        std::size_t prefixOffset, prefixLength;
-        std::size_t counterOffset, counterLength;
+    struct Span {
+        std::size_t offset = 0, length = 0;
     };
-    std::string_view Text(std::size_t offset, std::size_t length) const { return {text_.data() + offset, length}; }
-    const Entry* Find(std::string_view prefix, std::uint64_t hash) const;
+    std::string_view CounterOf(std::uint32_t file) const {
+        return {counters_.data() + counterOf_[file].offset, counterOf_[file].length};
+    }
 
     bool anySplittable_ = false;
-    std::string text_;
-    std::vector<Entry> entries_;
-    std::vector<std::uint32_t> slots_;  // open addressing: entry + 1, 0 when empty
+    CaseInsensitiveIndex prefixes_;  // a number for each file (key prefix)
+    std::string counters_;           // the counters' digits, one after another
+    std::vector<Span> counterOf_;    // by file number: the largest counter listed for it
 };
 
 }  // namespace KRV

@@ -7,12 +7,6 @@ namespace KRV {
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string FoldAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = FoldAscii(c);
-    return out;
-}
-
 namespace {
 
 constexpr std::uint64_t EachByte(std::uint8_t b) { return 0x0101010101010101ull * b; }

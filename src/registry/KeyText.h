@@ -10,7 +10,6 @@ namespace KRV {
 
 // ASCII-only: the host's 8-bit texts carry no locale.
 char FoldAscii(char c);
-std::string FoldAscii(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // A hash of the text as FoldAscii would give it, eight bytes at a time and without a copy:
 // texts equal ignoring case hash alike.

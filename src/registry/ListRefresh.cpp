@@ -1,23 +1,13 @@
 // The key lists and the dialog's two lists refilled from the scene's tags, and the host's
 // selection shown in the lists.
-#include <unordered_map>
+#include <vector>
 
-#include "plugin/ModuleState.h"
-#include "registry/ChangeCounters.h"
-#include "registry/KeyText.h"
+#include "gateway/ModuleState.h"
+#include "registry/CaseInsensitiveIndex.h"
 #include "registry/Primitives.h"
-#include "registry/SweepPicture.h"
+#include "registry/RunningSweep.h"
 
 namespace KRV {
-
-// The sweep that runs this refresh lends what it knows of the same nodes.
-static const TagValues* LentTags(const TSTR& tagName) {
-    const SweepPicture* picture = LentSweepPicture;
-    if (!picture || !CurrentInterface || picture->collectedThrough != CurrentInterface) return nullptr;
-    if (tagName == MeshTagName) return picture->meshTags;
-    if (tagName == ProxyTagName) return picture->proxyTags;
-    return nullptr;
-}
 
 // The list's own strings are written over where they exist, so that a refill of a list of the
 // same keys allocates nothing.
@@ -39,12 +29,13 @@ private:
 }  // namespace
 
 void Korvane::RefreshKeyList(KeyList& list, const TSTR& tagName) {
-    if (const TagValues* tags = LentTags(tagName)) {
+    // The sweep that runs this refresh at its end knows the nodes' tags already.
+    if (const TagValues* tags = RunningSweep::ListRefreshTags(tagName)) {
         Refill refill(list);
         for (std::size_t i = 0; i < tags->size(); ++i)
             if (tags->Has(i)) refill.Add(tags->Get(i));
         refill.Finish();
-        ++ChangeCounters.keyListRefreshes;
+        RunningSweep::KeyListRefilled();
         return;
     }
     NodeList nodes;
@@ -54,7 +45,7 @@ void Korvane::RefreshKeyList(KeyList& list, const TSTR& tagName) {
     for (INode* node : nodes)
         if (node->GetUserPropString(tagName, value)) refill.Add(value.str());
     refill.Finish();
-    ++ChangeCounters.keyListRefreshes;
+    RunningSweep::KeyListRefilled();
 }
 
 static void ResetListBox(HWND list) {
@@ -89,18 +80,20 @@ public:
     std::int64_t Find(const std::string& text) {
         if (list_.size() <= 16) return FindKeyIndex(text, list_);
         if (!built_) {
+            keys_.Clear(list_.size());
             for (std::size_t i = 0; i < list_.size(); ++i)
-                firstIndex_.try_emplace(FoldAscii(list_[i]), static_cast<std::int64_t>(i));
+                if (keys_.Add(list_[i]) == firstIndex_.size()) firstIndex_.push_back(static_cast<std::int64_t>(i));
             built_ = true;
         }
-        const auto it = firstIndex_.find(FoldAscii(text));
-        return it == firstIndex_.end() ? -1 : it->second;
+        const std::uint32_t key = keys_.Find(text);
+        return key == CaseInsensitiveIndex::None ? -1 : firstIndex_[key];
     }
 
 private:
     const KeyList& list_;
     bool built_ = false;
-    std::unordered_map<std::string, std::int64_t> firstIndex_;
+    CaseInsensitiveIndex keys_;
+    std::vector<std::int64_t> firstIndex_;  // by key number
 };
 
 void DeselectItems(HWND list, std::size_t itemCount) {

@@ -1,5 +1,5 @@
 // launchKorvaneUtility(): the dialog opened (or focused) through Control.
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 #include "registry/Primitives.h"
 
 namespace KRV {

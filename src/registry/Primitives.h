@@ -3,7 +3,7 @@
 // (ArgCountError naming the body) and returns ok.
 #pragma once
 
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace KRV {
 

@@ -2,9 +2,10 @@
 #include <exception>
 #include <sstream>
 
-#include "plugin/Korvane.h"
-#include "plugin/Messages.h"
-#include "plugin/ModuleState.h"
+#include "gateway/Korvane.h"
+#include "gateway/Messages.h"
+#include "gateway/ModuleState.h"
+#include "registry/InstanceKeys.h"
 #include "registry/KeyText.h"
 #include "registry/TagLines.h"
 

@@ -1,4 +1,4 @@
-// One sweep's picture of the collected nodes' tags, indexed so that "the lowest other node whose
+// One sweep's record of the collected nodes' tags, indexed so that "the lowest other node whose
 // tag equals this key ignoring case" is answered without walking the node list again.
 #pragma once
 
@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "registry/CaseInsensitiveIndex.h"
 
 namespace KRV {
 
@@ -23,9 +25,6 @@ public:
     bool Has(std::size_t index) const { return spans_[index].length != Absent; }
     // Valid until the next Set or Reset.
     std::string_view Get(std::size_t index) const { return {text_.data() + spans_[index].offset, spans_[index].length}; }
-    // A span of the text stays put (only its address may move) until the next Reset.
-    std::string_view At(std::size_t offset, std::size_t length) const { return {text_.data() + offset, length}; }
-    std::size_t OffsetOf(std::size_t index) const { return spans_[index].offset; }
 
 private:
     static constexpr std::size_t Absent = ~std::size_t(0);
@@ -50,32 +49,28 @@ public:
     void Update(std::size_t index);
 
 private:
-    static constexpr std::uint32_t NoBucket = 0xFFFFFFFFu;
+    static constexpr std::uint32_t NoKey = CaseInsensitiveIndex::None;
     static constexpr std::size_t NoNode = ~std::size_t(0);
 
-    // The nodes whose value equals one key ignoring case. A bucket of one node keeps it in
-    // `single`; a bigger one keeps a min-heap in heaps_. A node listed in a bucket that is no
-    // longer its own (bucketOfNode_) is stale and dropped when met.
-    struct Bucket {
-        std::uint64_t hash;
-        std::size_t keyOffset, keyLength;  // the key's text, in the values' text
+    // The nodes whose value is one key (by the key's number). One node is kept in `single`; more
+    // in a min-heap in heaps_. A node listed under a key that is no longer its own (keyOfNode_)
+    // is stale and dropped when met.
+    struct Carriers {
         std::size_t single = NoNode;
-        std::uint32_t heap = NoBucket;
+        std::uint32_t heap = NoKey;
     };
 
-    std::uint32_t BucketFor(std::string_view key, std::uint64_t hash) const;
-    std::uint32_t AddBucket(std::size_t node, std::uint64_t hash);
-    void Grow();
-    void Add(std::uint32_t bucket, std::size_t node);
-    bool Live(std::uint32_t bucket, std::size_t node) const { return bucketOfNode_[node] == bucket; }
-    std::optional<std::size_t> LowestInBucketOtherThan(std::uint32_t bucket, std::size_t ownIndex);
+    std::uint32_t KeyOf(std::size_t node);
+    void Add(std::uint32_t key, std::size_t node);
+    bool Live(std::uint32_t key, std::size_t node) const { return keyOfNode_[node] == key; }
+    std::optional<std::size_t> LowestCarrierOtherThan(std::uint32_t key, std::size_t ownIndex);
 
     const TagValues* values_ = nullptr;
-    std::vector<Bucket> buckets_;
-    std::vector<std::uint32_t> slots_;  // open addressing: bucket + 1, 0 when empty
+    CaseInsensitiveIndex keys_;
+    std::vector<Carriers> carriers_;                // by key number
     std::vector<std::vector<std::size_t>> heaps_;  // the first heapsUsed_ are in use; the rest kept for reuse
     std::size_t heapsUsed_ = 0;
-    std::vector<std::uint32_t> bucketOfNode_;
+    std::vector<std::uint32_t> keyOfNode_;
 };
 
 }  // namespace KRV

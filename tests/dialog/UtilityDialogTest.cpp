@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 #include <commdlg.h>
 

@@ -14,7 +14,7 @@
 #include "meshfile/BlockScan.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMeshFile.h"
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace KRV {
 namespace {

@@ -3,7 +3,7 @@
 #include "host_actions.h"
 #include "maxscript_host.h"
 #include "plugin/CallbackScripts.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 #include "ui_automation.h"
 #include "vray.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "VoxelFixtures.h"
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace importtest {
 

@@ -3,7 +3,7 @@
 
 #include "HostFixture.h"
 #include "import/MeshImport.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 #include "vray.h"
 
 namespace KRV {

@@ -5,7 +5,7 @@
 #include "VoxelFixtures.h"
 #include "import/MeshAssembly.h"
 #include "meshfile/VoxelMeshFile.h"
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 #include "support/MemoryRawFile.h"
 
 namespace KRV {

@@ -11,7 +11,7 @@
 
 #include "import/MeshAssembly.h"
 #include "meshfile/VoxelMeshFile.h"
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 #include "support/MemoryRawFile.h"
 #include "support/MeshFileMutator.h"
 

@@ -8,7 +8,7 @@
 #include "import/ColorPicking.h"
 #include "import/MaterialGeneration.h"
 #include "import/MeshImport.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 #include "vray.h"
 
 namespace KRV {

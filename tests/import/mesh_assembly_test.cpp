@@ -6,7 +6,7 @@
 #include "VoxelFixtures.h"
 #include "import/MeshAssembly.h"
 #include "meshfile/VoxelMeshFile.h"
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace KRV {
 namespace {

@@ -14,7 +14,7 @@
 #include "import/MeshImport.h"
 #include "import/ProxyImport.h"
 #include "import/UniqueNodeName.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 
 namespace KRV {
 namespace {

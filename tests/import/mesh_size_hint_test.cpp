@@ -6,7 +6,7 @@
 #include "import/MeshAssembly.h"
 #include "import/MeshSizeHint.h"
 #include "meshfile/VoxelMeshFile.h"
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 #include "support/MemoryRawFile.h"
 
 namespace KRV {

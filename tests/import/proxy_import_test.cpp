@@ -6,7 +6,7 @@
 #include "HostFixture.h"
 #include "import/MeshImport.h"
 #include "import/ProxyImport.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 #include "registry/ScriptText.h"
 #include "ui_automation.h"
 #include "vray.h"

@@ -21,7 +21,7 @@
 
 #include "host_actions.h"
 #include "maxscript_host.h"
-#include "plugin/ModuleState.h"
+#include "gateway/ModuleState.h"
 #include "ui_automation.h"
 
 namespace KRV {

@@ -38,7 +38,7 @@ TEST_F(PrimitivesTest, EveryPrimitiveReturnsOkAndPutsCurrentInterfaceBack) {
         ASSERT_TRUE(Run(std::string("r = ") + call + "; if r != ok do throw \"not ok\"")) << call << Listener();
         EXPECT_EQ(CurrentInterface, saved) << call;
     }
-    // launchKorvaneUtility() opened the dialog, which would serve the owed refresh at once.
+    // launchKorvaneUtility() opened the dialog, which would serve the pending refresh at once.
     ASSERT_NE(theUtility.hDialog, nullptr);
     DestroyWindow(theUtility.hDialog);
     EXPECT_EQ(theUtility.hDialog, nullptr);
@@ -148,6 +148,25 @@ TEST_F(ListPrimitivesTest, UpdateSelectionMarksTheSelectedNodesEntries) {
     EXPECT_EQ(Selected(MeshListWnd), (std::vector<int>{1, 2})) << "a node with both tags counts as a mesh";
     EXPECT_EQ(Selected(ProxyListWnd), (std::vector<int>{0}));
     (void)m0;
+}
+
+// A list longer than a few entries is looked up through an index: it must still give the first
+// entry of a key, ignoring case, and nothing for a key it does not hold.
+TEST_F(ListPrimitivesTest, UpdateSelectionFindsTheFirstEntryOfAKeyInALongList) {
+    std::vector<INode*> nodes;
+    for (int i = 0; i < 40; ++i)
+        nodes.push_back(Node("m" + std::to_string(i), nullptr,
+                             {{"FromVRMesh", "C:\\m" + std::to_string(i % 20) + ".vrmesh1"}}));
+    INode* unlisted = Node("unlisted");
+    ASSERT_TRUE(Run("populateKorvaneListBoxes()"));
+    ASSERT_EQ(MeshKeys.size(), 40u);
+    nodes[33]->SetUserPropString(MeshTagName, "c:\\M13.VRMESH1");  // entries 13 and 33 hold its key
+    unlisted->SetUserPropString(MeshTagName, "C:\\m99.vrmesh1");
+    Ip()->SelectNode(nodes[33], 1);
+    Ip()->SelectNode(nodes[5], 0);
+    Ip()->SelectNode(unlisted, 0);
+    ASSERT_TRUE(Run("updateKorvaneSelection()"));
+    EXPECT_EQ(Selected(MeshListWnd), (std::vector<int>{5, 13}));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "maxscript_host.h"
-#include "plugin/ModuleState.h"
-#include "plugin/VRayServices.h"
+#include "gateway/ModuleState.h"
+#include "gateway/VRayServices.h"
 #include "host_actions.h"
 #include "ui_automation.h"
 

@@ -72,7 +72,7 @@ TEST_F(SceneSweepTest, HandMadeProxiesAreAdoptedOnceWithKeysFromTheirFiles) {
     EXPECT_EQ(Tag(empty, ProxyTagName), "1");
     EXPECT_EQ(Tag(meshOnly, ProxyTagName), "D:\\q.vrmesh1");
     EXPECT_EQ(Tag(meshOnly, MeshTagName), "D:\\q.vrmesh1");
-    EXPECT_TRUE(PendingRefresh) << "each adoption owes the dialog a refresh";
+    EXPECT_TRUE(PendingRefresh) << "each adoption leaves the dialog a pending refresh";
     EXPECT_EQ(ProxyKeys, (KeyList{"C:\\p.vrmesh4", "1", "D:\\q.vrmesh1"}));
 
     Sweep();
@@ -146,8 +146,8 @@ TEST_F(SceneSweepTest, FileNameThatCannotBeStoredAsATagIsAClearErrorAndHarmsNoth
     EXPECT_FALSE(ProxyTagBusy);
 }
 
-// A window standing in for the dialog: serves the owed refresh at once, as the dialog does.
-LRESULT CALLBACK OwedRefreshProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// A window standing in for the dialog: serves the pending refresh at once, as the dialog does.
+LRESULT CALLBACK PendingRefreshProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_USER) {
         if (PendingRefresh) {
             PendingRefresh = false;
@@ -158,21 +158,21 @@ LRESULT CALLBACK OwedRefreshProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-HWND OwedRefreshWindow() {
+HWND PendingRefreshWindow() {
     static const ATOM atom = [] {
         WNDCLASSA wc{};
-        wc.lpfnWndProc = OwedRefreshProc;
-        wc.lpszClassName = "KorvaneOwedRefresh";
+        wc.lpfnWndProc = PendingRefreshProc;
+        wc.lpszClassName = "KorvanePendingRefresh";
         return RegisterClassA(&wc);
     }();
     EXPECT_NE(atom, 0);
-    return CreateWindowExA(0, "KorvaneOwedRefresh", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "KorvanePendingRefresh", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-TEST_F(SceneSweepTest, InnerSweepThroughTheOwedRefreshRunsBeforeTheOuterOneGoesOn) {
+TEST_F(SceneSweepTest, InnerSweepThroughThePendingRefreshRunsBeforeTheOuterOneGoesOn) {
     INode* a = Proxy("a", "C:\\p.vrmesh");
     INode* b = Proxy("b", "C:\\p.vrmesh");
-    theUtility.hDialog = OwedRefreshWindow();
+    theUtility.hDialog = PendingRefreshWindow();
     ASSERT_NE(theUtility.hDialog, nullptr);
     Sweep();
     DestroyWindow(theUtility.hDialog);
@@ -184,7 +184,7 @@ TEST_F(SceneSweepTest, InnerSweepThroughTheOwedRefreshRunsBeforeTheOuterOneGoesO
     EXPECT_FALSE(PendingRefresh);
 }
 
-// A dialog stand-in whose owed refresh runs other script text once: what a user's script may do
+// A dialog stand-in whose pending refresh runs other script text once: what a user's script may do
 // to the scene while a sweep waits for its adoption statement.
 std::string SceneChangeScript;
 
@@ -259,6 +259,23 @@ TEST_F(SceneChangedDuringSweepTest, ProxyDeletedByItsOwnAdoptionRenewsNothing) {
     EXPECT_TRUE(ProxyKeys.empty());
 }
 
+// A tag the plug-in writes meanwhile to a node the pass has not reached yet is seen when the
+// pass gets there: here it makes that node carry the key of a later one, which is renewed.
+TEST_F(SceneChangedDuringSweepTest, TagWrittenMeanwhileIsSeenByThePass) {
+    INode* adopted = Proxy("adopted", "C:\\p.vrmesh");
+    INode* tagged = Node("tagged");
+    INode* holder = Node("holder", nullptr, {{"FromVRMeshProxy", "C:\\k.vrmesh1"}});
+    SceneChangeScript =
+        "korvaneAddFileToProxyList \"C:\\\\k.vrmesh\" (maxOps.getNodeByHandle " + std::to_string(tagged->GetHandle()) + ")";
+    Sweep();
+    EXPECT_EQ(Tag(adopted, ProxyTagName), "C:\\p.vrmesh1");
+    EXPECT_EQ(Tag(tagged, ProxyTagName), "C:\\k.vrmesh1");
+    // Made against the proxy list of the pass's start, which was empty.
+    EXPECT_EQ(Tag(holder, ProxyTagName), "C:\\k.vrmesh11");
+    EXPECT_EQ(ProxyKeys, (KeyList{"C:\\p.vrmesh1", "C:\\k.vrmesh1", "C:\\k.vrmesh11"}));
+    EXPECT_EQ(Listener(), "");
+}
+
 // The lists the sweep ends with are those of the scene as it then is.
 TEST_F(SceneChangedDuringSweepTest, NodesMadeMeanwhileAreListed) {
     Proxy("adopted", "C:\\p.vrmesh");
@@ -301,7 +318,7 @@ protected:
     }
 };
 
-// With an open dialog every adoption is followed at once by a whole inner sweep (the owed
+// With an open dialog every adoption is followed at once by a whole inner sweep (the pending
 // refresh), and every sweep ends by refilling the key lists the later re-keys are made against.
 void ReferenceSweep(bool dialogOpen = false) {
     CurrentInterfaceScope scope(MAXScript_interface);
@@ -400,7 +417,7 @@ TEST_F(PlannedSceneTest, InnerSweepsGiveTheResultsOfThePlainFormToo) {
             proxyKeys.push_back(keys[rng() % keys.size()]);
         }
         const std::vector<INode*> swept = Build(plan, meshKeys, proxyKeys);
-        theUtility.hDialog = OwedRefreshWindow();
+        theUtility.hDialog = PendingRefreshWindow();
         ASSERT_NE(theUtility.hDialog, nullptr);
         EXPECT_EQ(MaxScriptCallBack(nullptr, 0), &ok);
         DestroyWindow(theUtility.hDialog);

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace KRV {
 

@@ -1,25 +1,24 @@
-// The module-level objects and state of the plug-in (defined, in their fixed construction order,
-// in ModuleObjects.cpp). Plain values start at zero and are never saved.
+// The module-level objects and state of the plug-in, defined in their fixed construction order
+// in plugin/ModuleObjects.cpp (the class descriptor, which only the exports hand out, is declared
+// in plugin/KorvaneClassDesc.h). Plain values start at zero and are never saved.
 #pragma once
 
-#include "plugin/HostServices.h"
-#include "plugin/Korvane.h"
-#include "plugin/KorvaneClassDesc.h"
-#include "registry/InstanceKeys.h"
+#include "gateway/HostServices.h"
+#include "gateway/KeyList.h"
+#include "gateway/Korvane.h"
 
 namespace KRV {
 
 extern KeyList MeshKeys;   // keys of the "FromVRMesh" nodes, in collection order
 extern KeyList ProxyKeys;  // keys of the "FromVRMeshProxy" nodes
 extern Korvane theUtility;
-extern KorvaneClassDesc theClassDesc;
 extern const TSTR MeshTagName;   // "FromVRMesh"
 extern const TSTR ProxyTagName;  // "FromVRMeshProxy"
 
 extern bool ControlsInitialized;
 extern Interface* CurrentInterface;  // what nodes are walked, found, deleted and selected through
-extern HWND MeshListWnd;             // mesh list (control 1001) of the open dialog, or null
-extern HWND ProxyListWnd;            // proxy list (control 1005) of the open dialog, or null
+extern HWND MeshListWnd;             // the open dialog's mesh list (MeshListId), or null
+extern HWND ProxyListWnd;            // the open dialog's proxy list (ProxyListId), or null
 extern bool GenerateMaterials;
 extern bool PendingRefresh;     // a sweep and a redraw are owed to the dialog
 extern bool SelectionSyncBusy;  // the dialog is pushing its selection to the host

@@ -2,7 +2,7 @@
 // by MAXScript statements.
 #pragma once
 
-#include "plugin/HostServices.h"
+#include "gateway/HostServices.h"
 
 namespace KRV {
 

@@ -1,4 +1,5 @@
-#include "plugin/Messages.h"
+// Messages: ShowMessage and ShowStreamMessage over MessageBoxA.
+#include "gateway/Messages.h"
 
 namespace KRV {
 

@@ -1,5 +1,5 @@
 // KRV::Korvane's construction, Start, Stop and Control.
-#include "plugin/Korvane.h"
+#include "gateway/Korvane.h"
 
 #include <ctime>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 
 #include "dialog/ControlIds.h"
 #include "dialog/UtilityDialog.h"
+#include "gateway/Messages.h"
+#include "gateway/ModuleState.h"
 #include "plugin/CallbackScripts.h"
-#include "plugin/Messages.h"
-#include "plugin/ModuleState.h"
 #include "plugin/StartupScriptText.h"
 
 namespace KRV {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/HostServices.h"
-#include "registry/InstanceKeys.h"
+#include "gateway/HostServices.h"
+#include "gateway/KeyList.h"
 
 namespace KRV {
 
