@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "convert/MeshBuffer.h"
 
 namespace convert {
 
 // remap[v] := the index of v's position among the distinct positions, in order of first
 // appearance; returns those positions (x, y, z each). -0 and +0 differ, as do NaNs of other bits.
-std::vector<float> WeldPositions(const float* positions, std::size_t vertexCount, std::vector<uint32_t>* remap);
+// `threads` 0 takes up to eight for large inputs; the result is the same for every count.
+MeshBuffer<float> WeldPositions(const float* positions, std::size_t vertexCount, MeshBuffer<uint32_t>* remap,
+                                unsigned threads = 0);
 
 }  // namespace convert

@@ -6,11 +6,14 @@
 
 namespace convert {
 
-// Simplifies the triangles (`indices` into `positions`, 3 floats each; vertices at one position
+// Simplifies the triangles (`indexCount` indices into `positions`, 3 floats each; vertices at one position
 // are joined for the simplifier, welded beforehand or not) to at most about `targetFaces`
 // triangles. The result's indices point into the same positions, so the preview's vertices are
-// a subset of the mesh's. A mesh already that small is returned whole.
+// a subset of the mesh's. A mesh already that small is returned whole. `threads` (0: the
+// machine's, up to eight) share the first reduction of a big mesh; the result is the same for
+// every count.
 std::vector<uint32_t> SimplifyForPreview(const float* positions, std::size_t vertexCount,
-                                         const std::vector<uint32_t>& indices, std::size_t targetFaces);
+                                         const uint32_t* indices, std::size_t indexCount, std::size_t targetFaces,
+                                         unsigned threads = 0);
 
 }  // namespace convert

@@ -35,7 +35,7 @@ std::string ExportFormatFor(const std::string& path) {
 
 bool ExportScene(const TriangleMesh& mesh, const std::string& path, const std::string& format, std::string* error) {
   // The ids in use, ascending; each becomes one mesh with its own material.
-  std::vector<uint32_t> ids(mesh.materialIds);
+  std::vector<uint32_t> ids(mesh.materialIds.begin(), mesh.materialIds.end());
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 

@@ -8,8 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <limits>
+
+#include "convert/WorkerThreads.h"
 
 namespace convert {
 namespace {
@@ -167,6 +168,8 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
     out->materialNames.push_back(m < scene->mNumMaterials ? MaterialName(scene, m) : "Default");
   }
 
+  // Sized without being filled (see MeshBuffer): the slices below write every element, and each
+  // slice's thread touches its part of the new memory first, which is most of the cost.
   out->positions.resize(vertices * 3);
   if (allNormals) out->normals.resize(vertices * 3);
   out->indices.resize(triangles * 3);
@@ -182,12 +185,9 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
                       allNormals, faces == mesh->mNumFaces};
     // Big meshes are gathered in slices on several threads; each slice reports its first fault.
     const std::size_t work = std::max<std::size_t>(mesh->mNumVertices, mesh->mNumFaces);
-    const unsigned slices = gather.allTriangles && work > 200000 ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;
+    const unsigned slices = gather.allTriangles && work > 200000 ? WorkerCount(0) : 1u;
     std::vector<std::string> faults(slices);
-    std::vector<std::thread> threads;
-    for (unsigned k = 1; k < slices; ++k) threads.emplace_back([&, k] { faults[k] = gather.Slice(k, slices); });
-    faults[0] = gather.Slice(0, slices);
-    for (std::thread& t : threads) t.join();
+    OnThreads(slices, [&](unsigned k) { faults[k] = gather.Slice(k, slices); });
     for (const std::string& fault : faults) {
       if (fault.empty()) continue;
       *error = fault;

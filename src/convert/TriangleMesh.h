@@ -6,17 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "convert/MeshBuffer.h"
+
 namespace convert {
 
 struct TriangleMesh {
   // x, y, z per vertex. Vertices are as the source gave them: not yet welded.
-  std::vector<float> positions;
+  MeshBuffer<float> positions;
   // x, y, z per vertex, unit length, or empty when the source has no normals.
-  std::vector<float> normals;
+  MeshBuffer<float> normals;
   // Three vertex indices per triangle.
-  std::vector<uint32_t> indices;
+  MeshBuffer<uint32_t> indices;
   // Material id per triangle, 0 .. materialNames.size() - 1, every id used.
-  std::vector<uint32_t> materialIds;
+  MeshBuffer<uint32_t> materialIds;
   std::vector<std::string> materialNames;
   // The reader's own copy of the scene, when it is still held: its release takes a while for
   // big scenes, so whoever consumes the mesh may let it go on another thread.

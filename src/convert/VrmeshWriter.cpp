@@ -1,18 +1,24 @@
-// The converter's .vrmesh writer: global weld, Morton split, one voxel in memory at a time.
+// The converter's .vrmesh writer: median cuts, each voxel welded and written as its piece is cut.
 #include "convert/VrmeshWriter.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
+#include <tuple>
+#include <type_traits>
 
 #include "convert/PositionWeld.h"
 #include "convert/PreviewMesh.h"
 #include "convert/SmoothingGroups.h"
 #include "convert/SpatialSplit.h"
+#include "convert/WorkerThreads.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/MeshVoxel.h"
 #include "meshfile/PlatformRawFile.h"
@@ -53,7 +59,7 @@ void PutName(const std::string& name, unsigned char* field) {
   std::memcpy(field, name.data(), length);
 }
 
-MeshBox BoxOf(const std::vector<float>& xyz) {
+MeshBox BoxOf(const MeshBuffer<float>& xyz) {
   MeshBox box;
   for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) {
     box.minX = std::min(box.minX, xyz[i]), box.maxX = std::max(box.maxX, xyz[i]);
@@ -68,10 +74,26 @@ bool AddChannel(MeshVoxel& voxel, uint16_t id, int32_t elementSize, std::size_t 
          voxel.AddChannel(id, elementSize, static_cast<int32_t>(count), bytes) != nullptr;
 }
 
-// Reusable buffers of one building thread; `localOf` maps welded vertices to the voxel's own.
+// The corners' positions joined by their bits: `xyz` gets the distinct positions in order of
+// first appearance, `corners` each corner's number among them. Welding each voxel on its own
+// gives the numbering a weld of the whole mesh would, without waiting for one.
+struct CornerWeld {
+  MeshBuffer<float> cornerXyz, xyz;
+  MeshBuffer<uint32_t> corners;
+
+  void Add(const float* position) { cornerXyz.insert(cornerXyz.end(), position, position + 3); }
+  void Weld() {
+    xyz = WeldPositions(cornerXyz.data(), cornerXyz.size() / 3, &corners, 1);
+    cornerXyz.clear();
+  }
+  std::size_t Vertices() const { return xyz.size() / 3; }
+};
+
+// Reusable buffers of one building thread.
 struct VoxelScratch {
-  std::vector<uint32_t> localOf, members, corners, info;
-  std::vector<float> xyz, cornerNormals;
+  CornerWeld weld;
+  std::vector<uint32_t> info;
+  std::vector<float> cornerNormals;
   std::vector<unsigned char> names;
 };
 
@@ -82,49 +104,39 @@ struct BuiltVoxel {
   bool ok = false;
 };
 
-// Builds the channels of geometry voxel v; safe to run for different voxels at once.
+// Builds the channels of geometry voxels; safe to run for different voxels at once.
 struct VoxelBuilder {
-  const std::vector<float>& welded;
-  const std::vector<uint32_t>& weldedIndices;
   const TriangleMesh& mesh;
-  const std::vector<uint32_t>& order;
-  std::size_t unique;
+  const MeshBuffer<uint32_t>& order;
 
-  void Build(const SpatialSplit& split, std::size_t v, bool last, VoxelScratch& s, BuiltVoxel* out) const {
-    constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-    if (s.localOf.size() != unique) s.localOf.assign(unique, kNone);
+  // The voxel of the triangles order[begin] .. order[end - 1]; `last` adds the material names.
+  void Build(std::size_t begin, std::size_t end, bool last, VoxelScratch& s, BuiltVoxel* out) const {
     const bool hasNormals = !mesh.normals.empty();
-    const std::size_t begin = split.begin[v], end = split.begin[v + 1];
-    s.members.clear(), s.corners.clear(), s.info.clear(), s.xyz.clear(), s.cornerNormals.clear();
+    s.info.clear(), s.cornerNormals.clear();
     for (std::size_t k = begin; k < end; ++k) {
       const uint32_t t = order[k];
       for (int c = 0; c < 3; ++c) {
-        const uint32_t g = weldedIndices[3 * std::size_t(t) + c];
-        if (s.localOf[g] == kNone) {
-          s.localOf[g] = static_cast<uint32_t>(s.members.size());
-          s.members.push_back(g);
-          s.xyz.insert(s.xyz.end(), &welded[3 * std::size_t(g)], &welded[3 * std::size_t(g)] + 3);
-        }
-        s.corners.push_back(s.localOf[g]);
+        const uint32_t corner = mesh.indices[3 * std::size_t(t) + c];
+        s.weld.Add(&mesh.positions[3 * std::size_t(corner)]);
         if (hasNormals) {
-          const float* n = &mesh.normals[3 * std::size_t(mesh.indices[3 * std::size_t(t) + c])];
+          const float* n = &mesh.normals[3 * std::size_t(corner)];
           s.cornerNormals.insert(s.cornerNormals.end(), n, n + 3);
         }
       }
     }
-    for (uint32_t g : s.members) s.localOf[g] = kNone;
+    s.weld.Weld();
     const std::vector<uint32_t> groups =
-        SmoothingGroups(s.corners.data(), hasNormals ? s.cornerNormals.data() : nullptr, end - begin);
+        SmoothingGroups(s.weld.corners.data(), hasNormals ? s.cornerNormals.data() : nullptr, end - begin);
     for (std::size_t k = begin; k < end; ++k) {
       s.info.push_back(groups[k - begin]);
       s.info.push_back(kAllEdgesVisible);
       s.info.push_back(mesh.materialIds[order[k]]);
     }
     out->voxel.FreeChannels();
-    out->vertices = s.members.size();
-    out->box = BoxOf(s.xyz);
-    out->ok = AddChannel(out->voxel, kVertexChannel, kVertexElementSize, s.members.size(), s.xyz.data()) &&
-              AddChannel(out->voxel, kFaceChannel, kFaceElementSize, end - begin, s.corners.data()) &&
+    out->vertices = s.weld.Vertices();
+    out->box = BoxOf(s.weld.xyz);
+    out->ok = AddChannel(out->voxel, kVertexChannel, kVertexElementSize, out->vertices, s.weld.xyz.data()) &&
+              AddChannel(out->voxel, kFaceChannel, kFaceElementSize, end - begin, s.weld.corners.data()) &&
               AddChannel(out->voxel, kFaceInfoChannel, kFaceInfoElementSize, end - begin, s.info.data());
     // The plug-in takes the names of the last geometry voxel that has them, once every id is seen.
     if (out->ok && last && !mesh.materialNames.empty()) {
@@ -133,6 +145,14 @@ struct VoxelBuilder {
         PutName(mesh.materialNames[m], &s.names[m * kMaterialNameSize]);
       out->ok = AddChannel(out->voxel, kMaterialNameChannel, kMaterialNameSize, mesh.materialNames.size(), s.names.data());
     }
+  }
+};
+
+// Joins a worker on every way out of the scope, so that nothing it reads goes before it ends.
+struct JoinOnExit {
+  std::thread& worker;
+  ~JoinOnExit() {
+    if (worker.joinable()) worker.join();
   }
 };
 
@@ -149,43 +169,54 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     return false;
   }
   const uint32_t perVoxel = std::clamp<uint32_t>(options.facesPerVoxel, 1, kMaxFacesPerVoxel);
+  const unsigned threads = WorkerCount(options.threads);
 
-  // Corners at the same position, bit for bit, become one vertex.
   // The reader's copy of the scene goes on a thread of its own: freeing it is no part of the work.
-  std::thread releaser([source = std::move(mesh.source)]() mutable { source.reset(); });
-  struct JoinReleaser {
-    std::thread& worker;
-    ~JoinReleaser() {
-      if (worker.joinable()) worker.join();
-    }
-  } joinReleaser{releaser};
+  // Its many small blocks are then given back to the system, so that the voxels' memory does not
+  // come on top of them.
+  std::thread releaser([source = std::move(mesh.source)]() mutable {
+    source.reset();
+    malloc_trim(0);
+  });
+  JoinOnExit joinReleaser{releaser};
 
-  // The preview is simplified on another thread, from the source vertices, while the mesh is
-  // welded and the geometry voxels are cut and written; both only read the source.
+  // The preview is simplified on another thread, from the source vertices, while the geometry
+  // voxels are cut and written; both only read the source. Its grid gets a quarter of the
+  // threads: it is done long before the voxels, and the cuts beside it are what they wait for.
   const float* const source = mesh.positions.data();
   std::vector<uint32_t> preview;
   std::thread previewWorker(
-      [&] { preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices, options.previewFaces); });
-  struct Joiner {
-    std::thread& worker;
-    ~Joiner() {
-      if (worker.joinable()) worker.join();
-    }
-  } joiner{previewWorker};
+      [&] { preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices.data(), mesh.indices.size(),
+                                          options.previewFaces, std::max(1u, threads / 4)); });
+  JoinOnExit joinPreview{previewWorker};
 
-  std::vector<uint32_t> remap;
-  const std::vector<float> welded = WeldPositions(mesh.positions.data(), mesh.VertexCount(), &remap);
-  const std::size_t unique = welded.size() / 3;
-  std::vector<uint32_t> weldedIndices(mesh.indices.size());
-  for (std::size_t i = 0; i < mesh.indices.size(); ++i) weldedIndices[i] = remap[mesh.indices[i]];
-
-  const SpatialSplit split = SplitSpatially(welded.data(), weldedIndices.data(), triangles, perVoxel);
-  const std::vector<uint32_t>& order = split.order;
-  const std::size_t voxelCount = split.begin.size() - 1;
+  const std::size_t voxelCount = PieceCount(triangles, perVoxel);
   if (voxelCount > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - 1)) {
     *error = "too many voxels (" + std::to_string(voxelCount) + "); raise --faces-per-voxel";
     return false;
   }
+  // The builders' and the writer's handover; pieces are announced into it as they are cut.
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::pair<std::size_t, std::size_t>> pieces(voxelCount);
+  std::vector<char> pieceReady(voxelCount, 0);
+
+  // The cuts read the source vertices: a voxel's vertices are its corners' positions joined by
+  // their bits, so nothing waits for a weld of the whole mesh. Each piece can be built as soon as
+  // it is cut, while the others still are.
+  SpatialSplit split;
+  std::thread splitter([&] {
+    SplitSpatially(source, mesh.indices.data(), triangles, perVoxel, threads, &split,
+                   [&](std::size_t piece, std::size_t first, std::size_t last) {
+                     {
+                       std::lock_guard<std::mutex> hold(lock);
+                       pieces[piece] = {first, last};
+                       pieceReady[piece] = 1;
+                     }
+                     changed.notify_all();
+                   });
+  });
+  JoinOnExit joinSplitter{splitter};
 
   PlatformRawFile file;
   if (int32_t code = file.OpenForWriting(path.c_str(), 0); code != 0) {
@@ -210,70 +241,109 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     return false;
   }
   bool ok = true;
-  VoxelBuilder builder{welded, weldedIndices, mesh, order, unique};
-  // Voxels are built on several threads, a batch at a time, and written in order.
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  std::vector<BuiltVoxel> batch(workers);
+  VoxelBuilder builder{mesh, split.order};
+  // Voxels are built on several threads, each taking the next voxel as it is free, at most
+  // `window` ahead of the writer, which writes them in order as they are done; the writes
+  // overlap the building.
+  const unsigned workers = threads;
+  const std::size_t window = 2 * std::size_t(workers);
+  std::vector<BuiltVoxel> built(window);
+  std::vector<char> done(window, 0);
   std::vector<VoxelScratch> scratch(workers);
-  for (std::size_t first = 0; first < voxelCount && ok; first += workers) {
-    const std::size_t count = std::min<std::size_t>(workers, voxelCount - first);
-    std::vector<std::thread> threads;
-    for (std::size_t w = 1; w < count; ++w)
-      threads.emplace_back([&, w] { builder.Build(split, first + w, first + w + 1 == voxelCount, scratch[w], &batch[w]); });
-    builder.Build(split, first, first + 1 == voxelCount, scratch[0], &batch[0]);
-    for (std::thread& t : threads) t.join();
-    for (std::size_t w = 0; w < count && ok; ++w) {
-      const std::size_t v = first + w;
-      BuiltVoxel& built = batch[w];
-      if (!built.ok) {
-        ok = false;
-        *error = "out of memory for voxel " + std::to_string(v);
-      } else if (!writer.SaveVoxel(built.voxel, built.box, VOXEL_FLAG_GEOMETRY, state)) {
-        ok = false;
-        *error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
+  std::size_t next = 0, written = 0;
+  bool stop = false;
+  auto build = [&](unsigned w) {
+    for (;;) {
+      std::size_t v;
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return stop || next >= voxelCount || next < written + window; });
+        if (stop || next >= voxelCount) return;
+        v = next++;
+        changed.wait(hold, [&] { return stop || pieceReady[v] != 0; });
+        if (stop) return;
       }
-      built.voxel.FreeChannels();
-      stats->vertices += built.vertices;
-      stats->faces += split.begin[v + 1] - split.begin[v];
-      ++stats->geometryVoxels;
-      if (progress) progress->Report("writing voxels", v + 1, voxelCount);
+      builder.Build(pieces[v].first, pieces[v].second, v + 1 == voxelCount, scratch[w], &built[v % window]);
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        done[v % window] = 1;
+      }
+      changed.notify_all();
     }
+  };
+  std::vector<std::thread> builders;
+  for (unsigned w = 0; w < workers; ++w) builders.emplace_back(build, w);
+  for (std::size_t v = 0; v < voxelCount && ok; ++v) {
+    BuiltVoxel& voxel = built[v % window];
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [&] { return done[v % window] != 0; });
+    }
+    if (!voxel.ok) {
+      ok = false;
+      *error = "out of memory for voxel " + std::to_string(v);
+    } else if (!writer.SaveVoxel(voxel.voxel, voxel.box, VOXEL_FLAG_GEOMETRY, state)) {
+      ok = false;
+      *error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
+    }
+    voxel.voxel.FreeChannels();
+    stats->vertices += voxel.vertices;
+    stats->faces += pieces[v].second - pieces[v].first;
+    ++stats->geometryVoxels;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      done[v % window] = 0;
+      written = v + 1;
+    }
+    changed.notify_all();
+    if (progress) progress->Report("writing voxels", v + 1, voxelCount);
 #ifdef SYNC_FILE_RANGE_WRITE
-    if (writeback >= 0) sync_file_range(writeback, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (writeback >= 0 && (v + 1) % workers == 0) sync_file_range(writeback, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
   }
-  std::vector<uint32_t> members, corners;
-  std::vector<float> xyz;
-  std::vector<uint32_t> localOf(unique, std::numeric_limits<uint32_t>::max());
-
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    stop = true;
+  }
+  changed.notify_all();
+  for (std::thread& t : builders) t.join();
+  // The cuts end just after their last piece; nothing may take `split` away before.
+  splitter.join();
+  // While the preview is awaited, the geometry written so far goes to the disk: the save's own
+  // flushes at the end then find little left to wait for.
+  std::thread flusher;
+  if (ok && writeback >= 0) flusher = std::thread([fd = writeback] { fdatasync(fd); });
+  JoinOnExit joinFlusher{flusher};
   if (ok) {
     if (progress) progress->Report("simplifying the preview", 0, 1);
     previewWorker.join();
     // Source vertices at one position are one vertex of the preview too.
-    members.clear(), xyz.clear(), corners.clear();
-    for (uint32_t source : preview) {
-      const uint32_t g = remap[source];
-      if (localOf[g] == std::numeric_limits<uint32_t>::max()) {
-        localOf[g] = static_cast<uint32_t>(members.size());
-        members.push_back(g);
-        xyz.insert(xyz.end(), &welded[3 * std::size_t(g)], &welded[3 * std::size_t(g)] + 3);
-      }
-      corners.push_back(localOf[g]);
-    }
+    CornerWeld weld;
+    for (uint32_t source : preview) weld.Add(&mesh.positions[3 * std::size_t(source)]);
+    weld.Weld();
+    const std::size_t faces = weld.corners.size() / 3;
     MeshVoxel voxel;
-    if (!AddChannel(voxel, kVertexChannel, 12, members.size(), xyz.data()) ||
-        !AddChannel(voxel, kFaceChannel, 12, corners.size() / 3, corners.data())) {
+    if (!AddChannel(voxel, kVertexChannel, 12, weld.Vertices(), weld.xyz.data()) ||
+        !AddChannel(voxel, kFaceChannel, 12, faces, weld.corners.data())) {
       ok = false;
       *error = "out of memory for the preview voxel";
-    } else if (!writer.SaveVoxel(voxel, BoxOf(xyz), VOXEL_FLAG_PREVIEW, state)) {
+    } else if (!writer.SaveVoxel(voxel, BoxOf(weld.xyz), VOXEL_FLAG_PREVIEW, state)) {
       ok = false;
       *error = "cannot write the preview voxel (disk full or I/O error)";
     }
-    stats->previewVertices = static_cast<uint32_t>(members.size());
-    stats->previewFaces = static_cast<uint32_t>(corners.size() / 3);
+    stats->previewVertices = static_cast<uint32_t>(weld.Vertices());
+    stats->previewFaces = static_cast<uint32_t>(faces);
     if (progress) progress->Report("simplifying the preview", 1, 1);
   }
   stats->materials = static_cast<uint32_t>(mesh.materialNames.size());
+  // Only the table is left to write: the buffers are let go on a thread of their own while the
+  // save's flushes wait for the disk. The preview's worker reads the source to the end.
+  if (previewWorker.joinable()) previewWorker.join();
+  std::thread freer([buffers = std::make_tuple(std::move(mesh), std::move(split), std::move(scratch),
+                                               std::move(preview))]() mutable {
+    std::apply([](auto&... buffer) { ((buffer = std::decay_t<decltype(buffer)>()), ...); }, buffers);
+  });
+  JoinOnExit joinFreer{freer};
   // EndSave deletes the state in every case; a failed save gets no table.
   const int32_t ended = writer.EndSave(state);
   const int32_t closed = file.Close();

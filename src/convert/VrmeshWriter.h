@@ -17,6 +17,9 @@ inline constexpr uint32_t kMaxFacesPerVoxel = 100'000'000;
 struct VrmeshWriteOptions {
   uint32_t facesPerVoxel = kDefaultFacesPerVoxel;  // at least 1
   uint32_t previewFaces = kDefaultPreviewFaces;    // at least 1
+  // Threads for the cuts, the voxels and the preview's first reduction; 0 takes the
+  // machine's, up to eight. The file's bytes are the same for every count.
+  unsigned threads = 0;
 };
 
 struct VrmeshWriteStats {

@@ -2,6 +2,7 @@
 // round trips, and bad input that must leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <algorithm>
@@ -19,6 +20,9 @@
 #include <assimp/scene.h>
 
 #include "ConvertFixtures.h"
+#include "convert/PositionWeld.h"
+#include "convert/VertexClustering.h"
+#include "convert/VrmeshWriter.h"
 #include "cli.h"
 
 namespace {
@@ -283,29 +287,60 @@ TEST(Convert, VoxelsAreSpatiallyCoherentPiecesOfAtMostTheAskedSize) {
   EXPECT_LT(volumes, 1.2 * whole);
 }
 
+// The area of the faces whose centroid lies in each of `sectors` equal angles around the z axis.
+std::vector<double> AreaBySector(const std::vector<std::array<float, 3>>& p,
+                                 const std::vector<std::array<uint32_t, 3>>& faces, int sectors) {
+  std::vector<double> area(sectors, 0.0);
+  for (const auto& f : faces) {
+    double cx = 0, cy = 0;
+    for (uint32_t k : f) cx += p[k][0], cy += p[k][1];
+    const double turn = (std::atan2(cy, cx) + M_PI) / (2 * M_PI);
+    area[std::min(sectors - 1, static_cast<int>(turn * sectors))] += Area(p, {f});
+  }
+  return area;
+}
+
 TEST(Convert, PreviewIsASimplifiedSubsetThatKeepsTheShape) {
-  TempDir dir;
-  const SourceMesh torus = Torus(160, 60, 1);  // 19200 triangles
-  WriteText(dir.Path("torus.obj"), ObjText(torus, false));
-  auto voxels = ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"), {"--preview-faces", "600"});
-  const ReadVoxel* preview = Preview(voxels);
-  ASSERT_NE(preview, nullptr);
-  EXPECT_LE(preview->faces.size(), 600u);
-  EXPECT_GE(preview->faces.size(), 300u);
-  std::set<std::array<float, 3>> positions(torus.positions.begin(), torus.positions.end());
-  for (const auto& p : preview->vertices) EXPECT_TRUE(positions.count(p)) << p[0] << " " << p[1] << " " << p[2];
-  std::vector<std::array<float, 3>> all(torus.positions.begin(), torus.positions.end());
-  const double area = Area(all, torus.triangles);
-  EXPECT_GT(Area(preview->vertices, preview->faces), 0.8 * area);
-  // The outline: the preview's box within 5% of the extent of the whole.
-  std::vector<ReadVoxel> geometryVoxels(voxels.begin(), voxels.end() - 1);
-  for (int a = 0; a < 3; ++a) {
-    float lo = INFINITY, hi = -INFINITY;
-    for (const auto& p : torus.positions) lo = std::min(lo, p[a]), hi = std::max(hi, p[a]);
-    EXPECT_NEAR(preview->bbox[a], lo, 0.05 * (hi - lo));
-    EXPECT_NEAR(preview->bbox[3 + a], hi, 0.05 * (hi - lo));
+  struct Case {
+    const char* name;
+    int rings, segments;
+    int previewFaces;
+  };
+  // 19,200 and 120,000 triangles: far above the target the preview is first simplified sloppily,
+  // further above it first reduced on a grid.
+  const Case cases[] = {{"simplified", 160, 60, 4000},
+                        {"sloppy first", 160, 60, 600},
+                        {"grid first", 160, 60, 150},
+                        {"grid first, big", 300, 100, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const SourceMesh torus = Torus(c.rings, c.segments, 1);
+    WriteText(dir.Path("torus.obj"), ObjText(torus, false));
+    auto voxels = ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"),
+                                 {"--preview-faces", std::to_string(c.previewFaces)});
+    const ReadVoxel* preview = Preview(voxels);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_LE(preview->faces.size(), std::size_t(c.previewFaces));
+    EXPECT_GE(preview->faces.size(), std::size_t(c.previewFaces) / 2);
+    std::set<std::array<float, 3>> positions(torus.positions.begin(), torus.positions.end());
+    for (const auto& p : preview->vertices) EXPECT_TRUE(positions.count(p)) << p[0] << " " << p[1] << " " << p[2];
+    std::vector<std::array<float, 3>> all(torus.positions.begin(), torus.positions.end());
+    const double area = Area(all, torus.triangles);
+    EXPECT_GT(Area(preview->vertices, preview->faces), 0.8 * area);
+    // No part of the ring goes missing: each eighth of it keeps most of its surface.
+    const std::vector<double> bySector = AreaBySector(preview->vertices, preview->faces, 8);
+    for (int k = 0; k < 8; ++k) EXPECT_GT(bySector[k], 0.7 * area / 8) << "sector " << k;
+    // The outline: the preview's box within 5% of the extent of the whole.
+    for (int a = 0; a < 3; ++a) {
+      float lo = INFINITY, hi = -INFINITY;
+      for (const auto& p : torus.positions) lo = std::min(lo, p[a]), hi = std::max(hi, p[a]);
+      EXPECT_NEAR(preview->bbox[a], lo, 0.05 * (hi - lo));
+      EXPECT_NEAR(preview->bbox[3 + a], hi, 0.05 * (hi - lo));
+    }
   }
   // A mesh smaller than the preview size is its own preview.
+  TempDir dir;
   WriteText(dir.Path("cube.obj"), ObjText(FlatCube(), true));
   auto cube = ConvertAndRead(dir.Path("cube.obj"), dir.Path("cube.vrmesh"));
   ASSERT_NE(Preview(cube), nullptr);
@@ -459,3 +494,126 @@ TEST(Convert, ReadsTheOtherCommonFormatsAsAssimpWritesThem) {
     EXPECT_NE(Preview(voxels), nullptr);
   }
 }
+
+namespace {
+
+// Vertices drawn from a small pool of positions, with +0 and -0 and neighbouring floats among
+// them, in random order: many repeats, each first seen at some random vertex.
+TEST(Convert, WeldIsTheSameOnOneAndOnManyThreads) {
+  std::mt19937 random(7);
+  std::vector<std::array<float, 3>> pool;
+  for (int i = 0; i < 30000; ++i) {
+    std::array<float, 3> p{float(random() % 64), float(random() % 64) * 0.25f, float(random() % 8)};
+    pool.push_back(p);
+    if (i % 97 == 0) pool.push_back({-p[0] * 0.0f, p[1], p[2]});  // +0 or -0 in x
+    if (i % 89 == 0) pool.push_back({p[0], std::nextafter(p[1], 100.0f), p[2]});
+  }
+  const std::size_t count = 300000;
+  std::vector<float> positions;
+  for (std::size_t v = 0; v < count; ++v) {
+    const auto& p = pool[random() % pool.size()];
+    positions.insert(positions.end(), p.begin(), p.end());
+  }
+  // By the bits, in order of first appearance.
+  std::map<std::array<uint32_t, 3>, uint32_t> idOf;
+  std::vector<uint32_t> expectedRemap(count);
+  std::vector<float> expectedUnique;
+  for (std::size_t v = 0; v < count; ++v) {
+    std::array<uint32_t, 3> key;
+    std::memcpy(key.data(), &positions[3 * v], 12);
+    auto [it, added] = idOf.emplace(key, static_cast<uint32_t>(idOf.size()));
+    if (added) expectedUnique.insert(expectedUnique.end(), &positions[3 * v], &positions[3 * v] + 3);
+    expectedRemap[v] = it->second;
+  }
+  for (unsigned threads : {1u, 2u, 3u, 8u, 0u}) {
+    SCOPED_TRACE(threads);
+    convert::MeshBuffer<uint32_t> remap;
+    const convert::MeshBuffer<float> unique = convert::WeldPositions(positions.data(), count, &remap, threads);
+    ASSERT_EQ(unique.size(), expectedUnique.size());
+    EXPECT_EQ(std::memcmp(unique.data(), expectedUnique.data(), unique.size() * 4), 0);
+    EXPECT_EQ(std::vector<uint32_t>(remap.begin(), remap.end()), expectedRemap);
+  }
+}
+
+// The grid reduction on a torus of 300,000 triangles: triangles over three different corners of
+// the source, about the asked number of vertices, the same on every thread count. A vertex no
+// triangle uses is never chosen, even as the lowest of its cell.
+TEST(Convert, GridReductionKeepsCornersOfTheSourceOnEveryThreadCount) {
+  const SourceMesh torus = Torus(600, 250, 1);
+  std::vector<float> positions(torus.positions[0].begin(), torus.positions[0].end());  // unused
+  for (const auto& p : torus.positions) positions.insert(positions.end(), p.begin(), p.end());
+  std::vector<uint32_t> indices;
+  for (const auto& t : torus.triangles)
+    for (uint32_t v : t) indices.push_back(v + 1);
+  const std::size_t vertexCount = positions.size() / 3;
+  const std::vector<uint32_t> reference = convert::ClusterVertices(positions.data(), vertexCount, indices.data(), indices.size(), 4000, 1);
+  ASSERT_FALSE(reference.empty());
+  ASSERT_EQ(reference.size() % 3, 0u);
+  const std::set<uint32_t> used(indices.begin(), indices.end());
+  std::set<uint32_t> kept;
+  for (std::size_t t = 0; t < reference.size(); t += 3) {
+    const uint32_t a = reference[t], b = reference[t + 1], c = reference[t + 2];
+    EXPECT_TRUE(a != b && b != c && c != a) << "triangle " << t / 3;
+    for (uint32_t v : {a, b, c}) {
+      EXPECT_TRUE(used.count(v)) << v;
+      kept.insert(v);
+    }
+  }
+  EXPECT_GT(kept.size(), 2000u);
+  EXPECT_LT(kept.size(), 8000u);
+  for (unsigned threads : {2u, 3u, 8u, 0u}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(convert::ClusterVertices(positions.data(), vertexCount, indices.data(), indices.size(), 4000, threads), reference);
+  }
+  // Triangles without area give the grid nothing to size its cells by.
+  const std::vector<float> point(9 * 3, 1.5f);
+  const std::vector<uint32_t> flat{0, 1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_TRUE(convert::ClusterVertices(point.data(), 9, flat.data(), flat.size(), 4, 0).empty());
+}
+
+// The cuts, the voxels and the preview's grid reduction share their work out over threads; the
+// file must not show how many there were.
+TEST(Convert, TheFileIsTheSameOnOneAndOnManyThreads) {
+  TempDir dir;
+  const SourceMesh sphere = Sphere(250, 440);  // 219,120 triangles, 109,562 vertices
+  convert::TriangleMesh mesh;
+  for (const auto& p : sphere.positions) {
+    mesh.positions.insert(mesh.positions.end(), p.begin(), p.end());
+    // The unit sphere's normal is its position.
+    const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    for (float x : p) mesh.normals.push_back(x / length);
+  }
+  for (std::size_t t = 0; t < sphere.triangles.size(); ++t) {
+    mesh.indices.insert(mesh.indices.end(), sphere.triangles[t].begin(), sphere.triangles[t].end());
+    mesh.materialIds.push_back(static_cast<uint32_t>(t / 1000 % 3));
+  }
+  mesh.materialNames = {"Red", "Green", "Blue"};
+  std::string reference;
+  for (unsigned threads : {1u, 3u, 8u}) {
+    SCOPED_TRACE(threads);
+    convert::TriangleMesh copy = mesh;
+    convert::VrmeshWriteOptions options;
+    options.facesPerVoxel = 5000;
+    options.previewFaces = 2000;
+    options.threads = threads;
+    const std::string path = dir.Path("sphere" + std::to_string(threads) + ".vrmesh");
+    convert::VrmeshWriteStats stats;
+    std::string error;
+    ASSERT_TRUE(convert::WriteVrmesh(copy, path, options, &stats, &error)) << error;
+    EXPECT_EQ(stats.faces, sphere.triangles.size());
+    EXPECT_GT(stats.previewFaces, 1000u);
+    const std::string bytes = ReadAll(path);
+    if (reference.empty()) {
+      reference = bytes;
+    } else {
+      EXPECT_TRUE(bytes == reference) << "differs from the file written on one thread";
+    }
+  }
+  // A file that cannot be made fails the write while the cuts and the preview run beside it.
+  convert::TriangleMesh copy = mesh;
+  std::string error;
+  EXPECT_FALSE(convert::WriteVrmesh(copy, dir.Path("missing/sphere.vrmesh"), {}, nullptr, &error));
+  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+}  // namespace
