@@ -15,10 +15,8 @@
 #include <vector>
 
 #include "SamplePly.h"
+#include "anchors/ImportAnchors.h"
 #include "cli.h"
-#include "import/MeshAssembly.h"
-#include "import/MeshSizeHint.h"
-#include "gateway/HostServices.h"
 
 namespace {
 
@@ -105,16 +103,9 @@ void ConvertBesideAssimp(benchmark::State& state) {
 void ImportMesh(benchmark::State& state) {
   const std::string path = importbench::SamplePath();
   for (auto _ : state) {
-    VoxelMeshFile reader;
-    if (!reader.Open(path.c_str())) {
-      state.SkipWithError("open failed");
-      return;
-    }
-    const KRV::MeshSizeHint hint = KRV::ReadMeshSizeHint(path.c_str(), reader);
     Mesh mesh;
-    std::int32_t count = 0;
     std::vector<std::string> names;
-    KRV::BuildMeshFromVoxels(reader, mesh, &count, &names, nullptr, &hint);
+    benchanchors::AssembleFile(path, mesh, &names);
     benchmark::DoNotOptimize(mesh.faces);
   }
 }

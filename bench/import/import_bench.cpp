@@ -1,18 +1,88 @@
-// BuildMeshFromVoxels against a plain read of the same file: opening it and taking and releasing
-// every voxel, which is the least any import must do. The ratio of the two is the import's cost.
+// The import as the user waits for it (ImportAsMesh: from the path to a tagged node) beside its
+// two anchors in the same run: the file read into one fresh buffer, and the file read in 128 KiB
+// pieces copied into a fresh output of the final mesh's size. Also the assembly alone, with and
+// without the size hint, and the least any import reads (every geometry voxel taken once).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "SampleFile.h"
-#include "import/MeshAssembly.h"
-#include "import/MeshSizeHint.h"
+#include "anchors/ImportAnchors.h"
+#include "host_actions.h"
+#include "import/MeshImport.h"
+#include "maxscript_host.h"
 #include "meshfile/VoxelFlags.h"
-#include "meshfile/VoxelMeshFile.h"
-#include "gateway/HostServices.h"
+#include "gateway/ModuleState.h"
+#include "ui_automation.h"
 
 namespace {
 
+void ReadFile(benchmark::State& state)
+{
+    const std::string path = importbench::SamplePath();
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        benchanchors::Filled buffer;
+        bytes = benchanchors::ReadIntoFreshBuffer(path, buffer);
+        state.PauseTiming();
+        buffer.reset();
+        state.ResumeTiming();
+    }
+    if (bytes == 0)
+        state.SkipWithError("read failed");
+    state.SetBytesProcessed(std::int64_t(bytes) * state.iterations());
+}
+
+void CopyPieces(benchmark::State& state)
+{
+    const std::string path = importbench::SamplePath();
+    Mesh mesh;
+    if (!benchanchors::AssembleFile(path, mesh)) {
+        state.SkipWithError("build refused the sample");
+        return;
+    }
+    const std::uint64_t output = benchanchors::MeshBytes(mesh);
+    mesh.FreeAll();
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        benchanchors::Filled filled;
+        bytes = benchanchors::CopyPiecesIntoFreshOutput(path, output, filled);
+        state.PauseTiming();
+        filled.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(std::int64_t(bytes) * state.iterations());
+    state.counters["outputMiB"] = double(output) / (1 << 20);
+}
+
+// From the path to a tagged node in the stand-in host, as the dialog's "Add" runs it. Between
+// iterations (untimed) the node's mesh is freed and the scene emptied: the host keeps the memory
+// of deleted nodes.
+void ImportAsMesh(benchmark::State& state)
+{
+    const std::string path = importbench::SamplePath();
+    int faces = 0;
+    for (auto _ : state) {
+        if (!KRV::ImportAsMesh(path.c_str())) {
+            state.SkipWithError("the import refused the sample");
+            return;
+        }
+        state.PauseTiming();
+        INode* root = GetCOREInterface()->GetRootNode();
+        for (int i = 0; i < root->NumberOfChildren(); ++i)
+            if (auto* tri = dynamic_cast<TriObject*>(root->GetChildNode(i)->GetObjectRef())) {
+                faces = tri->GetMesh().getNumFaces();
+                tri->GetMesh().FreeAll();
+            }
+        maxsdk::actions::Reset();
+        KRV::MeshKeys.clear();
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = faces;
+}
+
+// Opens the file and takes and releases every geometry voxel: the least any import reads.
 void PlainRead(benchmark::State& state)
 {
     const std::string path = importbench::SamplePath();
@@ -38,26 +108,23 @@ void PlainRead(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(bytes) * state.iterations());
 }
 
+// The assembly with the size hint, into a host mesh: the import without its node. The mesh is
+// freed untimed, as in ImportAsMesh.
 void BuildMesh(benchmark::State& state)
 {
     const std::string path = importbench::SamplePath();
     int faces = 0;
     for (auto _ : state) {
-        VoxelMeshFile reader;
-        if (!reader.Open(path.c_str())) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        const KRV::MeshSizeHint hint = KRV::ReadMeshSizeHint(path.c_str(), reader);
         Mesh mesh;
-        std::int32_t count = 0;
-        std::vector<std::string> names;
-        if (!KRV::BuildMeshFromVoxels(reader, mesh, &count, &names, nullptr, &hint)) {
+        if (!benchanchors::AssembleFile(path, mesh)) {
             state.SkipWithError("build refused the sample");
             return;
         }
         faces = mesh.getNumFaces();
         benchmark::DoNotOptimize(mesh.faces);
+        state.PauseTiming();
+        mesh.FreeAll();
+        state.ResumeTiming();
     }
     state.counters["faces"] = faces;
 }
@@ -79,10 +146,25 @@ void BuildMeshGrowing(benchmark::State& state)
     }
 }
 
+BENCHMARK(ReadFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(CopyPieces)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ImportAsMesh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BuildMesh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BuildMeshGrowing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The stand-in host as maxhost starts it: an empty scene, the interpreter running, message
+    // boxes recorded instead of waiting for a click.
+    maxscript::Start();
+    maxsdk::actions::Reset();
+    maxsdk::SetActiveView(maxsdk::ViewKind::Perspective);
+    uiauto::SetEnabled(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

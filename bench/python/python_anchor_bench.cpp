@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "SampleFile.h"
-#include "import/MeshAssembly.h"
-#include "import/MeshSizeHint.h"
-#include "meshfile/VoxelMeshFile.h"
-#include "gateway/HostServices.h"
+#include "anchors/ImportAnchors.h"
 
 namespace {
 
@@ -20,16 +17,9 @@ void AssembleMesh(benchmark::State& state)
 {
     const std::string path = importbench::SamplePath();
     for (auto _ : state) {
-        VoxelMeshFile reader;
-        if (!reader.Open(path.c_str())) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        const KRV::MeshSizeHint hint = KRV::ReadMeshSizeHint(path.c_str(), reader);
         Mesh mesh;
-        std::int32_t count = 0;
         std::vector<std::string> names;
-        if (!KRV::BuildMeshFromVoxels(reader, mesh, &count, &names, nullptr, &hint)) {
+        if (!benchanchors::AssembleFile(path, mesh, &names)) {
             state.SkipWithError("the sample was refused");
             return;
         }

@@ -41,6 +41,19 @@ void FaceActiveView(Interface* ip, INode* node)
 
 }  // namespace
 
+std::string OpenForImport(VoxelMeshFile& reader, const char* path)
+{
+    if (!reader.Open(path))
+        return reader.GetOpenErrorText();
+    // Entries that repeat a block would join its geometry once per entry: a few blocks named by
+    // thousands of entries make a mesh far larger than the file. Refused from the table alone.
+    if (std::string shared = reader.GetSharedBlockText(); !shared.empty()) {
+        reader.Close();
+        return shared;
+    }
+    return {};
+}
+
 bool CreateMeshNode(VoxelMeshFile& reader, const char* path, std::int32_t& materialCount, INode** node,
                     std::vector<std::string>& materialNames)
 {
@@ -59,20 +72,14 @@ bool CreateMeshNode(VoxelMeshFile& reader, const char* path, std::int32_t& mater
         FailToLoad(path, "the host made no editable mesh object");
         return false;
     }
-    if (!reader.Open(path)) {
-        FailToLoad(path, reader.GetOpenErrorText());
-        return false;
-    }
-    // Entries that repeat a block would join its geometry once per entry: a few blocks named by
-    // thousands of entries make a mesh far larger than the file. Refused from the table alone.
-    if (const std::string shared = reader.GetSharedBlockText(); !shared.empty()) {
-        reader.Close();
-        FailToLoad(path, shared);
+    if (const std::string refused = OpenForImport(reader, path); !refused.empty()) {
+        FailToLoad(path, refused);
         return false;
     }
     std::string baseName;
     GetFileBaseName(path, baseName);
-    const MeshSizeHint hint = ReadMeshSizeHint(path, reader);
+    // Read through the reader's own handle: the path is opened once.
+    const MeshSizeHint hint = ReadMeshSizeHint(reader);
     if (!hint.damage.empty()) {
         reader.Close();
         FailToLoad(path, hint.damage);

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
-#include <vector>
 
 #include "import/ChannelLayout.h"
+#include "meshfile/BlockScan.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelFlags.h"
@@ -15,93 +14,76 @@ namespace KRV {
 
 namespace {
 
-constexpr std::uint32_t kChannelHeaderSize = meshfile_format::kChannelHeaderBytes;
+// The hint reads a block's count and headers only: a first read this large holds those of any
+// usual block.
+constexpr std::uint32_t kHeadRead = 1024;
 
-// What the block of voxel `index` runs into when its headers claim more bytes than lie before
-// the next block (or the table); empty when it fits or the file's end cuts it first (the
-// assembly meets that as data cut short).
-std::string Overrun(const VoxelMeshFile& reader, std::int32_t index, std::uint64_t claimedEnd, std::int64_t fileSize)
+// What the reader would make of voxel `index`'s damaged block, as the import names it; empty when
+// the block loads as its headers say (data cut short by the file's end is the assembly's to meet).
+std::string DamageText(const BlockScan& scan, const VoxelMeshFile& reader, std::int32_t index)
 {
-    const std::uint64_t end = reader.GetVoxelBlockEnd(index);
-    if (claimedEnd <= end || end >= std::uint64_t(fileSize))
+    if (scan.readFailed)
+        return {};  // a read error: the reader meets it too and shows what it could load
+    if (scan.RunsIntoNext()) {
+        const std::int32_t after = reader.GetVoxelAfter(index);
+        const std::string into = after >= 0 ? "the block of voxel " + std::to_string(after)
+                                            : std::string("the voxel table");
+        return "its block runs into " + into + " at offset " + std::to_string(scan.end);
+    }
+    switch (scan.damage) {
+    case BlockDamage::PastEnd:
+    case BlockDamage::CountCutShort:
+        return "its block at " + std::to_string(scan.offset) + " lies past the end of the file (" +
+               std::to_string(scan.fileSize) + " bytes)";
+    case BlockDamage::NegativeCount:
+        return "its channel count " + std::to_string(scan.declaredCount) + " is negative";
+    case BlockDamage::TooManyChannels:
+        return "its " + std::to_string(scan.declaredCount) + " channel headers cannot be held in memory";
+    case BlockDamage::HeadersCutShort:
+        return "its " + std::to_string(scan.declaredCount) + " channel headers run past the end of the file";
+    default:
         return {};
-    const std::int32_t after = reader.GetVoxelAfter(index);
-    const std::string into = after >= 0 ? "the block of voxel " + std::to_string(after)
-                                        : std::string("the voxel table");
-    return "its block runs into " + into + " at offset " + std::to_string(end);
+    }
 }
 
-// Adds the largest vertex and face claims among the channel headers of voxel `index`'s block;
-// says what is wrong when the file ends before the block's count or headers, or when the block
-// claims bytes of the next one.
-std::string AddBlockClaims(RawFile& file, const VoxelMeshFile& reader, std::int32_t index, std::int64_t fileSize,
+// Adds the largest vertex and face claims among the channel headers of the scanned block of
+// voxel `index`; says what is wrong when the reader would load it without its channels or past
+// its bounds.
+std::string AddBlockClaims(const BlockScan& scan, const VoxelMeshFile& reader, std::int32_t index,
                            std::int64_t& vertices, std::int64_t& faces)
 {
-    const std::uint64_t offset = reader.GetVoxelOffset(index);
-    if (offset > std::uint64_t(fileSize) || std::uint64_t(fileSize) - offset < 4)
-        return "its block at " + std::to_string(offset) + " lies past the end of the file (" +
-               std::to_string(fileSize) + " bytes)";
-    std::int32_t numChannels = 0;
-    if (SeekTo(file, offset) != 0 || !ReadExactly(file, &numChannels, 4))
-        return {};  // a read error: the reader meets it too and shows what it could load
-    if (numChannels < 0)
-        return "its channel count " + std::to_string(numChannels) + " is negative";
-    // Headers that reach into the next block are not read: reading them for every such voxel
-    // would cost entries times the file's size.
-    const std::uint64_t headersEnd = offset + 4 + std::uint64_t(numChannels) * kChannelHeaderSize;
-    if (const std::string overrun = Overrun(reader, index, headersEnd, fileSize); !overrun.empty())
-        return overrun;
-    const std::int64_t left = fileSize - std::int64_t(offset) - 4;
-    if (std::int64_t(numChannels) * kChannelHeaderSize > left)
-        return "its " + std::to_string(numChannels) + " channel headers run past the end of the file";
-    if (numChannels == 0)
-        return Overrun(reader, index, offset + 4, fileSize);
-    std::vector<std::uint8_t> headers(std::size_t(numChannels) * kChannelHeaderSize);
-    if (!ReadExactly(file, headers.data(), std::uint32_t(headers.size())))
-        return {};
-    std::int64_t blockVertices = 0, blockFaces = 0;
-    // The block as its headers lay it out: count, headers, each channel's data, checksums.
-    std::uint64_t claimedEnd =
-        offset + 4 + std::uint64_t(numChannels) * (kChannelHeaderSize + meshfile_format::kChecksumBytes);
-    for (std::int32_t c = 0; c < numChannels; ++c) {
-        const std::uint8_t* header = headers.data() + std::size_t(c) * kChannelHeaderSize;
-        std::int32_t elementSize, numElements;
-        std::uint16_t id;
-        std::memcpy(&elementSize, header, 4);
-        std::memcpy(&numElements, header + 4, 4);
-        std::memcpy(&id, header + 8, 2);
-        const std::uint32_t dataBytes = std::uint32_t(elementSize) * std::uint32_t(numElements);
-        if (std::int32_t(dataBytes) > 0)
-            claimedEnd += dataBytes;
-        if (elementSize != kVertexElementSize || numElements <= 0 ||
-            std::int64_t(numElements) * elementSize > left)
-            continue;
-        if (id == kVertexChannel)
-            blockVertices = std::max<std::int64_t>(blockVertices, numElements);
-        else if (id == kFaceChannel)
-            blockFaces = std::max<std::int64_t>(blockFaces, numElements);
+    if (scan.damage == BlockDamage::None || scan.damage == BlockDamage::ChecksumsCutShort) {
+        const std::int64_t left = std::int64_t(scan.fileSize) - std::int64_t(scan.offset) - 4;
+        std::int64_t blockVertices = 0, blockFaces = 0;
+        for (const StoredChannel& c : scan.channels) {
+            if (c.elementSize != kVertexElementSize || c.numElements <= 0 ||
+                std::int64_t(c.numElements) * c.elementSize > left)
+                continue;
+            if (c.channelId == kVertexChannel)
+                blockVertices = std::max<std::int64_t>(blockVertices, c.numElements);
+            else if (c.channelId == kFaceChannel)
+                blockFaces = std::max<std::int64_t>(blockFaces, c.numElements);
+        }
+        vertices += blockVertices;
+        faces += blockFaces;
     }
-    vertices += blockVertices;
-    faces += blockFaces;
-    return Overrun(reader, index, claimedEnd, fileSize);
+    return DamageText(scan, reader, index);
 }
 
-}  // namespace
-
-MeshSizeHint ReadMeshSizeHint(const char* path, const VoxelMeshFile& reader)
+// The hint over the geometry voxels of reader, each block scanned by scan(index, out).
+template <typename Scan>
+MeshSizeHint SumClaims(const VoxelMeshFile& reader, std::int64_t fileSize, Scan scan)
 {
-    PlatformRawFile file;
-    if (file.OpenWith(path, RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting) != 0)
-        return {};
-    const std::int64_t fileSize = file.GetSize();
     std::int64_t vertices = 0, faces = 0;
     std::string damage;
     if (fileSize > 0) {
         const std::int32_t numVoxels = reader.GetNumVoxels();
+        BlockScan block;
         for (std::int32_t i = 0; i < numVoxels; ++i) {
             if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY))
                 continue;
-            const std::string wrong = AddBlockClaims(file, reader, i, fileSize, vertices, faces);
+            scan(i, block);
+            const std::string wrong = AddBlockClaims(block, reader, i, vertices, faces);
             if (!wrong.empty() && damage.empty())
                 damage = "voxel " + std::to_string(i) + ": " + wrong;
         }
@@ -110,8 +92,30 @@ MeshSizeHint ReadMeshSizeHint(const char* path, const VoxelMeshFile& reader)
         vertices = std::min(vertices, most);
         faces = std::min(faces, most);
     }
-    file.Close();
     return {int(vertices), int(faces), damage};
+}
+
+}  // namespace
+
+MeshSizeHint ReadMeshSizeHint(VoxelMeshFile& reader)
+{
+    return SumClaims(reader, reader.GetFileSize(), [&](std::int32_t index, BlockScan& out) {
+        reader.ScanVoxelBlock(index, ScanDepth::Headers, out, kHeadRead);
+    });
+}
+
+MeshSizeHint ReadMeshSizeHint(const char* path, const VoxelMeshFile& reader)
+{
+    PlatformRawFile file;
+    if (file.OpenWith(path, RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting) != 0)
+        return {};
+    const std::int64_t fileSize = file.GetSize();
+    const MeshSizeHint hint = SumClaims(reader, fileSize, [&](std::int32_t index, BlockScan& out) {
+        ScanBlock(file, reader.GetVoxelOffset(index), reader.GetVoxelBlockEnd(index), std::uint64_t(fileSize),
+                  ScanDepth::Headers, out, kHeadRead);
+    });
+    file.Close();
+    return hint;
 }
 
 }  // namespace KRV

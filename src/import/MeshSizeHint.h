@@ -20,11 +20,14 @@ struct MeshSizeHint {
 };
 
 // Sums the vertex and face counts that the headers of the geometry voxels of the file open in
-// reader claim, reading only each block's channel count and headers through a second handle
-// on path. Only a hint: a claim whose bytes cannot lie in the file is left out, so a damaged
+// reader claim, reading only each block's channel count and headers, through the reader's own
+// file. Only a hint: a claim whose bytes cannot lie in the file is left out, so a damaged
 // header cannot ask for more than the file could hold, and the assembly checks every channel
-// again when it loads it. Zero counts when the file cannot be read.
+// again when it loads it. Zero counts when the file's size is unknown.
 // Also names the first geometry voxel whose block the file cuts off (see damage).
+MeshSizeHint ReadMeshSizeHint(VoxelMeshFile& reader);
+// The same through a second handle on path (zero counts when it cannot be opened), for callers
+// whose reader reads from a source of its own.
 MeshSizeHint ReadMeshSizeHint(const char* path, const VoxelMeshFile& reader);
 
 }  // namespace KRV

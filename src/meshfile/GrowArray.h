@@ -1,6 +1,7 @@
 // GrowArray: a growable array of fixed-size elements that grows by whole steps.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -81,8 +82,15 @@ public:
   int32_t GetCount() const { return count; }
   int32_t GetCapacity() const { return capacity; }
   int32_t GetStep() const { return step; }
-  T& operator[](int32_t i) { return items[i]; }
-  const T& operator[](int32_t i) const { return items[i]; }
+  // Callers index rows they know to be in use.
+  T& operator[](int32_t i) {
+    assert(i >= 0 && i < count);
+    return items[i];
+  }
+  const T& operator[](int32_t i) const {
+    assert(i >= 0 && i < count);
+    return items[i];
+  }
 
 private:
   static T* Allocate(int32_t elements) {

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "meshfile/BlockScan.h"
 #include "meshfile/ByteOrder.h"
 
 using namespace meshfile_detail;
@@ -29,10 +30,7 @@ MeshChannel& MeshChannel::operator=(MeshChannel&& other) noexcept {
   return *this;
 }
 
-uint32_t MeshChannel::GetByteCount() const {
-  const uint32_t bytes = uint32_t(elementSize) * uint32_t(numElements);
-  return int32_t(bytes) > 0 ? bytes : 0;
-}
+uint32_t MeshChannel::GetByteCount() const { return ChannelLayoutBytes(elementSize, numElements); }
 
 void MeshChannel::AllocData() {
   if (data) return;

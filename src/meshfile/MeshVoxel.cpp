@@ -2,12 +2,15 @@
 #include "meshfile/MeshVoxel.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
+#include "meshfile/BlockScan.h"
 #include "meshfile/ByteOrder.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/RawFile.h"
@@ -18,6 +21,9 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = meshfile_format::kChannelHeaderBytes;
 constexpr uint32_t kChecksumBytes = meshfile_format::kChecksumBytes;
+// The loader's first read of a block: the count and the headers of up to eight channels; the
+// data and checksums then come in one more read.
+constexpr uint32_t kFirstRead = 4 + 8 * kHeaderBytes;
 
 std::unique_ptr<uint8_t[]> AllocBytes(uint64_t count) {
   if (count > std::numeric_limits<uint32_t>::max()) return nullptr;
@@ -74,36 +80,75 @@ MeshChannel* MeshVoxel::AddChannel(uint16_t channelId, int32_t elementSize, int3
 
 void MeshVoxel::ReadChannels(RawFile& file, int64_t bytesLeft) {
   FreeChannels();
-  if (bytesLeft >= 0 && bytesLeft < 4) return;  // not even the count is the block's own
-  uint8_t countBytes[4];
-  if (!ReadExactly(file, countBytes, 4)) return;
-  const int32_t count = int32_t(LoadU32(countBytes));
-  if (count <= 0) return;
   const bool bounded = bytesLeft >= 0;
-  uint64_t left = bounded ? uint64_t(bytesLeft) - std::min<uint64_t>(uint64_t(bytesLeft), 4) : 0;
-
-  // All headers in one read. A header area that cannot be whole (by the bytes left, or as read)
-  // drops the voxel's channels: a partly read header must never size anything.
-  const uint64_t headerBytes = uint64_t(count) * kHeaderBytes;
-  if (bounded && headerBytes > left) return;
-  std::unique_ptr<uint8_t[]> headers = AllocBytes(headerBytes);
-  if (!headers || !ReadExactly(file, headers.get(), uint32_t(headerBytes))) return;
-  if (!AllocChannels(count)) return;
-  if (bounded) left -= headerBytes;
+  // Within known bounds the first read takes the count and the usual headers; without them it
+  // takes only the count, so that nothing past the block is read.
+  BlockScan scan;
+  ReadBlockHead(file, bounded ? uint64_t(bytesLeft) : std::numeric_limits<uint64_t>::max(),
+                bounded ? kFirstRead : 4, scan);
+  // A header area that cannot be whole (by the bytes left, or as read) drops the voxel's
+  // channels: a partly read header must never size anything.
+  const bool headersWhole = scan.damage == BlockDamage::None || scan.damage == BlockDamage::ChecksumsCutShort;
+  const int32_t count = scan.declaredCount;
+  if (!headersWhole || count <= 0 || !AllocChannels(count)) return;
   for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* h = headers.get() + size_t(i) * kHeaderBytes;
+    const StoredChannel& h = scan.channels[size_t(i)];
     MeshChannel& c = channels[i];
-    c.elementSize = int32_t(LoadU32(h));
-    c.numElements = int32_t(LoadU32(h + 4));
-    c.channelId = LoadU16(h + 8);
-    c.flags = LoadU16(h + 10);
-    c.extra = LoadU32(h + 12);
+    c.elementSize = h.elementSize;
+    c.numElements = h.numElements;
+    c.channelId = h.channelId;
+    c.flags = h.flags;
+    c.extra = h.extra;
   }
-  headers.reset();
+  uint64_t left = bounded ? uint64_t(bytesLeft) - scan.HeadEnd() : 0;
 
-  // Each channel's data straight into its buffer. Data that is cut short is dropped, and
-  // nothing after it can be in place, so reading stops there; data that cannot be allocated
-  // is skipped over so that the channels after it still load.
+  // The bytes the head read took past the headers come first, then the file. Whole headers
+  // mean the head holds at least them.
+  assert(scan.head && scan.headBytes >= scan.HeadEnd());
+  const uint8_t* ahead = scan.head.get() + scan.HeadEnd();
+  uint64_t aheadBytes = scan.headBytes - scan.HeadEnd();
+  auto take = [&](uint8_t* to, uint64_t wanted) {
+    const uint64_t n = std::min(wanted, aheadBytes);
+    if (to && n) std::memcpy(to, ahead, size_t(n));
+    ahead += n;
+    aheadBytes -= n;
+    return n;
+  };
+
+  // Each channel's data straight into its buffer, and then the checksums, in one read of
+  // consecutive spans. Data that is cut short is dropped, and nothing after it can be in place;
+  // data that cannot be allocated is skipped over so that the channels after it still load.
+  std::vector<RawFile::ReadSpan> spans;
+  std::vector<int32_t> spanChannel;  // the channel each span fills, -1 for the checksums
+  try {
+    spans.reserve(size_t(count) + 1);
+    spanChannel.reserve(size_t(count) + 1);
+  } catch (const std::bad_alloc&) {
+    FreeChannels();  // as when the channel array cannot be allocated
+    return;
+  }
+  std::unique_ptr<uint8_t[]> sums;
+  uint64_t held = 0;  // checksum bytes held
+  // Reads the spans gathered; false when their data did not all arrive. The checksums' span may
+  // come short at the end of the file: those read whole are kept.
+  auto readSpans = [&]() {
+    int32_t error = 0;
+    uint64_t got = spans.empty() ? 0 : file.ReadSpans(spans.data(), uint32_t(spans.size()), error);
+    bool whole = true;
+    for (size_t k = 0; k < spans.size(); ++k) {
+      const uint64_t arrived = std::min(got, spans[k].count);
+      got -= arrived;
+      if (spanChannel[k] < 0) {
+        if (whole) held += arrived;
+      } else if (!whole || arrived < spans[k].count) {
+        channels[spanChannel[k]].FreeData();
+        whole = false;
+      }
+    }
+    spans.clear();
+    spanChannel.clear();
+    return whole;
+  };
   bool inPlace = true;
   for (int32_t i = 0; i < count && inPlace; ++i) {
     MeshChannel& c = channels[i];
@@ -114,26 +159,32 @@ void MeshVoxel::ReadChannels(RawFile& file, int64_t bytesLeft) {
       break;
     }
     c.AllocData();
-    if (!c.GetData()) {
-      inPlace = file.SeekFromCurrent(bytes, 0) == 0;
-    } else if (!ReadExactly(file, c.GetData(), bytes)) {
-      c.FreeData();
-      inPlace = false;
+    uint8_t* to = static_cast<uint8_t*>(c.GetData());
+    const uint64_t taken = take(to, bytes);
+    if (!to) {
+      inPlace = readSpans() && (taken == bytes || file.SeekFromCurrent(uint32_t(bytes - taken), 0) == 0);
+    } else if (taken < bytes) {
+      spans.push_back({to + taken, bytes - taken});
+      spanChannel.push_back(i);
     }
     if (bounded) left -= bytes;
   }
-
   if (inPlace) {
     const uint64_t sumBytes = uint64_t(count) * kChecksumBytes;
     const uint32_t wanted = uint32_t(bounded ? std::min(sumBytes, left - left % 4) : sumBytes);
-    std::unique_ptr<uint8_t[]> sums = AllocBytes(wanted);
-    uint32_t transferred = 0;
-    if (sums && wanted > 0 && file.Read(sums.get(), wanted, transferred) == 0) {
-      for (uint32_t i = 0; i < transferred / kChecksumBytes; ++i) {
-        channels[i].storedChecksum = LoadU32(sums.get() + i * kChecksumBytes);
-        channels[i].hasStoredChecksum = true;
+    sums = AllocBytes(wanted);
+    if (sums && wanted > 0) {
+      held = take(sums.get(), wanted);
+      if (held < wanted) {
+        spans.push_back({sums.get() + held, wanted - held});
+        spanChannel.push_back(-1);
       }
     }
+  }
+  readSpans();
+  for (uint32_t i = 0; sums && i < held / kChecksumBytes; ++i) {
+    channels[i].storedChecksum = LoadU32(sums.get() + i * kChecksumBytes);
+    channels[i].hasStoredChecksum = true;
   }
   SortChannels();
 }

@@ -1,10 +1,13 @@
 // PosixRawFile: the RawFile operations on POSIX descriptors; sharing through OFD locks.
 #include "meshfile/PosixRawFile.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 static_assert(PosixRawFile::kEndOfFile == ENODATA);
@@ -178,6 +181,59 @@ int32_t PosixRawFile::Read(void* buffer, uint32_t count, uint32_t& transferred) 
   }
   if (transferred == 0 && count > 0) return kEndOfFile;
   return transferred > 0 ? 0 : kEndOfFile;
+}
+
+uint64_t PosixRawFile::ReadSpans(const ReadSpan* spans, uint32_t count, int32_t& error) {
+  // Each call takes up to kVectors spans of up to kBytesPerSpan bytes; the kernel may transfer
+  // less, and the next call goes on from there.
+  constexpr int kVectors = 64;
+  constexpr uint64_t kBytesPerSpan = uint64_t(1) << 30;
+  assert(spans || count == 0);
+  error = 0;
+  if (handle < 0) {
+    error = EBADF;
+    return 0;
+  }
+  uint64_t total = 0;
+  uint32_t first = 0;  // the first span not yet full, and how much of it is
+  uint64_t filled = 0;
+  while (true) {
+    while (first < count && filled == spans[first].count) {
+      ++first;
+      filled = 0;
+    }
+    if (first == count) break;
+    iovec vectors[kVectors];
+    int used = 0;
+    for (uint32_t k = first; k < count && used < kVectors; ++k) {
+      const uint64_t from = k == first ? filled : 0;
+      const uint64_t length = spans[k].count - from;
+      if (length == 0) continue;
+      vectors[used].iov_base = static_cast<char*>(spans[k].buffer) + from;
+      vectors[used].iov_len = size_t(std::min(length, kBytesPerSpan));
+      ++used;
+      if (length > kBytesPerSpan) break;
+    }
+    const ssize_t n = ::readv(handle, vectors, used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : kEndOfFile;
+      break;
+    }
+    total += uint64_t(n);
+    for (uint64_t left = uint64_t(n); left > 0;) {
+      const uint64_t room = spans[first].count - filled;
+      if (left < room) {
+        filled += left;
+        left = 0;
+      } else {
+        left -= room;
+        ++first;
+        filled = 0;
+      }
+    }
+  }
+  return total;
 }
 
 static int32_t SeekDescriptor(int fd, int64_t distance, int whence) {

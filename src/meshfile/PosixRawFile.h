@@ -28,6 +28,8 @@ public:
   int64_t Tell() override;
   int32_t AtEnd() override;
   int32_t GetOpenCount() override;
+  // All spans in as few readv calls as the system allows.
+  uint64_t ReadSpans(const ReadSpan* spans, uint32_t count, int32_t& error) override;
 
   // Stores the name (ENAMETOOLONG for 260 characters or more, nothing stored) and the three
   // values, then opens. dispositionCode: kOpenOrCreate, kCreateOrTruncate, else existing only.

@@ -2,6 +2,7 @@
 #include "meshfile/RawFile.h"
 
 #include <algorithm>
+#include <cassert>
 
 RawFile::~RawFile() = default;
 
@@ -30,6 +31,18 @@ int32_t RawFile::ReadBlock(void* buffer, uint16_t& length, uint32_t& transferred
   return result;
 }
 
+uint64_t RawFile::ReadSpans(const ReadSpan* spans, uint32_t count, int32_t& error) {
+  assert(spans || count == 0);
+  uint64_t total = 0;
+  error = 0;
+  for (uint32_t i = 0; i < count && error == 0; ++i) {
+    const uint64_t got = ReadUpTo(*this, spans[i].buffer, spans[i].count, error);
+    total += got;
+    if (got < spans[i].count && error == 0) break;
+  }
+  return total;
+}
+
 int32_t SeekTo(RawFile& file, uint64_t position) {
   return file.SeekFromStart(uint32_t(position), uint32_t(position >> 32));
 }
@@ -37,6 +50,7 @@ int32_t SeekTo(RawFile& file, uint64_t position) {
 uint64_t ReadUpTo(RawFile& file, void* buffer, uint64_t count, int32_t& error) {
   // Largest single read: well inside the 32-bit count a backend takes.
   constexpr uint64_t kBytesPerRead = uint64_t(1) << 30;
+  assert(buffer || count == 0);
   uint8_t* to = static_cast<uint8_t*>(buffer);
   uint64_t total = 0;
   error = 0;
@@ -60,6 +74,7 @@ bool ReadExactly(RawFile& file, void* buffer, uint64_t count) {
 
 bool WriteExactly(RawFile& file, const void* bytes, uint32_t count) {
   if (count == 0) return true;
+  assert(bytes);
   uint32_t transferred = 0;
   return file.Write(bytes, count, transferred) == 0 && transferred == count;
 }

@@ -48,6 +48,17 @@ public:
   // 1 when Tell() >= GetSize(), else 0.
   virtual int32_t AtEnd() = 0;
   virtual int32_t GetOpenCount() = 0;
+
+  // One span of a run of bytes read into several buffers.
+  struct ReadSpan {
+    void* buffer;
+    uint64_t count;
+  };
+  // Reads consecutive bytes from the position into the spans in order, going on after short
+  // transfers until every span is full, a read fails or transfers nothing; returns the bytes
+  // read in all, and in `error` the result of the read that stopped short (0 when none did).
+  // This one reads span by span; a backend may read them all in one call.
+  virtual uint64_t ReadSpans(const ReadSpan* spans, uint32_t count, int32_t& error);
 };
 
 // Seeks to an absolute 64-bit position through SeekFromStart.

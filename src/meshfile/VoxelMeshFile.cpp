@@ -44,6 +44,17 @@ uint64_t VoxelMeshFile::GetVoxelOffset(int32_t index) const {
   return index >= 0 && index < table.GetCount() ? table[index].fileOffset : 0;
 }
 
+void VoxelMeshFile::ScanVoxelBlock(int32_t index, ScanDepth depth, BlockScan& out, uint32_t firstRead) {
+  const uint64_t size = fileSize >= 0 ? uint64_t(fileSize) : std::numeric_limits<uint64_t>::max();
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  if (index < 0 || index >= table.GetCount() || !source) {
+    out = BlockScan();
+    out.damage = BlockDamage::PastEnd;
+    return;
+  }
+  ScanBlock(*source, table[index].fileOffset, GetVoxelBlockEnd(index), size, depth, out, firstRead);
+}
+
 MeshVoxel* VoxelMeshFile::GetVoxel(int32_t index, uint64_t* loadedBytes) {
   uint64_t loaded = 0;
   MeshVoxel* voxel = nullptr;

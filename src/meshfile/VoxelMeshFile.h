@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "meshfile/BlockScan.h"
 #include "meshfile/GrowArray.h"
 #include "meshfile/MeshOpenError.h"
 #include "meshfile/PlatformRawFile.h"
@@ -43,6 +44,13 @@ public:
 
   // Block offset of voxel `index` (0 for a bad index).
   uint64_t GetVoxelOffset(int32_t index) const;
+  // Size of the open file; -1 when closed or when the source cannot tell.
+  int64_t GetFileSize() const { return source ? fileSize : -1; }
+
+  // Scans voxel `index`'s block through the reader's own file, under the lock as a load is, and
+  // no further than GetVoxelBlockEnd: its stored headers and, when asked, checksums. Leaves the
+  // voxel as it is; a bad index or a closed reader scans as a block past the end.
+  void ScanVoxelBlock(int32_t index, ScanDepth depth, BlockScan& out, uint32_t firstRead = 4096);
 
   // Where each voxel's block may end, from the table alone: at the next distinct block start,
   // at the table when the block starts before it, at the end of the file, whichever comes first.

@@ -7,6 +7,7 @@
 #include "import/MeshSizeHint.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/HostServices.h"
+#include "support/MemoryRawFile.h"
 
 namespace KRV {
 namespace {
@@ -50,6 +51,35 @@ TEST_F(MeshSizeHintTest, LyingHeaderIsBoundedByTheFile)
     const MeshSizeHint hint = HintOf(path);
     EXPECT_LE(std::int64_t(hint.vertices) * 12, std::int64_t(bytes.size()));
     EXPECT_EQ(hint.faces, 3);
+}
+
+// The hint reads through the reader's own file: a reader over bytes that are no file on disk
+// gets the same hint, and the import never opens its path a second time.
+TEST_F(MeshSizeHintTest, ReadsThroughTheReadersOwnFile)
+{
+    const std::vector<std::uint8_t> bytes =
+        ReadWholeFile(Write({FanVoxel(5), FanVoxel(40, 0, VOXEL_FLAG_PREVIEW), FanVoxel(4)}));
+    MemoryRawFile memory(bytes);
+    VoxelMeshFile reader;
+    ASSERT_EQ(reader.Open(memory), 1);
+    const int readsBefore = memory.reads;
+    const MeshSizeHint hint = ReadMeshSizeHint(reader);
+    EXPECT_EQ(hint.vertices, 9);
+    EXPECT_EQ(hint.faces, 5);
+    EXPECT_EQ(hint.damage, "");
+    EXPECT_EQ(memory.reads - readsBefore, 2);  // one per geometry voxel
+
+    // Damage found this way is what the path's own handle finds.
+    std::vector<std::uint8_t> damaged = bytes;
+    const std::int32_t negative = -1;
+    std::memcpy(damaged.data() + 12, &negative, 4);
+    MemoryRawFile broken(damaged);
+    ASSERT_EQ(reader.Open(broken), 1);
+    EXPECT_EQ(ReadMeshSizeHint(reader).damage, "voxel 0: its channel count -1 is negative");
+    const std::string path = dir.File("broken.vrmesh");
+    WriteWholeFile(path, damaged);
+    EXPECT_EQ(ReadMeshSizeHint(path.c_str(), reader).damage, "voxel 0: its channel count -1 is negative");
+    reader.Close();
 }
 
 TEST_F(MeshSizeHintTest, UnreadableFileGivesNoHint)

@@ -264,3 +264,39 @@ TEST(ChannelTest, MovedVoxelsKeepTheirChannelsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Small and large blocks (the large one's data passes the loader's first read) load the same with
+// and without a known size, and neither load reads a byte past the block.
+TEST(ChannelTest, BoundedAndUnboundedLoadsAgreeAndStayInTheBlock) {
+  for (size_t size : {3u, 300u, 70000u}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> bytes = Block({{5, std::string(size, 'a')}, {2, "xyz"}, {9, std::string(size + 1, 'b')}});
+    const size_t blockBytes = bytes.size();
+    bytes.insert(bytes.end(), 64, 'J');  // the next block's bytes
+    MeshVoxel bounded, unbounded;
+    MemoryRawFile first(bytes), second(bytes);
+    bounded.ReadChannels(first, int64_t(blockBytes));
+    unbounded.ReadChannels(second);
+    EXPECT_LE(first.bytesRead, blockBytes);
+    EXPECT_EQ(second.position, blockBytes);
+    ASSERT_EQ(bounded.numChannels, 3);
+    ASSERT_EQ(unbounded.numChannels, 3);
+    for (int32_t i = 0; i < 3; ++i) {
+      const MeshChannel& a = bounded.channels[i];
+      const MeshChannel& b = unbounded.channels[i];
+      EXPECT_EQ(a.channelId, b.channelId);
+      ASSERT_TRUE(a.IsComplete());
+      ASSERT_TRUE(b.IsComplete());
+      EXPECT_EQ(HeldText(&a), HeldText(&b));
+      EXPECT_TRUE(a.hasStoredChecksum);
+      EXPECT_TRUE(b.hasStoredChecksum);
+      EXPECT_EQ(a.storedChecksum, 0xC0FFEE00u + a.channelId);
+      EXPECT_EQ(b.storedChecksum, a.storedChecksum);
+    }
+    EXPECT_EQ(HeldText(bounded.GetChannel(9)), std::string(size + 1, 'b'));
+  }
+}
+
+}  // namespace

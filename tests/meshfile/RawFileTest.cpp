@@ -1,11 +1,13 @@
 // The platform file backend: opens, reads at and past the end, seeks, sizes, blocks, names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -35,6 +37,52 @@ protected:
   std::string ten = dir.Path("ten.bin");
   std::string empty = dir.Path("empty.bin");
 };
+
+// The backend's one-call read of many spans and the span-by-span one give the same bytes, totals
+// and stopping point: many spans, empty ones, and a file that ends inside a span.
+TEST_F(RawFileTest, ReadSpansFillsEverySpanInOrderAsSpanBySpanReadsDo) {
+  std::vector<uint8_t> bytes(700000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 131 + i / 256);
+  const std::string name = dir.Path("spans.bin");
+  WriteFileBytes(name, bytes);
+  for (uint64_t skip : {uint64_t(0), uint64_t(17), uint64_t(699990)}) {
+    SCOPED_TRACE(skip);
+    std::vector<uint64_t> sizes;
+    for (int i = 0; i < 150; ++i) sizes.push_back(i % 7 == 3 ? 0 : uint64_t(1 + i * 37));
+    sizes.push_back(100000);
+    std::vector<std::vector<uint8_t>> one, each;
+    std::vector<RawFile::ReadSpan> oneSpans, eachSpans;
+    for (uint64_t n : sizes) {
+      one.emplace_back(size_t(n), 0xEE);
+      each.emplace_back(size_t(n), 0xEE);
+    }
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      oneSpans.push_back({one[i].data(), sizes[i]});
+      eachSpans.push_back({each[i].data(), sizes[i]});
+    }
+    PlatformRawFile a, b;
+    ASSERT_EQ(OpenRead(a, name), 0);
+    ASSERT_EQ(OpenRead(b, name), 0);
+    ASSERT_EQ(SeekTo(a, skip), 0);
+    ASSERT_EQ(SeekTo(b, skip), 0);
+    int32_t errorA = 0, errorB = 0;
+    const uint64_t gotA = a.ReadSpans(oneSpans.data(), uint32_t(oneSpans.size()), errorA);
+    const uint64_t gotB = b.RawFile::ReadSpans(eachSpans.data(), uint32_t(eachSpans.size()), errorB);
+    uint64_t wanted = 0;
+    for (uint64_t n : sizes) wanted += n;
+    EXPECT_EQ(gotA, std::min<uint64_t>(wanted, bytes.size() - skip));
+    EXPECT_EQ(gotA, gotB);
+    EXPECT_EQ(errorA != 0, gotA < wanted);
+    EXPECT_EQ(errorB != 0, gotB < wanted);
+    EXPECT_EQ(one, each);
+    EXPECT_EQ(a.Tell(), b.Tell());
+    uint64_t at = skip;
+    for (size_t i = 0; i < sizes.size() && at < bytes.size(); ++i)
+      for (uint64_t k = 0; k < sizes[i] && at < bytes.size(); ++k, ++at) ASSERT_EQ(one[i][size_t(k)], bytes[size_t(at)]);
+    a.Close();
+    b.Close();
+  }
+}
 
 TEST_F(RawFileTest, OpenOfMissingFileFailsAndStaysClosed) {
   PlatformRawFile f;

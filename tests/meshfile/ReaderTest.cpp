@@ -1,4 +1,4 @@
-// The reader's voxel holds: load on the first, free on the last, one read per load.
+// The reader's voxel holds: load on the first, free on the last, one or two reads per load.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,9 +52,30 @@ TEST_F(ReaderTest, SecondHoldSharesTheLoadAndLastReleaseFrees) {
 TEST_F(ReaderTest, LoadReadsTheBlockInFewCalls) {
   const int readsBefore = source.reads;
   MeshVoxel* voxel = reader.GetVoxel(0);
-  // Count, headers, one per channel's data, checksums.
-  EXPECT_EQ(source.reads - readsBefore, 3 + voxel->numChannels);
+  // A small block comes whole with its count and headers.
+  ASSERT_EQ(voxel->numChannels, 3);
+  EXPECT_EQ(source.reads - readsBefore, 1);
   reader.ReleaseVoxel(voxel);
+
+  // A large one takes one more read for all of its data and checksums, whatever its channels.
+  MemoryVoxel large;
+  large.flags = VOXEL_FLAG_GEOMETRY;
+  for (uint16_t id = 0; id < 6; ++id)
+    large.channels.push_back({id, 4, std::vector<uint8_t>(size_t(20000 + id), uint8_t('a' + id))});
+  MemoryRawFile file(SaveToBytes({large}));
+  VoxelMeshFile other;
+  ASSERT_EQ(other.Open(file), 1);
+  const int before = file.reads;
+  MeshVoxel* loaded = other.GetVoxel(0);
+  EXPECT_EQ(file.reads - before, 2);
+  ASSERT_EQ(loaded->numChannels, 6);
+  for (int32_t i = 0; i < 6; ++i) {
+    EXPECT_TRUE(loaded->channels[i].IsComplete());
+    EXPECT_TRUE(loaded->channels[i].hasStoredChecksum);
+    EXPECT_EQ(loaded->channels[i].storedChecksum, loaded->channels[i].Checksum());
+  }
+  other.ReleaseVoxel(loaded);
+  other.Close();
 }
 
 TEST_F(ReaderTest, ChannelsComeBackAsSaved) {

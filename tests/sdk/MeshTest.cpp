@@ -8,20 +8,24 @@
 
 namespace {
 
-TEST(Mesh, ResizeKeepsOnlyWhenAskedAndNewElementsAreZero) {
+// New vertices hold no promised value (the host documents none), so only kept ones are checked;
+// new faces are default faces.
+TEST(Mesh, ResizeKeepsTheFirstElementsOnlyWhenAskedAndNewFacesAreDefault) {
     Mesh m;
     ASSERT_TRUE(m.setNumVerts(3));
     m.setVert(0, 1, 2, 3);
     m.setVert(2, 7, 8, 9);
     ASSERT_TRUE(m.setNumVerts(5, TRUE, TRUE));
+    EXPECT_EQ(m.getNumVerts(), 5);
     EXPECT_EQ(m.getVert(0), Point3(1, 2, 3));
     EXPECT_EQ(m.getVert(2), Point3(7, 8, 9));
-    EXPECT_EQ(m.getVert(4), Point3());
+    ASSERT_TRUE(m.setNumVerts(100000, TRUE));   // moves the array: the kept ones go along
+    EXPECT_EQ(m.getVert(2), Point3(7, 8, 9));
+    m.setVert(99999, 4, 5, 6);
+    EXPECT_EQ(m.getVert(99999), Point3(4, 5, 6));
     ASSERT_TRUE(m.setNumVerts(1, TRUE));
-    ASSERT_TRUE(m.setNumVerts(3, TRUE));
-    EXPECT_EQ(m.getVert(2), Point3());   // shrunk away, not resurrected
-    ASSERT_TRUE(m.setNumVerts(3, FALSE));
-    EXPECT_EQ(m.getVert(0), Point3());
+    EXPECT_EQ(m.getNumVerts(), 1);
+    EXPECT_EQ(m.getVert(0), Point3(1, 2, 3));
 
     ASSERT_TRUE(m.setNumFaces(2));
     m.faces[1].setVerts(0, 1, 2);
@@ -31,6 +35,12 @@ TEST(Mesh, ResizeKeepsOnlyWhenAskedAndNewElementsAreZero) {
     EXPECT_EQ(m.faces[1].getSmGroup(), 0x80000001u);
     EXPECT_EQ(m.faces[3].flags, 0u);
     EXPECT_EQ(m.getNumFaces(), 4);
+    ASSERT_TRUE(m.setNumFaces(1, TRUE));
+    ASSERT_TRUE(m.setNumFaces(3, TRUE));
+    EXPECT_EQ(m.faces[1].getSmGroup(), 0u);   // shrunk away, not resurrected
+    ASSERT_TRUE(m.setNumFaces(3, FALSE));
+    EXPECT_EQ(m.faces[0].v[0], 0u);
+    EXPECT_EQ(m.getNumFaces(), 3);
 }
 
 TEST(Mesh, BadCountsFailAndLeaveTheMeshAsItWas) {

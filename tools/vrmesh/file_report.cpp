@@ -3,14 +3,14 @@
 
 #include <algorithm>
 
-#include "meshfile/PlatformRawFile.h"
+#include "meshfile/FileLayout.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "stored_block.h"
 
 namespace vrmesh {
 namespace {
 
-bool SameHeader(const StoredChannel& stored, const MeshChannel& loaded) {
+bool SameHeader(const ::StoredChannel& stored, const MeshChannel& loaded) {
   return stored.channelId == loaded.channelId && stored.elementSize == loaded.elementSize &&
          stored.numElements == loaded.numElements && stored.flags == loaded.flags &&
          stored.extra == loaded.extra;
@@ -18,7 +18,7 @@ bool SameHeader(const StoredChannel& stored, const MeshChannel& loaded) {
 
 // The reader holds channels sorted (not stably), so each loaded channel is paired with an unused
 // stored one of the same header, preferring the one whose stored checksum agrees with the data.
-void PairStoredChecksums(const StoredBlock& block, VoxelReport* report, const MeshVoxel& voxel) {
+void PairStoredChecksums(const BlockScan& block, VoxelReport* report, const MeshVoxel& voxel) {
   std::vector<bool> taken(block.channels.size(), false);
   for (int32_t i = 0; i < voxel.numChannels; ++i) {
     const MeshChannel& loaded = voxel.channels[i];
@@ -39,7 +39,7 @@ void PairStoredChecksums(const StoredBlock& block, VoxelReport* report, const Me
   }
 }
 
-void DescribeVoxel(VoxelMeshFile& reader, RawFile& raw, uint64_t fileSize, int32_t index, VoxelReport* out) {
+void DescribeVoxel(VoxelMeshFile& reader, int32_t index, VoxelReport* out) {
   *out = VoxelReport();
   out->index = index;
   out->offset = reader.GetVoxelOffset(index);
@@ -55,18 +55,17 @@ void DescribeVoxel(VoxelMeshFile& reader, RawFile& raw, uint64_t fileSize, int32
   // The block is read only up to where the next one starts (as the reader loads it), so blocks
   // that claim the bytes after them cost no more than the file; one that does not fit there
   // overlaps the next block.
-  const uint64_t end = std::min<uint64_t>(reader.GetVoxelBlockEnd(index), fileSize);
-  StoredBlock block;
-  ReadStoredBlock(raw, out->offset, end, &block);
+  BlockScan block;
+  reader.ScanVoxelBlock(index, ScanDepth::HeadersAndChecksums, block);
   out->countRead = block.countRead;
   out->storedChannels = block.declaredCount;
-  out->blockProblem = block.problem;
-  if (!block.problem.empty() && block.declaredCount >= 0 && end < fileSize && out->offset < end) {
+  if (block.RunsIntoNext()) {
     const int32_t after = reader.GetVoxelAfter(index);
     out->overlap = "block runs into " +
                    (after >= 0 ? "the block of voxel " + std::to_string(after) : std::string("the voxel table")) +
-                   " at offset " + std::to_string(end);
-    out->blockProblem.clear();
+                   " at offset " + std::to_string(block.end);
+  } else {
+    out->blockProblem = BlockProblemText(block);
   }
 
   MeshVoxel* voxel = reader.GetVoxel(index);
@@ -105,22 +104,17 @@ bool InspectFile(const std::string& path, const std::function<void(const FileRep
     if (error) *error = reader.GetOpenErrorText();
     return false;
   }
-  // A second read-only handle for the bytes the reader does not keep (magic, stored checksums).
-  PlatformRawFile raw;
-  int32_t code = raw.OpenWith(path.c_str(), RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting);
-  int64_t size = code == 0 ? raw.GetSize() : -1;
-  if (code != 0 || size < 0) {
-    if (error) *error = code != 0 ? "cannot open for inspection: " + SystemErrorText(code) : "cannot get the file size";
-    if (code == 0) raw.Close();
+  // Everything is read through the reader's own handle: the file is opened once.
+  const int64_t size = reader.GetFileSize();
+  if (size < 0) {
+    if (error) *error = "cannot get the file size";
     reader.Close();
     return false;
   }
   FileReport fileReport;
   FileReport* header = &fileReport;
   header->fileSize = static_cast<uint64_t>(size);
-  unsigned char magic[4] = {};
-  if (SeekTo(raw, 0) == 0 && ReadExactly(raw, magic, sizeof magic))
-    header->magic = uint32_t(magic[0]) | uint32_t(magic[1]) << 8 | uint32_t(magic[2]) << 16 | uint32_t(magic[3]) << 24;
+  header->magic = meshfile_format::kMagic;  // the reader opens nothing else
   header->tableOffset = reader.GetTableOffset();
   header->voxelCount = reader.GetNumVoxels();
   header->sharedBlock = reader.GetSharedBlockText();
@@ -128,10 +122,9 @@ bool InspectFile(const std::string& path, const std::function<void(const FileRep
 
   VoxelReport report;
   for (int32_t i = 0; i < header->voxelCount; ++i) {
-    DescribeVoxel(reader, raw, header->fileSize, i, &report);
+    DescribeVoxel(reader, i, &report);
     if (!visit(report)) break;
   }
-  raw.Close();
   reader.Close();
   return true;
 }

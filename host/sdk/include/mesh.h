@@ -4,7 +4,12 @@
 #include "geometry.h"
 #include "maxtypes.h"
 
-#include <vector>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 #define EDGE_A (1 << 0)   // edge from corner 0 to 1 visible
 #define EDGE_B (1 << 1)   // 1 to 2
@@ -29,7 +34,65 @@ public:
     int getEdgeVis(int edge) const { return (edge >= 0 && edge < 3 && (flags & (1u << edge))) ? 1 : 0; }
 };
 
-// Arrays grow geometrically, so growing by one voxel at a time stays linear overall.
+// One mesh array. Capacity doubles, so growing by one voxel at a time stays linear overall.
+// With kConstructNew false, new elements are left as the allocator gives them (the SDK promises
+// nothing about new vertices, and a writer that sets every one would otherwise write each byte
+// twice); with it true they are default-constructed.
+template <typename T, bool kConstructNew>
+class MeshStore {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    MeshStore() = default;
+    MeshStore(const MeshStore&) = delete;
+    MeshStore& operator=(const MeshStore&) = delete;
+    ~MeshStore() { std::free(items_); }
+
+    T* data() const { return items_; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+
+    // Makes room for count elements; with keep the first min(size, count) survive. False, and
+    // the store unchanged, when memory runs out.
+    bool resize(std::size_t count, bool keep) {
+        if (count > capacity_) {
+            std::size_t cap = capacity_ < 16 ? 16 : capacity_;
+            while (cap < count) cap *= 2;
+            if (cap > static_cast<std::size_t>(-1) / sizeof(T)) return false;
+            T* grown = static_cast<T*>(std::malloc(cap * sizeof(T)));
+            if (!grown) return false;
+            if (keep && size_) std::memcpy(static_cast<void*>(grown), items_, size_ * sizeof(T));
+            std::free(items_);
+            items_ = grown;
+            capacity_ = cap;
+        }
+        if constexpr (kConstructNew)
+            for (std::size_t i = keep ? size_ : 0; i < count; ++i) new (items_ + i) T();
+        size_ = count;
+        return true;
+    }
+    bool assign(const T* from, std::size_t count) {
+        if (!resize(count, false)) return false;
+        if (count) std::memcpy(static_cast<void*>(items_), from, count * sizeof(T));
+        return true;
+    }
+    void swap(MeshStore& o) noexcept {
+        std::swap(items_, o.items_);
+        std::swap(size_, o.size_);
+        std::swap(capacity_, o.capacity_);
+    }
+    void release() {
+        std::free(items_);
+        items_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+
+private:
+    T* items_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // verts and faces point at the arrays; a resize may move them.
 class Mesh {
 public:
@@ -40,7 +103,8 @@ public:
     Mesh& operator=(Mesh&& o) noexcept;
     ~Mesh();
 
-    // Resize to count elements; with keep the first min(old, count) survive, new ones are zero.
+    // Resize to count elements; with keep the first min(old, count) survive. New faces are
+    // default Faces; new vertices hold no promised value (the SDK documents none): set each.
     // FALSE (and the mesh unchanged) for a negative count or when memory runs out.
     BOOL setNumVerts(int count, BOOL keep = FALSE, BOOL synchronous = FALSE);
     BOOL setNumFaces(int count, BOOL keep = FALSE, BOOL synchronous = FALSE);
@@ -64,6 +128,7 @@ public:
 
 private:
     void relink();
-    std::vector<Point3> vertStore_;
-    std::vector<Face> faceStore_;
+    MeshStore<Point3, false> vertStore_;
+    // A new face is a default Face (no smoothing, no flags): importers OR edge bits into it.
+    MeshStore<Face, true> faceStore_;
 };

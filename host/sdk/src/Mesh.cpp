@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <new>
-#include <stdexcept>
+#include <utility>
 
 void Face::setEdgeVisFlags(int va, int vb, int vc) {
     flags = (flags & ~DWORD(EDGE_ALL)) | (va ? EDGE_A : 0) | (vb ? EDGE_B : 0) | (vc ? EDGE_C : 0);
@@ -20,16 +20,13 @@ void Face::setEdgeVis(int edge, int visible) {
 Mesh::Mesh() = default;
 Mesh::~Mesh() = default;
 
-Mesh::Mesh(const Mesh& o)
-    : numVerts(o.numVerts), numFaces(o.numFaces), vertStore_(o.verts, o.verts + o.numVerts),
-      faceStore_(o.faces, o.faces + o.numFaces) {
-    relink();
-}
+Mesh::Mesh(const Mesh& o) { *this = o; }
 
 Mesh& Mesh::operator=(const Mesh& o) {
     if (this != &o) {
-        vertStore_.assign(o.verts, o.verts + o.numVerts);
-        faceStore_.assign(o.faces, o.faces + o.numFaces);
+        if (!vertStore_.assign(o.verts, static_cast<std::size_t>(o.numVerts)) ||
+            !faceStore_.assign(o.faces, static_cast<std::size_t>(o.numFaces)))
+            throw std::bad_alloc();
         numVerts = o.numVerts;
         numFaces = o.numFaces;
         relink();
@@ -37,17 +34,12 @@ Mesh& Mesh::operator=(const Mesh& o) {
     return *this;
 }
 
-Mesh::Mesh(Mesh&& o) noexcept
-    : numVerts(o.numVerts), numFaces(o.numFaces), vertStore_(std::move(o.vertStore_)),
-      faceStore_(std::move(o.faceStore_)) {
-    relink();
-    o.FreeAll();
-}
+Mesh::Mesh(Mesh&& o) noexcept { *this = std::move(o); }
 
 Mesh& Mesh::operator=(Mesh&& o) noexcept {
     if (this != &o) {
-        vertStore_ = std::move(o.vertStore_);
-        faceStore_ = std::move(o.faceStore_);
+        vertStore_.swap(o.vertStore_);
+        faceStore_.swap(o.faceStore_);
         numVerts = o.numVerts;
         numFaces = o.numFaces;
         relink();
@@ -57,53 +49,27 @@ Mesh& Mesh::operator=(Mesh&& o) noexcept {
 }
 
 void Mesh::relink() {
-    verts = vertStore_.capacity() ? vertStore_.data() : nullptr;
-    faces = faceStore_.capacity() ? faceStore_.data() : nullptr;
+    verts = vertStore_.data();
+    faces = faceStore_.data();
 }
-
-namespace {
-
-// Resizes the store to count elements. Capacity doubles, so growing by one voxel at a time
-// stays linear overall; new elements are zero. On failure the store is unchanged.
-template <typename T>
-bool Resize(std::vector<T>& store, int count, bool keep) {
-    if (count < 0) return false;
-    const std::size_t want = static_cast<std::size_t>(count);
-    try {
-        if (want > store.capacity()) {
-            std::size_t cap = store.capacity() < 16 ? 16 : store.capacity();
-            while (cap < want) cap *= 2;
-            store.reserve(cap);
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-    if (!keep) store.clear();
-    store.resize(want);   // within the capacity: cannot throw
-    return true;
-}
-
-}  // namespace
 
 BOOL Mesh::setNumVerts(int count, BOOL keep, BOOL) {
-    const bool ok = Resize(vertStore_, count, keep != FALSE);
-    numVerts = static_cast<int>(vertStore_.size());
+    if (count < 0 || !vertStore_.resize(static_cast<std::size_t>(count), keep != FALSE)) return FALSE;
+    numVerts = count;
     relink();
-    return ok ? TRUE : FALSE;
+    return TRUE;
 }
 
 BOOL Mesh::setNumFaces(int count, BOOL keep, BOOL) {
-    const bool ok = Resize(faceStore_, count, keep != FALSE);
-    numFaces = static_cast<int>(faceStore_.size());
+    if (count < 0 || !faceStore_.resize(static_cast<std::size_t>(count), keep != FALSE)) return FALSE;
+    numFaces = count;
     relink();
-    return ok ? TRUE : FALSE;
+    return TRUE;
 }
 
 void Mesh::FreeAll() {
-    std::vector<Point3>().swap(vertStore_);
-    std::vector<Face>().swap(faceStore_);
+    vertStore_.release();
+    faceStore_.release();
     numVerts = numFaces = 0;
     relink();
 }

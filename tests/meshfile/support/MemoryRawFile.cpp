@@ -47,6 +47,28 @@ int32_t MemoryRawFile::Read(void* buffer, uint32_t count, uint32_t& transferred)
   return n > 0 ? 0 : kEndOfFile;
 }
 
+uint64_t MemoryRawFile::ReadSpans(const ReadSpan* spans, uint32_t count, int32_t& error) {
+  error = 0;
+  if (!isOpen) {
+    error = kNotOpen;
+    return 0;
+  }
+  ++reads;
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t n = position >= bytes.size() ? 0 : std::min<uint64_t>(spans[i].count, bytes.size() - position);
+    if (n) std::memcpy(spans[i].buffer, bytes.data() + position, n);
+    position += n;
+    total += n;
+    if (n < spans[i].count) {
+      error = kEndOfFile;
+      break;
+    }
+  }
+  bytesRead += total;
+  return total;
+}
+
 int32_t MemoryRawFile::Seek(int64_t base, uint32_t low, uint32_t high) {
   if (!isOpen) return kNotOpen;
   const int64_t distance = int64_t((uint64_t(high) << 32) | low);
@@ -80,6 +102,27 @@ int32_t FaultRawFile::Read(void* buffer, uint32_t count, uint32_t& transferred) 
     MemoryRawFile::Read(buffer, count / 2, transferred);
   }
   return kInjected;
+}
+
+uint64_t FaultRawFile::ReadSpans(const ReadSpan* spans, uint32_t count, int32_t& error) {
+  if (!Fails()) return MemoryRawFile::ReadSpans(spans, count, error);
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < count; ++i) total += spans[i].count;
+  uint64_t moved = 0;
+  if (shortTransfer && total > 1) {
+    // Half the bytes arrive, the rest of the buffers is garbage the reader must not show.
+    for (uint32_t i = 0; i < count; ++i) std::memset(spans[i].buffer, 0xCD, size_t(spans[i].count));
+    std::vector<ReadSpan> half;
+    for (uint32_t i = 0; i < count && moved < total / 2; ++i) {
+      const uint64_t n = std::min<uint64_t>(spans[i].count, total / 2 - moved);
+      half.push_back({spans[i].buffer, n});
+      moved += n;
+    }
+    int32_t ignored = 0;
+    moved = MemoryRawFile::ReadSpans(half.data(), uint32_t(half.size()), ignored);
+  }
+  error = kInjected;
+  return moved;
 }
 
 int32_t FaultRawFile::SeekFromStart(uint32_t low, uint32_t high) {

@@ -29,6 +29,8 @@ public:
   int64_t Tell() override { return isOpen ? int64_t(position) : -1; }
   int32_t AtEnd() override { return Tell() >= GetSize() ? 1 : 0; }
   int32_t GetOpenCount() override { return openCount; }
+  // All spans in one call, as a backend with vectored reads does.
+  uint64_t ReadSpans(const ReadSpan* spans, uint32_t count, int32_t& error) override;
 
   std::vector<uint8_t> bytes;
   uint64_t position = 0;
@@ -51,6 +53,8 @@ public:
 
   int32_t Write(const void* data, uint32_t count, uint32_t& transferred) override;
   int32_t Read(void* buffer, uint32_t count, uint32_t& transferred) override;
+  // One call: with shortTransfer half of the bytes arrive before the failure.
+  uint64_t ReadSpans(const ReadSpan* spans, uint32_t count, int32_t& error) override;
   int32_t SeekFromStart(uint32_t low, uint32_t high) override;
   int32_t SeekFromCurrent(uint32_t low, uint32_t high) override;
   int32_t SeekFromEnd(uint32_t low, uint32_t high) override;
