@@ -11,14 +11,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
 namespace {
 
+// A name in the temporary folder that no concurrent run of these tests shares.
+std::string ScratchPath(const std::string& stem) {
+    static const std::string run = std::to_string(std::random_device{}());
+    return ::testing::TempDir() + stem + "-" + run;
+}
+
 class SceneFile : public HostTest {
 protected:
-    std::string path = ::testing::TempDir() + "sdk_scene_test.txt";
+    std::string path = ScratchPath("sdk_scene_test") + ".txt";
 
     void Write(const std::string& text) {
         std::ofstream out(path, std::ios::binary);
@@ -327,7 +334,7 @@ TEST_F(SceneFile, ASceneNoFileCanHoldIsNotSavedAndAMissingFileIsNamed) {
 
 TEST_F(SceneFile, SavingLeavesWhatLiesAtTheOldTemporaryNameAlone) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(::testing::TempDir()) / "sdk_save_planted";
+    const fs::path dir = fs::path(ScratchPath("sdk_save_planted"));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string target = (dir / "a.scene").string();
@@ -366,7 +373,7 @@ TEST_F(SceneFile, SavingLeavesWhatLiesAtTheOldTemporaryNameAlone) {
 
 TEST(ReplaceFileContents, ConcurrentReplacementsAlwaysLeaveOneWholeFile) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(::testing::TempDir()) / "sdk_save_race";
+    const fs::path dir = fs::path(ScratchPath("sdk_save_race"));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string target = (dir / "race.scene").string();
