@@ -222,7 +222,7 @@ ValueRef Interp::callValue(Value* fn, const CallArgs& args, const std::string& s
     if (o && o->isCallable()) {
         // The name only shows in an error: a plain string_view, no copy on every call.
         std::string_view name = shownName.empty() ? std::string_view(o->class_name()) : std::string_view(shownName);
-        return guardedNative(name, [&] { return o->call(*this, args); });
+        return guardedNative(name, [&] { return o->call(args); });
     }
     throw TypeError("Call needs function or class, got: " + describe(fn));
 }
@@ -431,16 +431,16 @@ Value* CallArgs::keyword(std::string_view name) const {
 }  // namespace maxscript
 
 namespace maxscript {
-ValueRef FunctionValue::call(Interp& in, const CallArgs& args) { return in.callFunction(*this, args); }
+ValueRef FunctionValue::call(const CallArgs& args) { return interp().callFunction(*this, args); }
 
 bool PrimitiveRefValue::equals(Value* other) const {
     auto* p = dynamic_cast<PrimitiveRefValue*>(other);
     return p && sameName(p->name_, name_);
 }
 
-ValueRef PrimitiveRefValue::call(Interp& in, const CallArgs& args) {
+ValueRef PrimitiveRefValue::call(const CallArgs& args) {
     Primitive* p = findPrimitive(lower(name_));
     if (!p) throw RuntimeError("The function " + name_ + " is no longer defined (its plug-in was unloaded)");
-    return in.callPrimitive(*p, args);
+    return interp().callPrimitive(*p, args);
 }
 }  // namespace maxscript

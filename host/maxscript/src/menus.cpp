@@ -152,7 +152,7 @@ class MenuItemValue final : public ScriptValue {
 public:
     explicit MenuItemValue(Item it) : item_(std::move(it)) {}
     const char* class_name() const override { return "MixinInterface"; }
-    ValueRef getProperty(Interp& in, const std::string& name) override;
+    ValueRef getProperty(const std::string& name) override;
     void printTo(std::string& out, bool, int) const override { out += "<MixinInterface:menuItem>"; }
     const Item& menuItem() const { return item_; }
 
@@ -166,7 +166,7 @@ void noArgs(const char* fn, const CallArgs& a) {
     if (!a.positional.empty()) throw ArgCountError(fn, 0, static_cast<int>(a.positional.size()));
 }
 
-ValueRef MenuItemValue::getProperty(Interp&, const std::string& name) {
+ValueRef MenuItemValue::getProperty(const std::string& name) {
     Item it = item_;
     if (name == "gettitle")
         return method("getTitle", [it](const CallArgs& a) -> Value* { noArgs("getTitle", a); return makeString(titleOf(it)).detach(); });
@@ -180,7 +180,7 @@ public:
     MenuValue(std::string quad, int index) : quad_(std::move(quad)), index_(index) {}
     const char* class_name() const override { return "MixinInterface"; }
     void printTo(std::string& out, bool, int) const override { out += "<MixinInterface:menu>"; }
-    ValueRef getProperty(Interp& in, const std::string& name) override {
+    ValueRef getProperty(const std::string& name) override {
         auto key = std::make_pair(quad_, index_);
         if (name == "additem")
             return method("addItem", [key](const CallArgs& a) -> Value* {
@@ -231,7 +231,7 @@ public:
     explicit QuadMenuValue(std::string name) : name_(std::move(name)) {}
     const char* class_name() const override { return "MixinInterface"; }
     void printTo(std::string& out, bool, int) const override { out += "<MixinInterface:quadMenu>"; }
-    ValueRef getProperty(Interp&, const std::string& name) override {
+    ValueRef getProperty(const std::string& name) override {
         std::string quad = name_;
         if (name == "getmenu")
             return method("getMenu", [quad](const CallArgs& a) -> Value* {

@@ -131,12 +131,12 @@ ValueRef resolveHierarchy(const std::string& pattern) {
 
 }  // namespace
 
-ValueRef PathSetValue::item(Interp&, std::size_t i) {
+ValueRef PathSetValue::item(std::size_t i) {
     if (i >= handles_.size()) return nullptr;
     return ValueRef(NodeValue::ofHandle(handles_[i]));
 }
 
-ValueRef PathSetValue::getProperty(Interp&, const std::string& name) {
+ValueRef PathSetValue::getProperty(const std::string& name) {
     if (name == "count") return makeInt(static_cast<long long>(handles_.size()));
     return nullptr;
 }

@@ -36,7 +36,7 @@ void applyNodeKeywords(Interp& in, NodeValue& node, const CallArgs& a, const std
     std::size_t i = 0;
     for (auto& k : a.keywords) {
         if (applied[i++]) continue;
-        if (!node.setProperty(in, k.first, ValueRef(k.second)))
+        if (!node.setProperty(k.first, ValueRef(k.second)))
             throw MAXScriptException("-- Unknown property: \"" + k.first + "\" in " + describe(&node));
     }
 }
@@ -95,9 +95,9 @@ std::vector<INode*> nodesOf(Interp& in, Value* v) {
     }
     auto* o = asObject(v);
     if (o && o->isCollection() && !dynamic_cast<StringValue*>(v)) {
-        std::size_t c = o->count(in);
+        std::size_t c = o->count();
         for (std::size_t i = 0; i < c; ++i) {
-            ValueRef e = o->item(in, i);
+            ValueRef e = o->item(i);
             // A node of a set found earlier may have been deleted since: it is no longer there.
             if (auto* nv = dynamic_cast<NodeValue*>(e.get()); nv && !nv->live()) continue;
             if (e && !isUndefined(e.get())) out.push_back(wantNode(e.get()));
