@@ -189,12 +189,6 @@ ValueRef dynamicName(Interp& in, const std::string& name) {
             };
         return ValueRef(new ClassValue(clsName, ctor));
     }
-    if (name == "dovraymeshexport" && maxsdk::vray::IsEnabled())
-        return ValueRef(new NativeFunctionValue("doVRayMeshExport", [](const CallArgs& a) -> Value* {
-            want("doVRayMeshExport", a, 0);
-            std::string message;
-            return boolValue(doVRayMeshExport(&message)).detach();
-        }));
     return nullptr;
 }
 

@@ -6,7 +6,6 @@
 #include "mtl.h"
 #include "objects.h"
 #include "values.h"
-#include "vray.h"
 
 namespace maxscript {
 
