@@ -50,6 +50,20 @@ void SetOutputSink(std::function<void(std::string_view)> sink);
 void DefineFunction(const std::string& name, NativeFunction fn);
 void DefineStructFunction(const std::string& structName, const std::string& fnName, NativeFunction fn);
 
+// A library of functions defined from C++: its define function runs once, when the interpreter
+// is made (at once when it already is), and defines them with the two calls above. Construct
+// one at namespace scope; it may be constructed before the interpreter exists.
+struct FunctionLibrary {
+    explicit FunctionLibrary(void (*define)());
+};
+// Runs at every Reset(), after the session's variables are gone: for a library's own state.
+void OnReset(std::function<void()> fn);
+// Writes on the listener, counted against the running script's step budget as its output is.
+void WriteListener(std::string_view text);
+// Calls fn without arguments as a run of its own, as the host runs an event's callback: an
+// uncaught error ends that run and is printed on the listener; false then.
+bool RunFunction(Value* fn, const std::string& shownName);
+
 // Bounds of one run, so that untrusted text cannot hang or exhaust the process: evaluation steps
 // per top-level run (0: no bound), call depth and the size of strings and arrays.
 void SetStepBudget(std::uint64_t steps);

@@ -27,7 +27,7 @@ class Engine final : public maxsdk::ScriptEngine {
 public:
     bool ExecuteString(const char* text) override { return started().run(text ? text : ""); }
     void BroadcastEvent(const char* eventName) override {
-        if (eventName) broadcastEvent(started(), eventName);
+        if (eventName) broadcastEvent(eventName);
     }
 };
 
@@ -90,6 +90,18 @@ void DefineFunction(const std::string& name, NativeFunction fn) { started().defi
 
 void DefineStructFunction(const std::string& structName, const std::string& fnName, NativeFunction fn) {
     started().defineStructNative(structName, fnName, std::move(fn));
+}
+
+void OnReset(std::function<void()> fn) {
+    started().onReset.push_back([fn = std::move(fn)](Interp&) { fn(); });
+}
+
+void WriteListener(std::string_view text) { started().write(text); }
+
+bool RunFunction(Value* fn, const std::string& shownName) {
+    Interp& in = started();
+    ValueRef keep(fn);  // the call may drop the last other reference
+    return in.runGuarded([&] { in.callValue(fn, CallArgs{}, shownName); });
 }
 
 void RequestInterrupt() noexcept { requestInterrupt(); }

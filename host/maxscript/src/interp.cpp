@@ -17,16 +17,30 @@ std::vector<Registrar>& registrars() {
     return *r;
 }
 
+std::vector<void (*)()>& libraries() {
+    static auto* l = new std::vector<void (*)()>;
+    return *l;
+}
+
+// Set once the bindings ran: a library defining its functions reaches the interpreter again.
+bool g_bound = false;
+
 }  // namespace
 
 RegisterBindings::RegisterBindings(Registrar r) { registrars().push_back(r); }
 
+FunctionLibrary::FunctionLibrary(void (*define)()) {
+    if (g_bound) define();
+    else libraries().push_back(define);
+}
+
 Interp& interp() {
-    static Interp* in = [] {
-        auto* p = new Interp;
-        for (Registrar r : registrars()) r(*p);
-        return p;
-    }();
+    static Interp* in = new Interp;
+    if (!g_bound) {
+        g_bound = true;
+        for (Registrar r : registrars()) r(*in);
+        for (auto define : libraries()) define();
+    }
     return *in;
 }
 

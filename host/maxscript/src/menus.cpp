@@ -13,9 +13,10 @@
 #include <sstream>
 
 #include "interface.h"
-#include "interp.h"
 #include "macros.h"
+#include "maxscript_host.h"
 #include "maxtypes.h"
+#include "values.h"
 
 namespace maxscript {
 
@@ -251,8 +252,8 @@ const char* const kQuadContexts[] = {"nonepressed", "shiftpressed", "altpressed"
                                      "shiftandaltpressed", "shiftandcontrolpressed", "controlandaltpressed",
                                      "shiftandaltandcontrolpressed"};
 
-void registerMenus(Interp& in) {
-    in.defineStructNative("menuMan", "getViewportRightClickMenu", [](const CallArgs& a) -> Value* {
+void defineMenus() {
+    DefineStructFunction("menuMan", "getViewportRightClickMenu", [](const CallArgs& a) -> Value* {
         if (a.positional.size() != 1) throw ArgCountError("getViewportRightClickMenu", 1, static_cast<int>(a.positional.size()));
         auto* n = dynamic_cast<NameValue*>(a.positional[0]);
         if (!n) throw ConversionError(a.positional[0], "Name");
@@ -260,7 +261,7 @@ void registerMenus(Interp& in) {
             if (lower(n->str()) == q) return new QuadMenuValue(q);
         throw RuntimeError("getViewportRightClickMenu: unknown context #" + n->str());
     });
-    in.defineStructNative("menuMan", "registerMenuContext", [](const CallArgs& a) -> Value* {
+    DefineStructFunction("menuMan", "registerMenuContext", [](const CallArgs& a) -> Value* {
         if (a.positional.size() != 1) throw ArgCountError("registerMenuContext", 1, static_cast<int>(a.positional.size()));
         auto* i = dynamic_cast<IntegerValue*>(a.positional[0]);
         if (!i) throw ConversionError(a.positional[0], "Integer");
@@ -269,21 +270,21 @@ void registerMenus(Interp& in) {
         if (fresh) save();
         return boolValue(fresh).detach();
     });
-    in.defineStructNative("menuMan", "createActionItem", [](const CallArgs& a) -> Value* {
+    DefineStructFunction("menuMan", "createActionItem", [](const CallArgs& a) -> Value* {
         if (a.positional.size() != 2) throw ArgCountError("createActionItem", 2, static_cast<int>(a.positional.size()));
         Item it;
         it.macro = printed(a.positional[0], false);
         it.category = printed(a.positional[1], false);
         return new MenuItemValue(it);
     });
-    in.defineStructNative("menuMan", "createSeparatorItem", [](const CallArgs& a) -> Value* {
+    DefineStructFunction("menuMan", "createSeparatorItem", [](const CallArgs& a) -> Value* {
         noArgs("createSeparatorItem", a);
         Item it;
         it.separator = true;
         return new MenuItemValue(it);
     });
-    in.defineStructNative("menuMan", "updateMenuBar", [](const CallArgs&) -> Value* { return &ok; });
-    in.onReset.push_back([](Interp&) {
+    DefineStructFunction("menuMan", "updateMenuBar", [](const CallArgs&) -> Value* { return &ok; });
+    OnReset([] {
         Menus& m = state();
         m.loaded = false;
         m.contexts.clear();
@@ -291,7 +292,7 @@ void registerMenus(Interp& in) {
     });
 }
 
-RegisterBindings registration(registerMenus);
+FunctionLibrary library(defineMenus);
 
 }  // namespace
 
