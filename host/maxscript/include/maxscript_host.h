@@ -50,6 +50,9 @@ void SetOutputSink(std::function<void(std::string_view)> sink);
 void DefineFunction(const std::string& name, NativeFunction fn);
 void DefineStructFunction(const std::string& structName, const std::string& fnName, NativeFunction fn);
 
+// A global value defined from C++ (a class, a constant); like the functions it survives Reset().
+void DefineValue(const std::string& name, Value* v);
+
 // A library of functions defined from C++: its define function runs once, when the interpreter
 // is made (at once when it already is), and defines them with the two calls above. Construct
 // one at namespace scope; it may be constructed before the interpreter exists.
@@ -63,6 +66,11 @@ void WriteListener(std::string_view text);
 // Calls fn without arguments as a run of its own, as the host runs an event's callback: an
 // uncaught error ends that run and is printed on the listener; false then.
 bool RunFunction(Value* fn, const std::string& shownName);
+// Evaluates text inside the running script (MAXScript's execute) and returns its value, taken
+// over as a function's result; its errors propagate to that script.
+Value* Evaluate(std::string_view text);
+// The message of the error the last `catch` took (getCurrentException), empty before any.
+const std::string& CaughtError();
 
 // Bounds of one run, so that untrusted text cannot hang or exhaust the process: evaluation steps
 // per top-level run (0: no bound), call depth and the size of strings and arrays.

@@ -96,7 +96,13 @@ void OnReset(std::function<void()> fn) {
     started().onReset.push_back([fn = std::move(fn)](Interp&) { fn(); });
 }
 
+void DefineValue(const std::string& name, Value* v) { started().defineBuiltin(name, ValueRef(v)); }
+
 void WriteListener(std::string_view text) { started().write(text); }
+
+Value* Evaluate(std::string_view text) { return started().evaluate(text).detach(); }
+
+const std::string& CaughtError() { return started().lastCaught; }
 
 bool RunFunction(Value* fn, const std::string& shownName) {
     Interp& in = started();
