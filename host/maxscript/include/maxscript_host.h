@@ -53,6 +53,18 @@ void DefineStructFunction(const std::string& structName, const std::string& fnNa
 // A global value defined from C++ (a class, a constant); like the functions it survives Reset().
 void DefineValue(const std::string& name, Value* v);
 
+// A read-only global computed at each read (objects, selection); get returns a value as a
+// function defined from C++ does.
+void DefineSystemGlobal(const std::string& name, std::function<Value*()> get);
+
+// What the language leaves to the host, each answer a value as a function defined from C++
+// returns it: the value of a path name ($Box001, $Tree/*, $ alone: the pattern empty); the value
+// of a name nothing else defines (lower-case; null: none, so it reads as undefined); and the
+// `max <words>` statements.
+void SetPathResolver(std::function<Value*(const std::string& pattern)> resolve);
+void SetNameResolver(std::function<Value*(const std::string& lowerName)> resolve);
+void SetMaxCommandHandler(std::function<Value*(const std::vector<std::string>& words)> run);
+
 // A library of functions defined from C++: its define function runs once, when the interpreter
 // is made (at once when it already is), and defines them with the two calls above. Construct
 // one at namespace scope; it may be constructed before the interpreter exists.

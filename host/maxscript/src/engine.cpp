@@ -98,6 +98,22 @@ void OnReset(std::function<void()> fn) {
 
 void DefineValue(const std::string& name, Value* v) { started().defineBuiltin(name, ValueRef(v)); }
 
+void DefineSystemGlobal(const std::string& name, std::function<Value*()> get) {
+    started().defineSystemGlobal(name, {[get = std::move(get)](Interp&) { return ValueRef(get()); }, nullptr});
+}
+
+void SetPathResolver(std::function<Value*(const std::string& pattern)> resolve) {
+    started().resolvePath = [resolve = std::move(resolve)](Interp&, const std::string& p) { return ValueRef(resolve(p)); };
+}
+
+void SetNameResolver(std::function<Value*(const std::string& lowerName)> resolve) {
+    started().dynamicLookup = [resolve = std::move(resolve)](Interp&, const std::string& n) { return ValueRef(resolve(n)); };
+}
+
+void SetMaxCommandHandler(std::function<Value*(const std::vector<std::string>& words)> run) {
+    started().maxCommand = [run = std::move(run)](Interp&, const std::vector<std::string>& w) { return ValueRef(run(w)); };
+}
+
 void WriteListener(std::string_view text) { started().write(text); }
 
 Value* Evaluate(std::string_view text) { return started().evaluate(text).detach(); }

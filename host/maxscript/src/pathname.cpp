@@ -4,7 +4,6 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "interp.h"
 #include "lexer.h"
 #include "maxsdk.h"
 #include "scene_values.h"
@@ -142,7 +141,7 @@ ValueRef PathSetValue::getProperty(const std::string& name) {
 }
 
 // The first node in scene order whose name matches; $ alone is the selection (or its one node).
-ValueRef resolvePathName(Interp&, const std::string& pattern) {
+ValueRef resolvePathName(const std::string& pattern) {
     Interface* ip = GetCOREInterface();
     if (!ip) return ValueRef(&undefined);
     if (pattern.find(kLevelSeparator) != std::string::npos || pattern == std::string(1, kAnyLevels))

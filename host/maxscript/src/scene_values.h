@@ -159,8 +159,7 @@ ValueRef fromProperty(const maxsdk::PropertyValue& pv);
 maxsdk::PropertyValue toProperty(Value* v);
 void setHostProperty(Animatable* target, const std::string& name, const ValueRef& v, Value* shownIn);
 Point3 toPoint3(Value* v);
-class Interp;
-ValueRef resolvePathName(Interp& in, const std::string& pattern);
+ValueRef resolvePathName(const std::string& pattern);
 
 // Path-name matching: '*' any run, '?' one character, '_' of an unquoted name a blank too.
 bool matchPathPattern(const std::string& pattern, const std::string& name);
