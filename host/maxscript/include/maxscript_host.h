@@ -65,6 +65,22 @@ void SetPathResolver(std::function<Value*(const std::string& pattern)> resolve);
 void SetNameResolver(std::function<Value*(const std::string& lowerName)> resolve);
 void SetMaxCommandHandler(std::function<Value*(const std::vector<std::string>& words)> run);
 
+// A `macroscript` definition as the host receives it: the macro's name, its keywords in the
+// order written (names lower-case), and its body as a function without arguments. A keyword's
+// text (its value in the form format writes) is evaluated when asked for, while the handler
+// runs, so a keyword the host does not take is never evaluated.
+struct MacroDefinition {
+    std::string name;
+    std::vector<std::string> keywordNames;
+    std::function<std::string(std::size_t index)> keywordText;
+    Value* body;
+};
+// Takes the definitions; its answer is the statement's value. Without one a definition is a
+// runtime error.
+void SetMacroHandler(std::function<Value*(const MacroDefinition&)> define);
+// Calls fn inside the running script, as the script's own call would: its errors propagate.
+Value* CallFunction(Value* fn, const CallArgs& args);
+
 // A library of functions defined from C++: its define function runs once, when the interpreter
 // is made (at once when it already is), and defines them with the two calls above. Construct
 // one at namespace scope; it may be constructed before the interpreter exists.

@@ -114,6 +114,44 @@ void SetMaxCommandHandler(std::function<Value*(const std::vector<std::string>& w
     started().maxCommand = [run = std::move(run)](Interp&, const std::vector<std::string>& w) { return ValueRef(run(w)); };
 }
 
+namespace {
+
+// A macro's body as a value: run in a frame of its own, as a function without parameters.
+class MacroBodyValue final : public ScriptValue {
+public:
+    MacroBodyValue(std::shared_ptr<const Node> body, std::string name) : body_(std::move(body)), name_(std::move(name)) {}
+    const char* class_name() const override { return "MAXScriptFunction"; }
+    bool isCallable() const override { return true; }
+    ValueRef call(const CallArgs&) override {
+        std::shared_ptr<const Node> body = body_;  // the macro may redefine itself
+        return interp().callBody(*body, body, name_);
+    }
+    void printTo(std::string& out, bool, int) const override { out += name_ + "()"; }
+
+private:
+    std::shared_ptr<const Node> body_;  // aliases the parsed text it came from
+    std::string name_;
+};
+
+}  // namespace
+
+void SetMacroHandler(std::function<Value*(const MacroDefinition&)> define) {
+    started().defineMacro = [define = std::move(define)](Interp& in, const Node& def, const std::shared_ptr<const void>& owner) {
+        MacroDefinition m;
+        m.name = def.name;
+        for (const auto& k : def.keys) m.keywordNames.push_back(k.first);
+        m.keywordText = [&in, &def](std::size_t i) { return printed(evalNode(in, *def.keys.at(i).second).get(), false); };
+        Ref<MacroBodyValue> body(new MacroBodyValue(std::shared_ptr<const Node>(owner, def.kids[0].get()), def.name));
+        m.body = body.get();
+        return ValueRef(define(m));
+    };
+}
+
+Value* CallFunction(Value* fn, const CallArgs& args) {
+    ValueRef keep(fn);
+    return started().callValue(fn, args, "").detach();
+}
+
 void WriteListener(std::string_view text) { started().write(text); }
 
 Value* Evaluate(std::string_view text) { return started().evaluate(text).detach(); }
