@@ -1,6 +1,7 @@
 // Lists the stand-in scene for scenarios: what a user would check in the host's panels.
 #include "ScenePrinter.h"
 
+#include "ScriptString.h"
 #include "maxsdk.h"
 #include "vray.h"
 
@@ -9,6 +10,8 @@
 
 namespace maxhost {
 namespace {
+
+using maxsdk::scriptstring::Quote;
 
 std::string Number(float f) {
     if (f == 0) f = 0;  // no "-0"
@@ -33,7 +36,7 @@ std::string ClassNameOf(Animatable* a) {
 
 std::string MaterialText(Mtl* m) {
     if (!m) return "none";
-    return QuotedName(m->GetName().str()) + " " + ClassNameOf(m);
+    return Quote(m->GetName().str()) + " " + ClassNameOf(m);
 }
 
 void PrintMaterial(std::ostringstream& out, Mtl* m) {
@@ -44,7 +47,7 @@ void PrintMaterial(std::ostringstream& out, Mtl* m) {
     for (int i = 0; i < m->NumSubMtls(); ++i) {
         Mtl* sub = m->GetSubMtl(i);
         TSTR slot = m->GetSubMtlSlotName(i);
-        out << "    slot " << i + 1 << " " << QuotedName(slot.str()) << ": " << MaterialText(sub);
+        out << "    slot " << i + 1 << " " << Quote(slot.str()) << ": " << MaterialText(sub);
         if (sub) {
             Color c = sub->GetDiffuse();
             out << " diffuse " << Vector(Point3(c.r, c.g, c.b));
@@ -55,7 +58,7 @@ void PrintMaterial(std::ostringstream& out, Mtl* m) {
 
 void PrintObject(std::ostringstream& out, Object* obj) {
     if (auto* proxy = dynamic_cast<VRayProxy*>(obj)) {
-        out << "  proxy: file " << QuotedName(proxy->GetFileName()) << " display " << proxy->GetDisplay()
+        out << "  proxy: file " << Quote(proxy->GetFileName()) << " display " << proxy->GetDisplay()
             << ", preview " << proxy->PreviewVertexCount() << " verts " << proxy->PreviewFaceCount() << " faces\n";
         return;
     }
@@ -80,28 +83,13 @@ void PrintUserProperties(std::ostringstream& out, INode* node) {
 
 }  // namespace
 
-std::string QuotedName(std::string_view text) {
-    std::string q = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"': q += "\\\""; break;
-        case '\\': q += "\\\\"; break;
-        case '\n': q += "\\n"; break;
-        case '\r': q += "\\r"; break;
-        case '\t': q += "\\t"; break;
-        default: q += c;
-        }
-    }
-    return q + "\"";
-}
-
 std::string SceneText() {
     std::vector<INode*> nodes = maxsdk::AllNodes();
     std::ostringstream out;
     out << "scene: " << nodes.size() << (nodes.size() == 1 ? " node" : " nodes") << "\n";
     for (INode* node : nodes) {
         INode* parent = node->GetParentNode();
-        out << "node " << node->GetHandle() << " " << QuotedName(node->GetName()) << " "
+        out << "node " << node->GetHandle() << " " << Quote(node->GetName()) << " "
             << ClassNameOf(node->GetObjectRef()) << " parent ";
         if (!parent || parent->IsRootNode()) out << "root";
         else out << parent->GetHandle();

@@ -1,7 +1,7 @@
 // The host's UI functions over the UI-automation layer, with messages that say what was missing.
 #include "UiDriver.h"
 
-#include "ScenePrinter.h"
+#include "ScriptString.h"
 
 #include <ui_automation.h>
 #include <windows.h>
@@ -125,7 +125,7 @@ std::string Controls(const std::string& caption, std::vector<std::string>* lines
         std::string text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
         int got = GetWindowTextA(child, text.data(), static_cast<int>(text.size()));
         text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-        std::string line = std::to_string(GetDlgCtrlID(child)) + " " + className + " " + QuotedName(text);
+        std::string line = std::to_string(GetDlgCtrlID(child)) + " " + className + " " + maxsdk::scriptstring::Quote(text);
         if (std::string(className) == "Button" && SendMessageA(child, BM_GETCHECK, 0, 0) == BST_CHECKED)
             line += " checked";
         if (!IsWindowEnabled(child)) line += " disabled";

@@ -80,4 +80,22 @@ TEST_F(ScriptFixture, MenusAreKeptBesideTheStartupScriptsFolder) {
     std::filesystem::remove_all(base);
 }
 
+int g_lateResets = 0;
+
+void defineLateLibrary() {
+    maxscript::DefineFunction("lateLibraryFn", [](const maxscript::CallArgs&) { return maxscript::MakeInteger(7); });
+    maxscript::OnReset([] { ++g_lateResets; });
+}
+
+// A library made once the interpreter runs (a module loaded late) defines its functions at once;
+// they survive resets, which the library hears of.
+TEST_F(ScriptFixture, ALibraryMadeAfterStartDefinesAtOnceAndHearsResets) {
+    static maxscript::FunctionLibrary late(defineLateLibrary);
+    EXPECT_EQ(Eval("lateLibraryFn()"), "7");
+    const int before = g_lateResets;
+    maxscript::Reset();
+    EXPECT_EQ(g_lateResets, before + 1);
+    EXPECT_EQ(Eval("lateLibraryFn()"), "7");
+}
+
 }  // namespace

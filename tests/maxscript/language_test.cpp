@@ -77,6 +77,28 @@ INSTANTIATE_TEST_SUITE_P(Expressions, Language, ::testing::Values(
     Case{"(s = \"ab\"; t = copy s; t + s)", "\"abab\""},
     Case{"(mapped function m x = x; m 4)", "4"}));
 
+// Each binary operator against its neighbours in the precedence order (or, and, not,
+// comparisons, + -, * /, ^, as, unary minus) and its associativity.
+INSTANTIATE_TEST_SUITE_P(Precedence, Language, ::testing::Values(
+    Case{"true or true and false", "true"},
+    Case{"false and false or true", "true"},
+    Case{"not false and false", "false"},
+    Case{"not 1 == 2", "true"},
+    Case{"not not true", "true"},
+    Case{"1 + 2 == 3", "true"},
+    Case{"1 < 2 == true", "true"},
+    Case{"3 > 2 and 2 > 1", "true"},
+    Case{"10 - 2 * 3 - 1", "3"},
+    Case{"2 * 3 ^ 2", "18"},
+    Case{"100 / 10 / 5", "2"},
+    Case{"2 ^ 2 ^ 3", "256"},
+    Case{"-2 ^ 2", "4"},
+    Case{"2 * -3", "-6"},
+    Case{"\"1\" + 2 as string", "\"12\""},
+    Case{"(1 + 2) as string", "\"3\""},
+    Case{"(a = 1 + 2 * 3; a)", "7"},
+    Case{"(a = 2; a += 3 * 2; a)", "8"}));
+
 // MAXScript's rule: a call takes the operands that follow it on the same line, and a minus with
 // a blank before and none after starts a negative argument.
 TEST_F(ScriptFixture, CallArgumentsAreTheOperandsOnTheLine) {

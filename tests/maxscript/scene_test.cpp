@@ -187,10 +187,16 @@ TEST_F(ScriptFixture, VRayNamesExistOnlyWithVRay) {
     Run("p.display = 1");
     EXPECT_EQ(Eval("p.display"), "1");
     EXPECT_EQ(Eval("classOf doVRayMeshExport"), "Primitive");
+    EXPECT_EQ(Run("doVRayMeshExport 1", false), "-- Argument count error: doVRayMeshExport wanted 0, got 1\n");
+    Run("kept = doVRayMeshExport");
     maxsdk::vray::SetEnabled(false);
     EXPECT_EQ(Run("VRayProxy()", false), "-- Type error: Call needs function or class, got: undefined\n");
     EXPECT_EQ(Eval("doVRayMeshExport"), "undefined");
+    // A function kept from before fails as a plug-in's does once its plug-in is gone.
+    EXPECT_EQ(Run("kept()", false),
+              "-- Runtime error: The function doVRayMeshExport is no longer defined (its plug-in was unloaded)\n");
     maxsdk::vray::SetEnabled(true);
+    EXPECT_EQ(Eval("kept()"), "false");  // V-Ray back: nothing is selected, so nothing is written
 }
 
 }  // namespace

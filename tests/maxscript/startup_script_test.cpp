@@ -62,4 +62,14 @@ TEST_F(ScriptFixture, MacrosRunTheirBodyInAFrameOfTheirOwn) {
               "-- Runtime error: macros.run: no macro script \"Nope\" in category \"Tests\"\n");
 }
 
+// The header's category, buttonText and tooltip are read in the order written; a keyword the
+// host takes nothing from is never evaluated. A body may return early and redefine its macro.
+TEST_F(ScriptFixture, MacroHeadersReadOnlyWhatTheHostTakes) {
+    EXPECT_EQ(Run("macroscript Twice tooltip:(print \"t\") icon:(print \"never\") category:(print \"Tests\")\n"
+                  "( print \"ran\"; macroscript Twice category:\"Tests\" ( print \"again\" ); return 1; print \"not\" )"),
+              "\"t\"\n\"Tests\"\n");
+    EXPECT_EQ(Run("macros.run \"Tests\" \"Twice\""), "\"ran\"\n");
+    EXPECT_EQ(Run("macros.run \"Tests\" \"Twice\""), "\"again\"\n");
+}
+
 }  // namespace

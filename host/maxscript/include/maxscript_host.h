@@ -50,6 +50,56 @@ void SetOutputSink(std::function<void(std::string_view)> sink);
 void DefineFunction(const std::string& name, NativeFunction fn);
 void DefineStructFunction(const std::string& structName, const std::string& fnName, NativeFunction fn);
 
+// A global value defined from C++ (a class, a constant); like the functions it survives Reset().
+void DefineValue(const std::string& name, Value* v);
+
+// A read-only global computed at each read (objects, selection); get returns a value as a
+// function defined from C++ does.
+void DefineSystemGlobal(const std::string& name, std::function<Value*()> get);
+
+// What the language leaves to the host, each answer a value as a function defined from C++
+// returns it: the value of a path name ($Box001, $Tree/*, $ alone: the pattern empty); the value
+// of a name nothing else defines (lower-case; null: none, so it reads as undefined); and the
+// `max <words>` statements.
+void SetPathResolver(std::function<Value*(const std::string& pattern)> resolve);
+void SetNameResolver(std::function<Value*(const std::string& lowerName)> resolve);
+void SetMaxCommandHandler(std::function<Value*(const std::vector<std::string>& words)> run);
+
+// A `macroscript` definition as the host receives it: the macro's name, its keywords in the
+// order written (names lower-case), and its body as a function without arguments. A keyword's
+// text (its value in the form format writes) is evaluated when asked for, while the handler
+// runs, so a keyword the host does not take is never evaluated.
+struct MacroDefinition {
+    std::string name;
+    std::vector<std::string> keywordNames;
+    std::function<std::string(std::size_t index)> keywordText;
+    Value* body;
+};
+// Takes the definitions; its answer is the statement's value. Without one a definition is a
+// runtime error.
+void SetMacroHandler(std::function<Value*(const MacroDefinition&)> define);
+// Calls fn inside the running script, as the script's own call would: its errors propagate.
+Value* CallFunction(Value* fn, const CallArgs& args);
+
+// A library of functions defined from C++: its define function runs once, when the interpreter
+// is made (at once when it already is), and defines them with the two calls above. Construct
+// one at namespace scope; it may be constructed before the interpreter exists.
+struct FunctionLibrary {
+    explicit FunctionLibrary(void (*define)());
+};
+// Runs at every Reset(), after the session's variables are gone: for a library's own state.
+void OnReset(std::function<void()> fn);
+// Writes on the listener, counted against the running script's step budget as its output is.
+void WriteListener(std::string_view text);
+// Calls fn without arguments as a run of its own, as the host runs an event's callback: an
+// uncaught error ends that run and is printed on the listener; false then.
+bool RunFunction(Value* fn, const std::string& shownName);
+// Evaluates text inside the running script (MAXScript's execute) and returns its value, taken
+// over as a function's result; its errors propagate to that script.
+Value* Evaluate(std::string_view text);
+// The message of the error the last `catch` took (getCurrentException), empty before any.
+const std::string& CaughtError();
+
 // Bounds of one run, so that untrusted text cannot hang or exhaust the process: evaluation steps
 // per top-level run (0: no bound), call depth and the size of strings and arrays.
 void SetStepBudget(std::uint64_t steps);

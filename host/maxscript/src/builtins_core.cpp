@@ -10,7 +10,8 @@ extern "C" int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UI
 #include <windows.h>
 #endif
 
-#include "interp.h"
+#include "maxscript_host.h"
+#include "values.h"
 
 namespace maxscript {
 
@@ -40,7 +41,7 @@ StringStreamValue& wantStream(Value* v) {
 }
 
 // "%" takes the next argument in its format form; "\%" in the literal already became "%".
-Value* format(Interp& in, const CallArgs& a) {
+Value* format(const CallArgs& a) {
     if (a.positional.empty()) throw ArgCountError("format", 1, 0);
     const std::string& f = wantString(a.positional[0]).str();
     std::string out;
@@ -57,20 +58,20 @@ Value* format(Interp& in, const CallArgs& a) {
         wantStream(to).append(out);
         return &ok;
     }
-    in.write(out);
+    WriteListener(out);
     return &ok;
 }
 
-Value* print(Interp& in, const CallArgs& a) {
+Value* print(const CallArgs& a) {
     wantArgs("print", a, 1);
     std::string out = printed(a.positional[0], true);
     out += "\n";
     if (Value* to = a.keyword("to")) wantStream(to).append(out);
-    else in.write(out);
+    else WriteListener(out);
     return a.positional[0];
 }
 
-Value* classOf(Interp&, const CallArgs& a) {
+Value* classOf(const CallArgs& a) {
     wantArgs("classOf", a, 1);
     Value* v = a.positional[0];
     if (auto* st = dynamic_cast<StructInstanceValue*>(v)) return &st->structDef();
@@ -81,7 +82,7 @@ Value* classOf(Interp&, const CallArgs& a) {
     return new ClassValue(v->class_name());
 }
 
-Value* messageBox(Interp&, const CallArgs& a) {
+Value* messageBox(const CallArgs& a) {
     wantArgs("messageBox", a, 1);
     std::string text = printed(a.positional[0], false);
     std::string title = "MAXScript";
@@ -90,7 +91,7 @@ Value* messageBox(Interp&, const CallArgs& a) {
     return &ok;
 }
 
-Value* append(Interp&, const CallArgs& a) {
+Value* append(const CallArgs& a) {
     wantArgs("append", a, 2);
     if (auto* s = dynamic_cast<StringValue*>(a.positional[0])) {
         // Strings are values here: append gives the joined string.
@@ -101,7 +102,7 @@ Value* append(Interp&, const CallArgs& a) {
     return a.positional[0];
 }
 
-Value* deleteItem(Interp&, const CallArgs& a) {
+Value* deleteItem(const CallArgs& a) {
     wantArgs("deleteItem", a, 2);
     auto& arr = wantArray(a.positional[0]);
     int i = a.positional[1]->to_int();
@@ -114,7 +115,7 @@ Value* deleteItem(Interp&, const CallArgs& a) {
     return a.positional[0];
 }
 
-Value* findItem(Interp&, const CallArgs& a) {
+Value* findItem(const CallArgs& a) {
     wantArgs("findItem", a, 2);
     auto& items = wantArray(a.positional[0]).items();
     chargeSteps(items.size() / 4);
@@ -128,12 +129,12 @@ Value* findItem(Interp&, const CallArgs& a) {
     return makeInt(0).detach();
 }
 
-Value* execute(Interp& in, const CallArgs& a) {
+Value* execute(const CallArgs& a) {
     wantArgs("execute", a, 1);
-    return in.evaluate(wantString(a.positional[0]).str()).detach();
+    return Evaluate(wantString(a.positional[0]).str());
 }
 
-Value* substring(Interp&, const CallArgs& a) {
+Value* substring(const CallArgs& a) {
     wantArgs("substring", a, 3);
     const std::string& s = wantString(a.positional[0]).str();
     long long start = a.positional[1]->to_int();
@@ -179,7 +180,7 @@ bool wildMatch(const std::string& text, const std::string& pat, bool ignoreCase)
     return p == pat.size();
 }
 
-Value* matchPattern(Interp&, const CallArgs& a) {
+Value* matchPattern(const CallArgs& a) {
     wantArgs("matchPattern", a, 1);
     Value* pat = a.keyword("pattern");
     if (!pat) throw RuntimeError("matchPattern needs pattern:");
@@ -191,34 +192,34 @@ Value* matchPattern(Interp&, const CallArgs& a) {
     return boolValue(wildMatch(text, pattern, ignoreCase)).detach();
 }
 
-void registerCore(Interp& in) {
-    in.defineNative("print", [&in](const CallArgs& a) { return print(in, a); });
-    in.defineNative("format", [&in](const CallArgs& a) { return format(in, a); });
-    in.defineNative("classOf", [&in](const CallArgs& a) { return classOf(in, a); });
-    in.defineNative("messageBox", [&in](const CallArgs& a) { return messageBox(in, a); });
-    in.defineNative("append", [&in](const CallArgs& a) { return append(in, a); });
-    in.defineNative("deleteItem", [&in](const CallArgs& a) { return deleteItem(in, a); });
-    in.defineNative("findItem", [&in](const CallArgs& a) { return findItem(in, a); });
-    in.defineNative("execute", [&in](const CallArgs& a) { return execute(in, a); });
-    in.defineNative("substring", [&in](const CallArgs& a) { return substring(in, a); });
-    in.defineNative("toLower", [](const CallArgs& a) { return caseOf(a, "toLower", false); });
-    in.defineNative("toUpper", [](const CallArgs& a) { return caseOf(a, "toUpper", true); });
-    in.defineNative("matchPattern", [&in](const CallArgs& a) { return matchPattern(in, a); });
-    in.defineNative("getCurrentException", [&in](const CallArgs& a) {
+void defineCore() {
+    DefineFunction("print", print);
+    DefineFunction("format", format);
+    DefineFunction("classOf", classOf);
+    DefineFunction("messageBox", messageBox);
+    DefineFunction("append", append);
+    DefineFunction("deleteItem", deleteItem);
+    DefineFunction("findItem", findItem);
+    DefineFunction("execute", execute);
+    DefineFunction("substring", substring);
+    DefineFunction("toLower", [](const CallArgs& a) { return caseOf(a, "toLower", false); });
+    DefineFunction("toUpper", [](const CallArgs& a) { return caseOf(a, "toUpper", true); });
+    DefineFunction("matchPattern", matchPattern);
+    DefineFunction("getCurrentException", [](const CallArgs& a) {
         wantArgs("getCurrentException", a, 0);
-        return makeString(in.lastCaught).detach();
+        return makeString(CaughtError()).detach();
     });
     for (const char* cls : {"String", "Integer", "Float", "Name", "Array", "BooleanClass", "UndefinedClass",
                             "OkClass", "MAXScriptFunction", "Primitive", "MAXClass"})
-        in.defineBuiltin(cls, ValueRef(new ClassValue(cls)));
+        DefineValue(cls, new ClassValue(cls));
     // The class is its constructor: stringStream "initial text".
-    in.defineBuiltin("StringStream", ValueRef(new ClassValue("StringStream", [](const CallArgs& a) -> Value* {
+    DefineValue("StringStream", new ClassValue("StringStream", [](const CallArgs& a) -> Value* {
         wantArgs("StringStream", a, 1);
         return new StringStreamValue(wantString(a.positional[0]).str());
-    })));
+    }));
 }
 
-RegisterBindings registration(registerCore);
+FunctionLibrary library(defineCore);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Callbacks: callbacks.addScript / removeScripts / show and the broadcast of host events.
 #include "callbacks.h"
 
-#include "interp.h"
+#include "maxscript_host.h"
+#include "values.h"
 
 namespace maxscript {
 
@@ -64,7 +65,7 @@ Value* removeScripts(const CallArgs& a) {
     return &ok;
 }
 
-Value* show(Interp& in, const CallArgs&) {
+Value* show(const CallArgs&) {
     std::string out;
     for (const auto& e : registry().entries) {
         out += "#" + e.event + ": ";
@@ -72,22 +73,22 @@ Value* show(Interp& in, const CallArgs&) {
         if (!e.id.empty()) out += " id:#" + e.id;
         out += "\n";
     }
-    in.write(out);
+    WriteListener(out);
     return &ok;
 }
 
-void registerCallbacks(Interp& in) {
-    in.defineStructNative("callbacks", "addScript", addScript);
-    in.defineStructNative("callbacks", "removeScripts", removeScripts);
-    in.defineStructNative("callbacks", "show", [&in](const CallArgs& a) { return show(in, a); });
-    in.onReset.push_back([](Interp&) { registry().entries.clear(); });
+void defineCallbacks() {
+    DefineStructFunction("callbacks", "addScript", addScript);
+    DefineStructFunction("callbacks", "removeScripts", removeScripts);
+    DefineStructFunction("callbacks", "show", show);
+    OnReset([] { registry().entries.clear(); });
 }
 
-RegisterBindings registration(registerCallbacks);
+FunctionLibrary library(defineCallbacks);
 
 }  // namespace
 
-void broadcastEvent(Interp& in, const std::string& eventName) {
+void broadcastEvent(const std::string& eventName) {
     std::string event = lower(eventName);
     // A script may add or remove callbacks: run what was registered when the event came, skipping
     // entries removed meanwhile.
@@ -99,12 +100,8 @@ void broadcastEvent(Interp& in, const std::string& eventName) {
         for (const auto& x : registry().entries)
             if (x.serial == e.serial) live = true;
         if (!live) continue;
-        if (e.function) {
-            ValueRef fn = e.function;
-            in.runGuarded([&] { in.callValue(fn.get(), CallArgs{}, "callback"); });
-        } else {
-            in.run(e.script);
-        }
+        if (e.function) RunFunction(e.function.get(), "callback");
+        else RunString(e.script);
     }
 }
 

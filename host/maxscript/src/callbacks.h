@@ -6,10 +6,8 @@
 
 namespace maxscript {
 
-class Interp;
-
 // Runs the scripts registered for the event (name without '#'), in registration order.
-void broadcastEvent(Interp& in, const std::string& eventName);
+void broadcastEvent(const std::string& eventName);
 
 // What is registered, for tests: "event id" per entry (id empty when none).
 std::vector<std::string> registeredCallbacks();

@@ -27,7 +27,7 @@ class Engine final : public maxsdk::ScriptEngine {
 public:
     bool ExecuteString(const char* text) override { return started().run(text ? text : ""); }
     void BroadcastEvent(const char* eventName) override {
-        if (eventName) broadcastEvent(started(), eventName);
+        if (eventName) broadcastEvent(eventName);
     }
 };
 
@@ -90,6 +90,78 @@ void DefineFunction(const std::string& name, NativeFunction fn) { started().defi
 
 void DefineStructFunction(const std::string& structName, const std::string& fnName, NativeFunction fn) {
     started().defineStructNative(structName, fnName, std::move(fn));
+}
+
+void OnReset(std::function<void()> fn) {
+    started().onReset.push_back([fn = std::move(fn)](Interp&) { fn(); });
+}
+
+void DefineValue(const std::string& name, Value* v) { started().defineBuiltin(name, ValueRef(v)); }
+
+void DefineSystemGlobal(const std::string& name, std::function<Value*()> get) {
+    started().defineSystemGlobal(name, {[get = std::move(get)](Interp&) { return ValueRef(get()); }, nullptr});
+}
+
+void SetPathResolver(std::function<Value*(const std::string& pattern)> resolve) {
+    started().resolvePath = [resolve = std::move(resolve)](Interp&, const std::string& p) { return ValueRef(resolve(p)); };
+}
+
+void SetNameResolver(std::function<Value*(const std::string& lowerName)> resolve) {
+    started().dynamicLookup = [resolve = std::move(resolve)](Interp&, const std::string& n) { return ValueRef(resolve(n)); };
+}
+
+void SetMaxCommandHandler(std::function<Value*(const std::vector<std::string>& words)> run) {
+    started().maxCommand = [run = std::move(run)](Interp&, const std::vector<std::string>& w) { return ValueRef(run(w)); };
+}
+
+namespace {
+
+// A macro's body as a value: run in a frame of its own, as a function without parameters.
+class MacroBodyValue final : public ScriptValue {
+public:
+    MacroBodyValue(std::shared_ptr<const Node> body, std::string name) : body_(std::move(body)), name_(std::move(name)) {}
+    const char* class_name() const override { return "MAXScriptFunction"; }
+    bool isCallable() const override { return true; }
+    ValueRef call(const CallArgs&) override {
+        std::shared_ptr<const Node> body = body_;  // the macro may redefine itself
+        return interp().callBody(*body, body, name_);
+    }
+    void printTo(std::string& out, bool, int) const override { out += name_ + "()"; }
+
+private:
+    std::shared_ptr<const Node> body_;  // aliases the parsed text it came from
+    std::string name_;
+};
+
+}  // namespace
+
+void SetMacroHandler(std::function<Value*(const MacroDefinition&)> define) {
+    started().defineMacro = [define = std::move(define)](Interp& in, const Node& def, const std::shared_ptr<const void>& owner) {
+        MacroDefinition m;
+        m.name = def.name;
+        for (const auto& k : def.keys) m.keywordNames.push_back(k.first);
+        m.keywordText = [&in, &def](std::size_t i) { return printed(evalNode(in, *def.keys.at(i).second).get(), false); };
+        Ref<MacroBodyValue> body(new MacroBodyValue(std::shared_ptr<const Node>(owner, def.kids[0].get()), def.name));
+        m.body = body.get();
+        return ValueRef(define(m));
+    };
+}
+
+Value* CallFunction(Value* fn, const CallArgs& args) {
+    ValueRef keep(fn);
+    return started().callValue(fn, args, "").detach();
+}
+
+void WriteListener(std::string_view text) { started().write(text); }
+
+Value* Evaluate(std::string_view text) { return started().evaluate(text).detach(); }
+
+const std::string& CaughtError() { return started().lastCaught; }
+
+bool RunFunction(Value* fn, const std::string& shownName) {
+    Interp& in = started();
+    ValueRef keep(fn);  // the call may drop the last other reference
+    return in.runGuarded([&] { in.callValue(fn, CallArgs{}, shownName); });
 }
 
 void RequestInterrupt() noexcept { requestInterrupt(); }

@@ -248,7 +248,7 @@ struct Eval {
     static ValueRef prop(Interp& in, const Node& n) {
         ValueRef obj = eval(in, *n.kids[0]);
         ValueRef v;
-        if (auto* o = asObject(obj.get())) v = o->getProperty(in, n.name);
+        if (auto* o = asObject(obj.get())) v = o->getProperty(n.name);
         if (!v) throw MAXScriptException("-- Unknown property: \"" + n.name + "\" in " + describe(obj.get()));
         return v;
     }
@@ -259,7 +259,7 @@ struct Eval {
         auto* o = asObject(obj.get());
         if (!o || !o->isCollection()) throw MAXScriptException("-- No \"\"get\"\" function for " + describe(obj.get()));
         std::size_t i = indexOf(idx.get());
-        ValueRef v = o->item(in, i);
+        ValueRef v = o->item(i);
         if (!v) {
             if (dynamic_cast<ArrayValue*>(o)) return ValueRef(&undefined);
             throw RuntimeError("Index out of range: " + std::to_string(i + 1) + " in " + describe(obj.get()));
@@ -297,11 +297,11 @@ struct Eval {
             ValueRef rhs = eval(in, *n.kids[1]);
             ValueRef v = rhs;
             if (n.op != Tok::Assign) {
-                ValueRef old = o ? o->getProperty(in, target.name) : ValueRef();
+                ValueRef old = o ? o->getProperty(target.name) : ValueRef();
                 if (!old) throw MAXScriptException("-- Unknown property: \"" + target.name + "\" in " + describe(obj.get()));
                 v = combine(old, rhs);
             }
-            if (!o || !o->setProperty(in, target.name, v))
+            if (!o || !o->setProperty(target.name, v))
                 throw MAXScriptException("-- Unknown property: \"" + target.name + "\" in " + describe(obj.get()));
             return v;
         }
@@ -311,10 +311,10 @@ struct Eval {
         std::size_t i = indexOf(idx.get());
         ValueRef v = rhs;
         if (n.op != Tok::Assign) {
-            ValueRef old = o->item(in, i);
+            ValueRef old = o->item(i);
             v = combine(old ? old : ValueRef(&undefined), rhs);
         }
-        if (!o->setItem(in, i, v)) throw MAXScriptException("-- No \"\"put\"\" function for " + describe(obj.get()));
+        if (!o->setItem(i, v)) throw MAXScriptException("-- No \"\"put\"\" function for " + describe(obj.get()));
         return v;
     }
 
@@ -369,10 +369,10 @@ struct Eval {
             if (!o || !o->isCollection()) throw MAXScriptException("-- No \"\"map\"\" function for " + describe(coll.get()));
             // The loop sees the collection as it was when the loop started.
             std::vector<ValueRef> items;
-            std::size_t count = o->count(in);
+            std::size_t count = o->count();
             chargeSteps(count);
             for (std::size_t i = 0; i < count; ++i) {
-                ValueRef v = o->item(in, i);
+                ValueRef v = o->item(i);
                 if (v) items.push_back(v);
             }
             for (auto& v : items)
@@ -492,10 +492,10 @@ struct Eval {
             auto* o = asObject(x);
             if (o && o->isCollection()) {
                 Ref<ArrayValue> a(new ArrayValue);
-                std::size_t c = o->count(in);
+                std::size_t c = o->count();
                 chargeSteps(c);
                 for (std::size_t i = 0; i < c; ++i)
-                    if (ValueRef e = o->item(in, i)) a->append(e);
+                    if (ValueRef e = o->item(i)) a->append(e);
                 return a;
             }
         }

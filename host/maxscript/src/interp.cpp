@@ -17,16 +17,30 @@ std::vector<Registrar>& registrars() {
     return *r;
 }
 
+std::vector<void (*)()>& libraries() {
+    static auto* l = new std::vector<void (*)()>;
+    return *l;
+}
+
+// Set once the bindings ran: a library defining its functions reaches the interpreter again.
+bool g_bound = false;
+
 }  // namespace
 
 RegisterBindings::RegisterBindings(Registrar r) { registrars().push_back(r); }
 
+FunctionLibrary::FunctionLibrary(void (*define)()) {
+    if (g_bound) define();
+    else libraries().push_back(define);
+}
+
 Interp& interp() {
-    static Interp* in = [] {
-        auto* p = new Interp;
-        for (Registrar r : registrars()) r(*p);
-        return p;
-    }();
+    static Interp* in = new Interp;
+    if (!g_bound) {
+        g_bound = true;
+        for (Registrar r : registrars()) r(*in);
+        for (auto define : libraries()) define();
+    }
     return *in;
 }
 
@@ -222,7 +236,7 @@ ValueRef Interp::callValue(Value* fn, const CallArgs& args, const std::string& s
     if (o && o->isCallable()) {
         // The name only shows in an error: a plain string_view, no copy on every call.
         std::string_view name = shownName.empty() ? std::string_view(o->class_name()) : std::string_view(shownName);
-        return guardedNative(name, [&] { return o->call(*this, args); });
+        return guardedNative(name, [&] { return o->call(args); });
     }
     throw TypeError("Call needs function or class, got: " + describe(fn));
 }
@@ -431,16 +445,16 @@ Value* CallArgs::keyword(std::string_view name) const {
 }  // namespace maxscript
 
 namespace maxscript {
-ValueRef FunctionValue::call(Interp& in, const CallArgs& args) { return in.callFunction(*this, args); }
+ValueRef FunctionValue::call(const CallArgs& args) { return interp().callFunction(*this, args); }
 
 bool PrimitiveRefValue::equals(Value* other) const {
     auto* p = dynamic_cast<PrimitiveRefValue*>(other);
     return p && sameName(p->name_, name_);
 }
 
-ValueRef PrimitiveRefValue::call(Interp& in, const CallArgs& args) {
+ValueRef PrimitiveRefValue::call(const CallArgs& args) {
     Primitive* p = findPrimitive(lower(name_));
     if (!p) throw RuntimeError("The function " + name_ + " is no longer defined (its plug-in was unloaded)");
-    return in.callPrimitive(*p, args);
+    return interp().callPrimitive(*p, args);
 }
 }  // namespace maxscript

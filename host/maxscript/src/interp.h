@@ -15,26 +15,12 @@
 
 namespace maxscript {
 
-// Ends the whole run: not a MAXScript error, so `try` does not catch it.
-class ScriptAbort : public std::exception {
-public:
-    explicit ScriptAbort(std::string m) : m_(std::move(m)) {}
-    const char* what() const noexcept override { return m_.c_str(); }
-
-private:
-    std::string m_;
-};
-
-// The user interrupted the run: ends it as a spent budget does, with MAXScript's own message.
-class ScriptInterrupt : public ScriptAbort {
-public:
-    ScriptInterrupt() : ScriptAbort("** interrupted **") {}
-};
-
 // Control transfers of return, exit and continue (not errors; `try` lets them pass).
 struct ReturnSignal { ValueRef value; };
 struct ExitSignal {};
 struct ContinueSignal {};
+
+class Interp;
 
 // A system global read (and maybe written) through functions: objects, selection, ...
 struct SystemGlobal {

@@ -5,19 +5,17 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "ScriptString.h"
+
 namespace maxscript {
 
 namespace {
 
+using maxsdk::scriptstring::HexDigitValue;
+
 bool isIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -118,13 +116,13 @@ Token Lexer::next() {
 
 Token Lexer::lexNumber(Token t) {
     std::size_t start = pos_;
-    if (peek() == '0' && (peek(1) == 'x' || peek(1) == 'X') && hexValue(peek(2)) >= 0) {
+    if (peek() == '0' && (peek(1) == 'x' || peek(1) == 'X') && HexDigitValue(peek(2)) >= 0) {
         pos_ += 2;
         unsigned long long v = 0;
         bool overflow = false;
-        while (hexValue(peek()) >= 0) {
+        while (HexDigitValue(peek()) >= 0) {
             if (v >> 60) overflow = true;
-            v = v * 16 + static_cast<unsigned>(hexValue(peek()));
+            v = v * 16 + static_cast<unsigned>(HexDigitValue(peek()));
             ++pos_;
         }
         if (overflow) return error(t, "hexadecimal number too large");
@@ -194,11 +192,11 @@ Token Lexer::lexString(Token t) {
         case '?': out += '?'; ++pos_; break;
         case '%': out += '%'; ++pos_; break;
         case 'x':
-            if (hexValue(peek(1)) >= 0) {
+            if (HexDigitValue(peek(1)) >= 0) {
                 ++pos_;
                 unsigned v = 0;
-                while (hexValue(peek()) >= 0) {
-                    v = (v * 16 + static_cast<unsigned>(hexValue(peek()))) & 0xFFFFu;
+                while (HexDigitValue(peek()) >= 0) {
+                    v = (v * 16 + static_cast<unsigned>(HexDigitValue(peek()))) & 0xFFFFu;
                     ++pos_;
                 }
                 out += static_cast<char>(v & 0xFF);

@@ -3,7 +3,8 @@
 
 #include <map>
 
-#include "interp.h"
+#include "maxscript_host.h"
+#include "values.h"
 
 namespace maxscript {
 
@@ -11,7 +12,7 @@ namespace {
 
 struct Macro {
     std::string category, name, buttonText, tooltip;
-    std::shared_ptr<const Node> body;  // aliases the parsed text it came from
+    ValueRef body;
     long long id = 0;
 };
 
@@ -25,47 +26,43 @@ Macros& macros() {
     return *m;
 }
 
-std::string textOf(Interp& in, const Node& n) {
-    ValueRef v = evalNode(in, n);
-    return printed(v.get(), false);
-}
-
-ValueRef define(Interp& in, const Node& def, const std::shared_ptr<const void>& owner) {
+Value* define(const MacroDefinition& def) {
     Macro m;
     m.name = def.name;
-    for (auto& k : def.keys) {
-        if (k.first == "category") m.category = textOf(in, *k.second);
-        else if (k.first == "buttontext") m.buttonText = textOf(in, *k.second);
-        else if (k.first == "tooltip") m.tooltip = textOf(in, *k.second);
+    for (std::size_t i = 0; i < def.keywordNames.size(); ++i) {
+        const std::string& k = def.keywordNames[i];
+        if (k == "category") m.category = def.keywordText(i);
+        else if (k == "buttontext") m.buttonText = def.keywordText(i);
+        else if (k == "tooltip") m.tooltip = def.keywordText(i);
     }
-    m.body = std::shared_ptr<const Node>(owner, def.kids[0].get());
+    m.body = ValueRef(def.body);
     auto key = std::make_pair(lower(m.category), lower(m.name));
     auto& all = macros();
     auto it = all.byKey.find(key);
     m.id = it != all.byKey.end() ? it->second.id : all.nextId++;
     long long id = m.id;
     all.byKey[key] = std::move(m);
-    return makeInt(id);
+    return makeInt(id).detach();
 }
 
-Value* run(Interp& in, const CallArgs& a) {
+Value* run(const CallArgs& a) {
     if (a.positional.size() != 2) throw ArgCountError("macros.run", 2, static_cast<int>(a.positional.size()));
     std::string category = printed(a.positional[0], false), name = printed(a.positional[1], false);
     auto it = macros().byKey.find({lower(category), lower(name)});
     if (it == macros().byKey.end())
         throw RuntimeError("macros.run: no macro script \"" + name + "\" in category \"" + category + "\"");
-    std::shared_ptr<const Node> body = it->second.body;  // the macro may redefine itself
-    in.callBody(*body, body, name);
+    ValueRef body = it->second.body;  // the macro may redefine itself
+    CallFunction(body.get(), CallArgs{});
     return &true_value;
 }
 
-void registerMacros(Interp& in) {
-    in.defineMacro = define;
-    in.defineStructNative("macros", "run", [&in](const CallArgs& a) { return run(in, a); });
-    in.onReset.push_back([](Interp&) { macros().byKey.clear(); });
+void defineMacros() {
+    SetMacroHandler(define);
+    DefineStructFunction("macros", "run", run);
+    OnReset([] { macros().byKey.clear(); });
 }
 
-RegisterBindings registration(registerMacros);
+FunctionLibrary library(defineMacros);
 
 }  // namespace
 

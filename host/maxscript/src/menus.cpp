@@ -13,9 +13,10 @@
 #include <sstream>
 
 #include "interface.h"
-#include "interp.h"
 #include "macros.h"
+#include "maxscript_host.h"
 #include "maxtypes.h"
+#include "values.h"
 
 namespace maxscript {
 
@@ -152,7 +153,7 @@ class MenuItemValue final : public ScriptValue {
 public:
     explicit MenuItemValue(Item it) : item_(std::move(it)) {}
     const char* class_name() const override { return "MixinInterface"; }
-    ValueRef getProperty(Interp& in, const std::string& name) override;
+    ValueRef getProperty(const std::string& name) override;
     void printTo(std::string& out, bool, int) const override { out += "<MixinInterface:menuItem>"; }
     const Item& menuItem() const { return item_; }
 
@@ -166,7 +167,7 @@ void noArgs(const char* fn, const CallArgs& a) {
     if (!a.positional.empty()) throw ArgCountError(fn, 0, static_cast<int>(a.positional.size()));
 }
 
-ValueRef MenuItemValue::getProperty(Interp&, const std::string& name) {
+ValueRef MenuItemValue::getProperty(const std::string& name) {
     Item it = item_;
     if (name == "gettitle")
         return method("getTitle", [it](const CallArgs& a) -> Value* { noArgs("getTitle", a); return makeString(titleOf(it)).detach(); });
@@ -180,7 +181,7 @@ public:
     MenuValue(std::string quad, int index) : quad_(std::move(quad)), index_(index) {}
     const char* class_name() const override { return "MixinInterface"; }
     void printTo(std::string& out, bool, int) const override { out += "<MixinInterface:menu>"; }
-    ValueRef getProperty(Interp& in, const std::string& name) override {
+    ValueRef getProperty(const std::string& name) override {
         auto key = std::make_pair(quad_, index_);
         if (name == "additem")
             return method("addItem", [key](const CallArgs& a) -> Value* {
@@ -231,7 +232,7 @@ public:
     explicit QuadMenuValue(std::string name) : name_(std::move(name)) {}
     const char* class_name() const override { return "MixinInterface"; }
     void printTo(std::string& out, bool, int) const override { out += "<MixinInterface:quadMenu>"; }
-    ValueRef getProperty(Interp&, const std::string& name) override {
+    ValueRef getProperty(const std::string& name) override {
         std::string quad = name_;
         if (name == "getmenu")
             return method("getMenu", [quad](const CallArgs& a) -> Value* {
@@ -251,8 +252,8 @@ const char* const kQuadContexts[] = {"nonepressed", "shiftpressed", "altpressed"
                                      "shiftandaltpressed", "shiftandcontrolpressed", "controlandaltpressed",
                                      "shiftandaltandcontrolpressed"};
 
-void registerMenus(Interp& in) {
-    in.defineStructNative("menuMan", "getViewportRightClickMenu", [](const CallArgs& a) -> Value* {
+void defineMenus() {
+    DefineStructFunction("menuMan", "getViewportRightClickMenu", [](const CallArgs& a) -> Value* {
         if (a.positional.size() != 1) throw ArgCountError("getViewportRightClickMenu", 1, static_cast<int>(a.positional.size()));
         auto* n = dynamic_cast<NameValue*>(a.positional[0]);
         if (!n) throw ConversionError(a.positional[0], "Name");
@@ -260,7 +261,7 @@ void registerMenus(Interp& in) {
             if (lower(n->str()) == q) return new QuadMenuValue(q);
         throw RuntimeError("getViewportRightClickMenu: unknown context #" + n->str());
     });
-    in.defineStructNative("menuMan", "registerMenuContext", [](const CallArgs& a) -> Value* {
+    DefineStructFunction("menuMan", "registerMenuContext", [](const CallArgs& a) -> Value* {
         if (a.positional.size() != 1) throw ArgCountError("registerMenuContext", 1, static_cast<int>(a.positional.size()));
         auto* i = dynamic_cast<IntegerValue*>(a.positional[0]);
         if (!i) throw ConversionError(a.positional[0], "Integer");
@@ -269,21 +270,21 @@ void registerMenus(Interp& in) {
         if (fresh) save();
         return boolValue(fresh).detach();
     });
-    in.defineStructNative("menuMan", "createActionItem", [](const CallArgs& a) -> Value* {
+    DefineStructFunction("menuMan", "createActionItem", [](const CallArgs& a) -> Value* {
         if (a.positional.size() != 2) throw ArgCountError("createActionItem", 2, static_cast<int>(a.positional.size()));
         Item it;
         it.macro = printed(a.positional[0], false);
         it.category = printed(a.positional[1], false);
         return new MenuItemValue(it);
     });
-    in.defineStructNative("menuMan", "createSeparatorItem", [](const CallArgs& a) -> Value* {
+    DefineStructFunction("menuMan", "createSeparatorItem", [](const CallArgs& a) -> Value* {
         noArgs("createSeparatorItem", a);
         Item it;
         it.separator = true;
         return new MenuItemValue(it);
     });
-    in.defineStructNative("menuMan", "updateMenuBar", [](const CallArgs&) -> Value* { return &ok; });
-    in.onReset.push_back([](Interp&) {
+    DefineStructFunction("menuMan", "updateMenuBar", [](const CallArgs&) -> Value* { return &ok; });
+    OnReset([] {
         Menus& m = state();
         m.loaded = false;
         m.contexts.clear();
@@ -291,7 +292,7 @@ void registerMenus(Interp& in) {
     });
 }
 
-RegisterBindings registration(registerMenus);
+FunctionLibrary library(defineMenus);
 
 }  // namespace
 

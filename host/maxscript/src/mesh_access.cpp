@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "interp.h"
+#include "maxscript_host.h"
 #include "scene_values.h"
 
 namespace maxscript {
@@ -33,45 +33,45 @@ int elementIndex(const char* fn, const char* what, const char* whats, Value* v, 
 
 const Face& faceArg(const char* fn, const Mesh& m, Value* v) { return m.faces[elementIndex(fn, "face", "faces", v, m.getNumFaces())]; }
 
-void registerMeshAccess(Interp& in) {
-    in.defineNative("getNumVerts", [](const CallArgs& a) -> Value* {
+void defineMeshAccess() {
+    DefineFunction("getNumVerts", [](const CallArgs& a) -> Value* {
         wantCount("getNumVerts", a, 1);
         Mesh scratch;
         return makeInt(meshOf(a.positional[0], scratch).getNumVerts()).detach();
     });
-    in.defineNative("getNumFaces", [](const CallArgs& a) -> Value* {
+    DefineFunction("getNumFaces", [](const CallArgs& a) -> Value* {
         wantCount("getNumFaces", a, 1);
         Mesh scratch;
         return makeInt(meshOf(a.positional[0], scratch).getNumFaces()).detach();
     });
-    in.defineNative("getVert", [](const CallArgs& a) -> Value* {
+    DefineFunction("getVert", [](const CallArgs& a) -> Value* {
         wantCount("getVert", a, 2);
         Mesh scratch;
         const Mesh& m = meshOf(a.positional[0], scratch);
         return new Point3Value(m.verts[elementIndex("getVert", "vertex", "vertices", a.positional[1], m.getNumVerts())]);
     });
     // The face's three vertex indices, counted from 1 as every script index is.
-    in.defineNative("getFace", [](const CallArgs& a) -> Value* {
+    DefineFunction("getFace", [](const CallArgs& a) -> Value* {
         wantCount("getFace", a, 2);
         Mesh scratch;
         const Face& f = faceArg("getFace", meshOf(a.positional[0], scratch), a.positional[1]);
         return new Point3Value(Point3(static_cast<float>(f.v[0] + 1.0), static_cast<float>(f.v[1] + 1.0),
                                       static_cast<float>(f.v[2] + 1.0)));
     });
-    in.defineNative("getFaceMatID", [](const CallArgs& a) -> Value* {
+    DefineFunction("getFaceMatID", [](const CallArgs& a) -> Value* {
         wantCount("getFaceMatID", a, 2);
         Mesh scratch;
         const Face& f = faceArg("getFaceMatID", meshOf(a.positional[0], scratch), a.positional[1]);
         return makeInt(static_cast<long long>(f.getMatID()) + 1).detach();
     });
     // The 32 group bits as MAXScript's 32-bit integer gives them: group 32 reads negative.
-    in.defineNative("getFaceSmoothGroup", [](const CallArgs& a) -> Value* {
+    DefineFunction("getFaceSmoothGroup", [](const CallArgs& a) -> Value* {
         wantCount("getFaceSmoothGroup", a, 2);
         Mesh scratch;
         const Face& f = faceArg("getFaceSmoothGroup", meshOf(a.positional[0], scratch), a.positional[1]);
         return makeInt(static_cast<std::int32_t>(f.getSmGroup())).detach();
     });
-    in.defineNative("getEdgeVis", [](const CallArgs& a) -> Value* {
+    DefineFunction("getEdgeVis", [](const CallArgs& a) -> Value* {
         wantCount("getEdgeVis", a, 3);
         Mesh scratch;
         const Face& f = faceArg("getEdgeVis", meshOf(a.positional[0], scratch), a.positional[1]);
@@ -81,7 +81,7 @@ void registerMeshAccess(Interp& in) {
     });
 }
 
-RegisterBindings registration(registerMeshAccess);
+FunctionLibrary library(defineMeshAccess);
 
 }  // namespace
 

@@ -407,70 +407,66 @@ private:
         return finish(std::move(n));
     }
 
-    NodePtr orExpr() {
-        NodePtr e = andExpr();
-        while (atWord("or")) {
-            take();
-            skipNewlines();
-            e = binary(NodeKind::Or, Tok::End, std::move(e), andExpr());
-        }
-        return e;
+    // Binary operators, loosest first. `not` is a prefix at its own level, between `and` and
+    // the comparisons: `not a == b` is `not (a == b)`, `not a and b` is `(not a) and b`.
+    struct BinaryOp {
+        Tok tok;           // Tok::Ident for a word operator
+        const char* word;  // the word, or null
+        int level;
+        bool right;        // right-associative
+        NodeKind kind;
+    };
+    static constexpr int kNotLevel = 3;
+    static constexpr BinaryOp kBinaryOps[] = {
+        {Tok::Ident, "or", 1, false, NodeKind::Or},
+        {Tok::Ident, "and", 2, false, NodeKind::And},
+        {Tok::Equal, nullptr, 4, false, NodeKind::Binary},
+        {Tok::NotEqual, nullptr, 4, false, NodeKind::Binary},
+        {Tok::Less, nullptr, 4, false, NodeKind::Binary},
+        {Tok::LessEqual, nullptr, 4, false, NodeKind::Binary},
+        {Tok::Greater, nullptr, 4, false, NodeKind::Binary},
+        {Tok::GreaterEqual, nullptr, 4, false, NodeKind::Binary},
+        {Tok::Plus, nullptr, 5, false, NodeKind::Binary},
+        {Tok::Minus, nullptr, 5, false, NodeKind::Binary},
+        {Tok::Star, nullptr, 6, false, NodeKind::Binary},
+        {Tok::Slash, nullptr, 6, false, NodeKind::Binary},
+        {Tok::Caret, nullptr, 7, true, NodeKind::Binary},
+    };
+
+    const BinaryOp* binaryOpAhead() {
+        const Token& t = peek();
+        for (const BinaryOp& op : kBinaryOps)
+            if (op.word ? atWord(op.word) : t.kind == op.tok) return &op;
+        return nullptr;
     }
-    NodePtr andExpr() {
-        NodePtr e = notExpr();
-        while (atWord("and")) {
-            take();
-            skipNewlines();
-            e = binary(NodeKind::And, Tok::End, std::move(e), notExpr());
-        }
-        return e;
-    }
-    NodePtr notExpr() {
-        if (atWord("not")) {
+
+    NodePtr orExpr() { return binaryExpr(1); }
+
+    // Precedence climbing over kBinaryOps: the operators of level minLevel and above.
+    // A right-associative operator's right side recurses at its own level, so it is bounded
+    // by the nesting guard; a left one's goes one level up and stays shallow.
+    NodePtr binaryExpr(int minLevel) {
+        NodePtr e;
+        if (minLevel <= kNotLevel && atWord("not")) {
             Nest guard(*this);
             take();
-            return unary(NodeKind::Not, notExpr());
+            e = unary(NodeKind::Not, binaryExpr(kNotLevel));
+        } else {
+            e = asExpr();
         }
-        return compareExpr();
-    }
-    static bool isCompare(Tok k) {
-        return k == Tok::Equal || k == Tok::NotEqual || k == Tok::Less || k == Tok::LessEqual ||
-               k == Tok::Greater || k == Tok::GreaterEqual;
-    }
-    NodePtr compareExpr() {
-        NodePtr e = addExpr();
-        while (isCompare(peek().kind)) {
-            Tok op = take().kind;
+        while (const BinaryOp* op = binaryOpAhead()) {
+            if (op->level < minLevel) break;
+            const Tok tok = op->word ? Tok::End : take().kind;
+            if (op->word) take();
             skipNewlines();
-            e = binary(NodeKind::Binary, op, std::move(e), addExpr());
-        }
-        return e;
-    }
-    NodePtr addExpr() {
-        NodePtr e = mulExpr();
-        while (at(Tok::Plus) || at(Tok::Minus)) {
-            Tok op = take().kind;
-            skipNewlines();
-            e = binary(NodeKind::Binary, op, std::move(e), mulExpr());
-        }
-        return e;
-    }
-    NodePtr mulExpr() {
-        NodePtr e = powExpr();
-        while (at(Tok::Star) || at(Tok::Slash)) {
-            Tok op = take().kind;
-            skipNewlines();
-            e = binary(NodeKind::Binary, op, std::move(e), powExpr());
-        }
-        return e;
-    }
-    NodePtr powExpr() {
-        NodePtr e = asExpr();
-        if (at(Tok::Caret)) {
-            Nest guard(*this);
-            take();
-            skipNewlines();
-            return binary(NodeKind::Binary, Tok::Caret, std::move(e), powExpr());
+            NodePtr rhs;
+            if (op->right) {
+                Nest guard(*this);
+                rhs = binaryExpr(op->level);
+            } else {
+                rhs = binaryExpr(op->level + 1);
+            }
+            e = binary(op->kind, tok, std::move(e), std::move(rhs));
         }
         return e;
     }

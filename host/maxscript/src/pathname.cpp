@@ -4,7 +4,6 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "interp.h"
 #include "lexer.h"
 #include "maxsdk.h"
 #include "scene_values.h"
@@ -131,18 +130,18 @@ ValueRef resolveHierarchy(const std::string& pattern) {
 
 }  // namespace
 
-ValueRef PathSetValue::item(Interp&, std::size_t i) {
+ValueRef PathSetValue::item(std::size_t i) {
     if (i >= handles_.size()) return nullptr;
     return ValueRef(NodeValue::ofHandle(handles_[i]));
 }
 
-ValueRef PathSetValue::getProperty(Interp&, const std::string& name) {
+ValueRef PathSetValue::getProperty(const std::string& name) {
     if (name == "count") return makeInt(static_cast<long long>(handles_.size()));
     return nullptr;
 }
 
 // The first node in scene order whose name matches; $ alone is the selection (or its one node).
-ValueRef resolvePathName(Interp&, const std::string& pattern) {
+ValueRef resolvePathName(const std::string& pattern) {
     Interface* ip = GetCOREInterface();
     if (!ip) return ValueRef(&undefined);
     if (pattern.find(kLevelSeparator) != std::string::npos || pattern == std::string(1, kAnyLevels))

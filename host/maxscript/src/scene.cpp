@@ -8,7 +8,7 @@
 
 #include "class_registry.h"
 #include "host_actions.h"
-#include "interp.h"
+#include "maxscript_host.h"
 #include "maxsdk.h"
 #include "scene_values.h"
 
@@ -32,11 +32,11 @@ std::vector<bool> applyObjectKeywords(Object* obj, const CallArgs& a) {
     return applied;
 }
 
-void applyNodeKeywords(Interp& in, NodeValue& node, const CallArgs& a, const std::vector<bool>& applied) {
+void applyNodeKeywords(NodeValue& node, const CallArgs& a, const std::vector<bool>& applied) {
     std::size_t i = 0;
     for (auto& k : a.keywords) {
         if (applied[i++]) continue;
-        if (!node.setProperty(in, k.first, ValueRef(k.second)))
+        if (!node.setProperty(k.first, ValueRef(k.second)))
             throw MAXScriptException("-- Unknown property: \"" + k.first + "\" in " + describe(&node));
     }
 }
@@ -44,7 +44,7 @@ void applyNodeKeywords(Interp& in, NodeValue& node, const CallArgs& a, const std
 // Making a node is a heavy host action (and the host keeps every node it ever made).
 constexpr std::uint64_t kNodeCreationSteps = 1000;
 
-ValueRef constructNode(Interp& in, const maxsdk::ClassEntry& cls, const CallArgs& a) {
+ValueRef constructNode(const maxsdk::ClassEntry& cls, const CallArgs& a) {
     chargeSteps(kNodeCreationSteps);
     if (!a.positional.empty()) throw ArgCountError(cls.name.c_str(), 0, static_cast<int>(a.positional.size()));
     Animatable* made = core()->CreateInstance(cls.superClassId, cls.classId);
@@ -54,11 +54,11 @@ ValueRef constructNode(Interp& in, const maxsdk::ClassEntry& cls, const CallArgs
     INode* n = core()->CreateObjectNode(obj);
     if (!n) throw RuntimeError("Cannot create a node for class " + cls.name);
     Ref<NodeValue> node(new NodeValue(n));
-    applyNodeKeywords(in, *node, a, applied);
+    applyNodeKeywords(*node, a, applied);
     return node;
 }
 
-ValueRef copyNode(Interp&, INode* original) {
+ValueRef copyNode(INode* original) {
     chargeSteps(kNodeCreationSteps);
     Object* src = original->GetObjectRef();
     Object* obj = nullptr;
@@ -87,7 +87,7 @@ ValueRef copyNode(Interp&, INode* original) {
 }
 
 // Nodes of a node, a node set or an array of nodes.
-std::vector<INode*> nodesOf(Interp& in, Value* v) {
+std::vector<INode*> nodesOf(Value* v) {
     std::vector<INode*> out;
     if (auto* n = dynamic_cast<NodeValue*>(v)) {
         out.push_back(n->need());
@@ -95,9 +95,9 @@ std::vector<INode*> nodesOf(Interp& in, Value* v) {
     }
     auto* o = asObject(v);
     if (o && o->isCollection() && !dynamic_cast<StringValue*>(v)) {
-        std::size_t c = o->count(in);
+        std::size_t c = o->count();
         for (std::size_t i = 0; i < c; ++i) {
-            ValueRef e = o->item(in, i);
+            ValueRef e = o->item(i);
             // A node of a set found earlier may have been deleted since: it is no longer there.
             if (auto* nv = dynamic_cast<NodeValue*>(e.get()); nv && !nv->live()) continue;
             if (e && !isUndefined(e.get())) out.push_back(wantNode(e.get()));
@@ -146,15 +146,15 @@ ValueRef userPropValue(const std::string& text) {
     return makeString(text);
 }
 
-ValueRef fileAction(Interp& in, bool (*action)(const std::string&, std::string*), const CallArgs& a, const char* fn) {
+ValueRef fileAction(bool (*action)(const std::string&, std::string*), const CallArgs& a, const char* fn) {
     if (a.positional.size() != 1) throw ArgCountError(fn, 1, static_cast<int>(a.positional.size()));
     std::string error;
     bool done = action(wantText(a.positional[0]), &error);
-    if (!done && !error.empty()) in.write("-- " + error + "\n");
+    if (!done && !error.empty()) WriteListener("-- " + error + "\n");
     return boolValue(done);
 }
 
-ValueRef maxCommand(Interp&, const std::vector<std::string>& words) {
+Value* maxCommand(const std::vector<std::string>& words) {
     std::string cmd;
     for (auto& w : words) cmd += (cmd.empty() ? "" : " ") + w;
     if (cmd == "undo") maxsdk::actions::Undo();
@@ -163,11 +163,11 @@ ValueRef maxCommand(Interp&, const std::vector<std::string>& words) {
     else if (cmd == "select none") maxsdk::actions::ClearSelection();
     else if (cmd == "delete") maxsdk::actions::DeleteSelection();
     else throw RuntimeError("Unknown max command: " + cmd);
-    return ValueRef(&ok);
+    return &ok;
 }
 
 
-ValueRef dynamicName(Interp& in, const std::string& name) {
+Value* dynamicName(const std::string& name) {
     if (const maxsdk::ClassEntry* cls = maxsdk::FindClassByName(name)) {
         std::string clsName = cls->name;
         SClass_ID sid = cls->superClassId;
@@ -175,10 +175,10 @@ ValueRef dynamicName(Interp& in, const std::string& name) {
         bool creatable = sid == GEOMOBJECT_CLASS_ID || sid == HELPER_CLASS_ID;
         NativeFunction ctor;
         if (creatable)
-            ctor = [&in, sid, cid](const CallArgs& a) -> Value* {
+            ctor = [sid, cid](const CallArgs& a) -> Value* {
                 const maxsdk::ClassEntry* c = maxsdk::FindClass(sid, cid);
                 if (!c) throw RuntimeError("The class is no longer available");
-                return constructNode(in, *c, a).detach();
+                return constructNode(*c, a).detach();
             };
         else if (sid == MATERIAL_CLASS_ID)
             ctor = [sid, cid, clsName](const CallArgs& a) -> Value* {
@@ -187,30 +187,24 @@ ValueRef dynamicName(Interp& in, const std::string& name) {
                 if (Value* nm = a.keyword("name")) m->SetName(TSTR(wantText(nm)));
                 return new MaterialValue(m);
             };
-        return ValueRef(new ClassValue(clsName, ctor));
+        return new ClassValue(clsName, ctor);
     }
-    if (name == "dovraymeshexport" && maxsdk::vray::IsEnabled())
-        return ValueRef(new NativeFunctionValue("doVRayMeshExport", [](const CallArgs& a) -> Value* {
-            want("doVRayMeshExport", a, 0);
-            std::string message;
-            return boolValue(doVRayMeshExport(&message)).detach();
-        }));
     return nullptr;
 }
 
-void registerScene(Interp& in) {
-    in.resolvePath = resolvePathName;
-    in.maxCommand = maxCommand;
-    in.dynamicLookup = dynamicName;
-    in.defineSystemGlobal("objects", {[](Interp&) { return ValueRef(new NodeSetValue(false)); }, nullptr});
-    in.defineSystemGlobal("selection", {[](Interp&) { return ValueRef(new NodeSetValue(true)); }, nullptr});
-    in.defineSystemGlobal("sceneMaterials", {[](Interp&) { return ValueRef(new MaterialLibraryValue); }, nullptr});
-    in.defineSystemGlobal("rootNode", {[](Interp&) { return ValueRef(new NodeValue(core()->GetRootNode())); }, nullptr});
+void defineScene() {
+    SetPathResolver([](const std::string& pattern) { return resolvePathName(pattern).detach(); });
+    SetMaxCommandHandler(maxCommand);
+    SetNameResolver(dynamicName);
+    DefineSystemGlobal("objects", [] { return new NodeSetValue(false); });
+    DefineSystemGlobal("selection", [] { return new NodeSetValue(true); });
+    DefineSystemGlobal("sceneMaterials", [] { return new MaterialLibraryValue; });
+    DefineSystemGlobal("rootNode", [] { return new NodeValue(core()->GetRootNode()); });
 
-    in.defineNative("copy", [&in](const CallArgs& a) -> Value* {
+    DefineFunction("copy", [](const CallArgs& a) -> Value* {
         want("copy", a, 1);
         Value* v = a.positional[0];
-        if (auto* n = dynamic_cast<NodeValue*>(v)) return copyNode(in, n->need()).detach();
+        if (auto* n = dynamic_cast<NodeValue*>(v)) return copyNode(n->need()).detach();
         if (auto* arr = dynamic_cast<ArrayValue*>(v)) {
             Ref<ArrayValue> c(new ArrayValue);
             chargeSteps(arr->items().size());
@@ -222,53 +216,53 @@ void registerScene(Interp& in) {
     });
     // Selection changes go through the host's own selection action: one #selectionSetChanged
     // per change, none when the selection stays as it was.
-    in.defineNative("select", [&in](const CallArgs& a) -> Value* {
+    DefineFunction("select", [](const CallArgs& a) -> Value* {
         want("select", a, 1);
-        maxsdk::actions::SelectNodes(nodesOf(in, a.positional[0]));
+        maxsdk::actions::SelectNodes(nodesOf(a.positional[0]));
         return &ok;
     });
-    in.defineNative("selectMore", [&in](const CallArgs& a) -> Value* {
+    DefineFunction("selectMore", [](const CallArgs& a) -> Value* {
         want("selectMore", a, 1);
         std::vector<INode*> sel = currentSelection();
-        for (INode* n : nodesOf(in, a.positional[0]))
+        for (INode* n : nodesOf(a.positional[0]))
             if (std::find(sel.begin(), sel.end(), n) == sel.end()) sel.push_back(n);
         maxsdk::actions::SelectNodes(sel);
         return &ok;
     });
-    in.defineNative("deselect", [&in](const CallArgs& a) -> Value* {
+    DefineFunction("deselect", [](const CallArgs& a) -> Value* {
         want("deselect", a, 1);
         std::vector<INode*> sel = currentSelection();
-        for (INode* n : nodesOf(in, a.positional[0])) std::erase(sel, n);
+        for (INode* n : nodesOf(a.positional[0])) std::erase(sel, n);
         maxsdk::actions::SelectNodes(sel);
         return &ok;
     });
-    in.defineNative("clearSelection", [](const CallArgs& a) -> Value* {
+    DefineFunction("clearSelection", [](const CallArgs& a) -> Value* {
         want("clearSelection", a, 0);
         maxsdk::actions::ClearSelection();
         return &ok;
     });
-    in.defineNative("delete", [&in](const CallArgs& a) -> Value* {
+    DefineFunction("delete", [](const CallArgs& a) -> Value* {
         want("delete", a, 1);
         // As the host's own delete: one undo entry that brings the nodes back.
-        return makeInt(static_cast<long long>(maxsdk::actions::DeleteNodes(nodesOf(in, a.positional[0])))).detach();
+        return makeInt(static_cast<long long>(maxsdk::actions::DeleteNodes(nodesOf(a.positional[0])))).detach();
     });
-    in.defineNative("isDeleted", [](const CallArgs& a) -> Value* {
+    DefineFunction("isDeleted", [](const CallArgs& a) -> Value* {
         want("isDeleted", a, 1);
         auto* n = dynamic_cast<NodeValue*>(a.positional[0]);
         if (!n) throw ConversionError(a.positional[0], "node");
         return boolValue(n->live() == nullptr).detach();
     });
-    in.defineNative("isValidNode", [](const CallArgs& a) -> Value* {
+    DefineFunction("isValidNode", [](const CallArgs& a) -> Value* {
         want("isValidNode", a, 1);
         auto* n = dynamic_cast<NodeValue*>(a.positional[0]);
         return boolValue(n && n->live()).detach();
     });
-    in.defineNative("getNodeByName", [](const CallArgs& a) -> Value* {
+    DefineFunction("getNodeByName", [](const CallArgs& a) -> Value* {
         want("getNodeByName", a, 1);
         INode* n = core()->GetINodeByName(wantText(a.positional[0]).c_str());
         return n ? static_cast<Value*>(new NodeValue(n)) : &undefined;
     });
-    in.defineStructNative("maxOps", "getNodeByHandle", [](const CallArgs& a) -> Value* {
+    DefineStructFunction("maxOps", "getNodeByHandle", [](const CallArgs& a) -> Value* {
         want("getNodeByHandle", a, 1);
         auto* i = dynamic_cast<IntegerValue*>(a.positional[0]);
         if (!i) throw ConversionError(a.positional[0], "Integer");
@@ -276,7 +270,7 @@ void registerScene(Interp& in) {
         INode* n = core()->GetINodeByHandle(static_cast<ULONG>(i->value()));
         return n && !n->IsDeleted() ? static_cast<Value*>(new NodeValue(n)) : &undefined;
     });
-    in.defineNative("getUserProp", [](const CallArgs& a) -> Value* {
+    DefineFunction("getUserProp", [](const CallArgs& a) -> Value* {
         want("getUserProp", a, 2);
         INode* n = wantNode(a.positional[0]);
         chargeUserProps(n);
@@ -284,46 +278,46 @@ void registerScene(Interp& in) {
         if (!n->GetUserPropString(TSTR(printed(a.positional[1], false)), value)) return &undefined;
         return userPropValue(value.str()).detach();
     });
-    in.defineNative("setUserProp", [](const CallArgs& a) -> Value* {
+    DefineFunction("setUserProp", [](const CallArgs& a) -> Value* {
         want("setUserProp", a, 3);
         INode* n = wantNode(a.positional[0]);
         chargeUserProps(n);
         n->SetUserPropString(TSTR(printed(a.positional[1], false)), TSTR(printed(a.positional[2], false)));
         return &ok;
     });
-    in.defineNative("getUserPropBuffer", [](const CallArgs& a) -> Value* {
+    DefineFunction("getUserPropBuffer", [](const CallArgs& a) -> Value* {
         want("getUserPropBuffer", a, 1);
         TSTR buf;
         wantNode(a.positional[0])->GetUserPropBuffer(buf);
         return new StringValue(buf.str());
     });
-    in.defineNative("setUserPropBuffer", [](const CallArgs& a) -> Value* {
+    DefineFunction("setUserPropBuffer", [](const CallArgs& a) -> Value* {
         want("setUserPropBuffer", a, 2);
         wantNode(a.positional[0])->SetUserPropBuffer(TSTR(wantText(a.positional[1])));
         return &ok;
     });
-    in.defineNative("saveMaxFile", [&in](const CallArgs& a) { return fileAction(in, maxsdk::actions::Save, a, "saveMaxFile").detach(); });
-    in.defineNative("loadMaxFile", [&in](const CallArgs& a) { return fileAction(in, maxsdk::actions::Open, a, "loadMaxFile").detach(); });
-    in.defineNative("mergeMaxFile", [&in](const CallArgs& a) { return fileAction(in, maxsdk::actions::Merge, a, "mergeMaxFile").detach(); });
-    in.defineNative("importFile", [&in](const CallArgs& a) -> Value* {
+    DefineFunction("saveMaxFile", [](const CallArgs& a) { return fileAction(maxsdk::actions::Save, a, "saveMaxFile").detach(); });
+    DefineFunction("loadMaxFile", [](const CallArgs& a) { return fileAction(maxsdk::actions::Open, a, "loadMaxFile").detach(); });
+    DefineFunction("mergeMaxFile", [](const CallArgs& a) { return fileAction(maxsdk::actions::Merge, a, "mergeMaxFile").detach(); });
+    DefineFunction("importFile", [](const CallArgs& a) -> Value* {
         if (a.positional.empty()) throw ArgCountError("importFile", 1, 0);
         CallArgs first;
         first.positional.push_back(a.positional[0]);
-        return fileAction(in, maxsdk::actions::Import, first, "importFile").detach();
+        return fileAction(maxsdk::actions::Import, first, "importFile").detach();
     });
-    in.defineNative("resetMaxFile", [](const CallArgs& a) -> Value* {
+    DefineFunction("resetMaxFile", [](const CallArgs& a) -> Value* {
         if (a.positional.size() > 1) throw ArgCountError("resetMaxFile", 1, static_cast<int>(a.positional.size()));
         maxsdk::actions::Reset();
         return &true_value;
     });
-    in.defineNative("point3", [](const CallArgs& a) -> Value* {
+    DefineFunction("point3", [](const CallArgs& a) -> Value* {
         want("point3", a, 3);
         return new Point3Value(Point3(static_cast<float>(numberOf(a.positional[0])), static_cast<float>(numberOf(a.positional[1])),
                                       static_cast<float>(numberOf(a.positional[2]))));
     });
 }
 
-RegisterBindings registration(registerScene);
+FunctionLibrary library(defineScene);
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "class_registry.h"
-#include "interp.h"
 #include "maxsdk.h"
 #include "scene_values.h"
 
@@ -31,7 +30,7 @@ void Point3Value::printTo(std::string& out, bool, int) const {
     };
     out += "[" + num(p_.x) + "," + num(p_.y) + "," + num(p_.z) + "]";
 }
-ValueRef Point3Value::getProperty(Interp&, const std::string& name) {
+ValueRef Point3Value::getProperty(const std::string& name) {
     if (name == "x") return makeFloat(p_.x);
     if (name == "y") return makeFloat(p_.y);
     if (name == "z") return makeFloat(p_.z);
@@ -129,7 +128,7 @@ bool NodeValue::equals(Value* other) const {
     return o && o->handle_ == handle_;
 }
 
-ValueRef NodeValue::getProperty(Interp&, const std::string& name) {
+ValueRef NodeValue::getProperty(const std::string& name) {
     INode* n = need();
     if (name == "name") return makeString(n->GetName());
     if (name == "parent") {
@@ -162,7 +161,7 @@ ValueRef NodeValue::getProperty(Interp&, const std::string& name) {
     return nullptr;
 }
 
-bool NodeValue::setProperty(Interp&, const std::string& name, const ValueRef& v) {
+bool NodeValue::setProperty(const std::string& name, const ValueRef& v) {
     INode* n = need();
     if (name == "name") {
         auto* s = dynamic_cast<StringValue*>(v.get());
@@ -216,25 +215,25 @@ const Mesh& meshOf(Value* v, Mesh& scratch) {
     return *m;
 }
 
-ValueRef TriMeshValue::getProperty(Interp&, const std::string& name) {
+ValueRef TriMeshValue::getProperty(const std::string& name) {
     if (name != "numverts" && name != "numfaces") return nullptr;
     Mesh scratch;
     const Mesh& m = meshOf(this, scratch);
     return makeInt(name == "numverts" ? m.getNumVerts() : m.getNumFaces());
 }
 
-ValueRef InodeValue::getProperty(Interp&, const std::string& name) {
+ValueRef InodeValue::getProperty(const std::string& name) {
     if (name == "handle") return makeInt(handle_);
     return nullptr;
 }
 
 // ---- objects and selection
-std::size_t NodeSetValue::count(Interp&) {
+std::size_t NodeSetValue::count() {
     chargeSteps(1);
     if (selection_) return static_cast<std::size_t>(std::max(0, core()->GetSelNodeCount()));
     return maxsdk::AllNodes().size();
 }
-ValueRef NodeSetValue::item(Interp&, std::size_t i) {
+ValueRef NodeSetValue::item(std::size_t i) {
     INode* n = nullptr;
     if (selection_) {
         if (i < static_cast<std::size_t>(std::max(0, core()->GetSelNodeCount()))) n = core()->GetSelNode(static_cast<int>(i));
@@ -245,14 +244,14 @@ ValueRef NodeSetValue::item(Interp&, std::size_t i) {
     }
     return n ? ValueRef(new NodeValue(n)) : ValueRef();
 }
-ValueRef NodeSetValue::getProperty(Interp& in, const std::string& name) {
-    if (name == "count") return makeInt(static_cast<long long>(count(in)));
+ValueRef NodeSetValue::getProperty(const std::string& name) {
+    if (name == "count") return makeInt(static_cast<long long>(count()));
     return nullptr;
 }
 void NodeSetValue::printTo(std::string& out, bool, int) const { out += selection_ ? "$selection" : "$objects"; }
 
 // ---- materials
-ValueRef MaterialValue::getProperty(Interp&, const std::string& name) {
+ValueRef MaterialValue::getProperty(const std::string& name) {
     if (name == "name") return makeString(mtl_->GetName().data());
     if (name == "names" && mtl_->NumSubMtls() > 0) return ValueRef(new SlotNamesValue(mtl_));
     if (name == "numsubs") return makeInt(mtl_->NumSubMtls());
@@ -260,7 +259,7 @@ ValueRef MaterialValue::getProperty(Interp&, const std::string& name) {
     if (mtl_->GetProperty(name.c_str(), pv) == maxsdk::PropertyStatus::Ok) return fromProperty(pv);
     return nullptr;
 }
-bool MaterialValue::setProperty(Interp&, const std::string& name, const ValueRef& v) {
+bool MaterialValue::setProperty(const std::string& name, const ValueRef& v) {
     if (name == "name") {
         auto* s = dynamic_cast<StringValue*>(v.get());
         if (!s) throw ConversionError(v.get(), "String");
@@ -281,20 +280,20 @@ void MaterialValue::printTo(std::string& out, bool, int) const {
 }
 
 // Slot names read and written through the material, so `m.names[2] = "x"` renames slot 2.
-std::size_t SlotNamesValue::count(Interp&) { return static_cast<std::size_t>(std::max(0, mtl_->NumSubMtls())); }
-ValueRef SlotNamesValue::item(Interp& in, std::size_t i) {
-    if (i >= count(in)) return nullptr;
+std::size_t SlotNamesValue::count() { return static_cast<std::size_t>(std::max(0, mtl_->NumSubMtls())); }
+ValueRef SlotNamesValue::item(std::size_t i) {
+    if (i >= count()) return nullptr;
     return makeString(mtl_->GetSubMtlSlotName(static_cast<int>(i)).data());
 }
-bool SlotNamesValue::setItem(Interp& in, std::size_t i, const ValueRef& v) {
-    if (i >= count(in)) throw RuntimeError("Array index out of bounds: " + std::to_string(i + 1));
+bool SlotNamesValue::setItem(std::size_t i, const ValueRef& v) {
+    if (i >= count()) throw RuntimeError("Array index out of bounds: " + std::to_string(i + 1));
     auto* s = dynamic_cast<StringValue*>(v.get());
     if (!s) throw ConversionError(v.get(), "String");
     maxsdk::PropertyValue pv;
     if (mtl_->GetProperty("names", pv) != maxsdk::PropertyStatus::Ok) return false;
     auto* names = std::get_if<std::vector<std::string>>(&pv);
     if (!names) return false;
-    names->resize(count(in));
+    names->resize(count());
     (*names)[i] = s->str();
     return mtl_->SetProperty("names", pv) == maxsdk::PropertyStatus::Ok;
 }
@@ -309,18 +308,18 @@ void SlotNamesValue::printTo(std::string& out, bool, int) const {
     out += ")";
 }
 
-std::size_t MaterialLibraryValue::count(Interp&) {
+std::size_t MaterialLibraryValue::count() {
     MtlBaseLib* lib = core()->GetSceneMtls();
     return lib ? static_cast<std::size_t>(lib->Count()) : 0;
 }
-ValueRef MaterialLibraryValue::item(Interp&, std::size_t i) {
+ValueRef MaterialLibraryValue::item(std::size_t i) {
     MtlBaseLib* lib = core()->GetSceneMtls();
     if (!lib || i >= static_cast<std::size_t>(lib->Count())) return nullptr;
     auto* m = dynamic_cast<Mtl*>((*lib)[static_cast<int>(i)]);
     return m ? ValueRef(new MaterialValue(m)) : ValueRef(&undefined);
 }
-ValueRef MaterialLibraryValue::getProperty(Interp& in, const std::string& name) {
-    if (name == "count") return makeInt(static_cast<long long>(count(in)));
+ValueRef MaterialLibraryValue::getProperty(const std::string& name) {
+    if (name == "count") return makeInt(static_cast<long long>(count()));
     return nullptr;
 }
 

@@ -6,7 +6,6 @@
 #include "mtl.h"
 #include "objects.h"
 #include "values.h"
-#include "vray.h"
 
 namespace maxscript {
 
@@ -18,8 +17,8 @@ public:
     static NodeValue* ofHandle(ULONG handle) { return new NodeValue(handle, 0); }
     const char* class_name() const override;
     INode* to_node() override;
-    ValueRef getProperty(Interp& in, const std::string& name) override;
-    bool setProperty(Interp& in, const std::string& name, const ValueRef& v) override;
+    ValueRef getProperty(const std::string& name) override;
+    bool setProperty(const std::string& name, const ValueRef& v) override;
     void printTo(std::string& out, bool quoted, int depth) const override;
     bool equals(Value* other) const override;
     INode* live() const;   // null when deleted
@@ -35,7 +34,7 @@ class InodeValue final : public ScriptValue {
 public:
     explicit InodeValue(ULONG h) : handle_(h) {}
     const char* class_name() const override { return "MixinInterface"; }
-    ValueRef getProperty(Interp& in, const std::string& name) override;
+    ValueRef getProperty(const std::string& name) override;
     void printTo(std::string& out, bool, int) const override { out += "<MixinInterface:INode>"; }
 
 private:
@@ -48,9 +47,9 @@ public:
     explicit NodeSetValue(bool selection) : selection_(selection) {}
     const char* class_name() const override { return "ObjectSet"; }
     bool isCollection() const override { return true; }
-    std::size_t count(Interp& in) override;
-    ValueRef item(Interp& in, std::size_t i) override;
-    ValueRef getProperty(Interp& in, const std::string& name) override;
+    std::size_t count() override;
+    ValueRef item(std::size_t i) override;
+    ValueRef getProperty(const std::string& name) override;
     void printTo(std::string& out, bool, int) const override;
 
 private:
@@ -64,9 +63,9 @@ public:
     PathSetValue(std::string shown, std::vector<ULONG> handles) : shown_(std::move(shown)), handles_(std::move(handles)) {}
     const char* class_name() const override { return "ObjectSet"; }
     bool isCollection() const override { return true; }
-    std::size_t count(Interp&) override { return handles_.size(); }
-    ValueRef item(Interp& in, std::size_t i) override;
-    ValueRef getProperty(Interp& in, const std::string& name) override;
+    std::size_t count() override { return handles_.size(); }
+    ValueRef item(std::size_t i) override;
+    ValueRef getProperty(const std::string& name) override;
     void printTo(std::string& out, bool, int) const override { out += shown_; }
 
 private:
@@ -78,8 +77,8 @@ class MaterialValue final : public ScriptValue {
 public:
     explicit MaterialValue(Mtl* m) : mtl_(m) {}
     const char* class_name() const override;
-    ValueRef getProperty(Interp& in, const std::string& name) override;
-    bool setProperty(Interp& in, const std::string& name, const ValueRef& v) override;
+    ValueRef getProperty(const std::string& name) override;
+    bool setProperty(const std::string& name, const ValueRef& v) override;
     void printTo(std::string& out, bool, int) const override;
     bool equals(Value* other) const override {
         auto* m = dynamic_cast<MaterialValue*>(other);
@@ -96,11 +95,11 @@ public:
     explicit SlotNamesValue(Mtl* m) : mtl_(m) {}
     const char* class_name() const override { return "Array"; }
     bool isCollection() const override { return true; }
-    std::size_t count(Interp& in) override;
-    ValueRef item(Interp& in, std::size_t i) override;
-    bool setItem(Interp& in, std::size_t i, const ValueRef& v) override;
-    ValueRef getProperty(Interp& in, const std::string& name) override {
-        if (name == "count") return makeInt(static_cast<long long>(count(in)));
+    std::size_t count() override;
+    ValueRef item(std::size_t i) override;
+    bool setItem(std::size_t i, const ValueRef& v) override;
+    ValueRef getProperty(const std::string& name) override {
+        if (name == "count") return makeInt(static_cast<long long>(count()));
         return nullptr;
     }
     void printTo(std::string& out, bool, int) const override;
@@ -113,9 +112,9 @@ class MaterialLibraryValue final : public ScriptValue {
 public:
     const char* class_name() const override { return "MaterialLibrary"; }
     bool isCollection() const override { return true; }
-    std::size_t count(Interp& in) override;
-    ValueRef item(Interp& in, std::size_t i) override;
-    ValueRef getProperty(Interp& in, const std::string& name) override;
+    std::size_t count() override;
+    ValueRef item(std::size_t i) override;
+    ValueRef getProperty(const std::string& name) override;
     void printTo(std::string& out, bool, int) const override { out += "#sceneMaterials"; }
 };
 
@@ -123,7 +122,7 @@ class Point3Value final : public ScriptValue {
 public:
     explicit Point3Value(Point3 p) : p_(p) {}
     const char* class_name() const override { return "Point3"; }
-    ValueRef getProperty(Interp& in, const std::string& name) override;
+    ValueRef getProperty(const std::string& name) override;
     void printTo(std::string& out, bool, int) const override;
     bool equals(Value* other) const override;
     Point3 point() const { return p_; }
@@ -138,7 +137,7 @@ class TriMeshValue final : public ScriptValue {
 public:
     explicit TriMeshValue(ULONG handle) : handle_(handle) {}
     const char* class_name() const override { return "TriMesh"; }
-    ValueRef getProperty(Interp& in, const std::string& name) override;
+    ValueRef getProperty(const std::string& name) override;
     void printTo(std::string& out, bool, int) const override { out += "TriMesh"; }
     bool equals(Value* other) const override {
         auto* m = dynamic_cast<TriMeshValue*>(other);
@@ -160,7 +159,7 @@ ValueRef fromProperty(const maxsdk::PropertyValue& pv);
 maxsdk::PropertyValue toProperty(Value* v);
 void setHostProperty(Animatable* target, const std::string& name, const ValueRef& v, Value* shownIn);
 Point3 toPoint3(Value* v);
-ValueRef resolvePathName(Interp& in, const std::string& pattern);
+ValueRef resolvePathName(const std::string& pattern);
 
 // Path-name matching: '*' any run, '?' one character, '_' of an unquoted name a blank too.
 bool matchPathPattern(const std::string& pattern, const std::string& name);

@@ -34,7 +34,7 @@ void StructDefValue::printTo(std::string& out, bool, int) const {
     out += ")";
 }
 
-ValueRef StructDefValue::call(Interp& in, const CallArgs& args) {
+ValueRef StructDefValue::call(const CallArgs& args) {
     const Node& d = *def_;
     std::size_t dataCount = 0;
     for (const auto& m : d.keys)
@@ -58,7 +58,7 @@ ValueRef StructDefValue::call(Interp& in, const CallArgs& args) {
         } else if (Value* given = args.keyword(slot.name)) {
             slot.value = ValueRef(given);
         } else if (member) {
-            slot.value = in.callBodyIn(*member, owner_, captures_, inst, d.name);
+            slot.value = interp().callBodyIn(*member, owner_, captures_, inst, d.name);
         }
     }
     return inst;
@@ -105,12 +105,12 @@ ValueRef StructInstanceValue::method(const std::string& name) {
     return nullptr;
 }
 
-ValueRef StructInstanceValue::getProperty(Interp&, const std::string& name) {
+ValueRef StructInstanceValue::getProperty(const std::string& name) {
     if (ValueRef* v = dataMember(name)) return *v;
     return method(name);
 }
 
-bool StructInstanceValue::setProperty(Interp&, const std::string& name, const ValueRef& v) {
+bool StructInstanceValue::setProperty(const std::string& name, const ValueRef& v) {
     for (auto& m : members_)
         if (m.name == name) {
             m.value = v;

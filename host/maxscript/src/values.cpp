@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "interp.h"
+#include "ast.h"
 
 // ---- the plug-in side of Value
 Value::~Value() = default;
@@ -86,9 +86,9 @@ void setMaxStringBytes(std::size_t n) { g_maxString = n; }
 void setMaxArrayItems(std::size_t n) { g_maxArray = n; }
 
 // ---- ScriptValue defaults
-ValueRef ScriptValue::getProperty(Interp&, const std::string&) { return nullptr; }
-bool ScriptValue::setProperty(Interp&, const std::string&, const ValueRef&) { return false; }
-ValueRef ScriptValue::call(Interp&, const CallArgs&) {
+ValueRef ScriptValue::getProperty(const std::string&) { return nullptr; }
+bool ScriptValue::setProperty(const std::string&, const ValueRef&) { return false; }
+ValueRef ScriptValue::call(const CallArgs&) {
     throw TypeError("Call needs function or class, got: " + describe(this));
 }
 void ScriptValue::printTo(std::string& out, bool, int) const { out += "<"; out += class_name(); out += ">"; }
@@ -127,11 +127,11 @@ StringValue::StringValue(std::string s) : s_(std::move(s)) {
     chargeSteps(s_.size() / 64);
 }
 StringValue::~StringValue() { refundBytes(s_.size() + 32); }
-ValueRef StringValue::getProperty(Interp&, const std::string& name) {
+ValueRef StringValue::getProperty(const std::string& name) {
     if (name == "count") return makeInt(static_cast<long long>(s_.size()));
     return nullptr;
 }
-ValueRef StringValue::item(Interp&, std::size_t i) {
+ValueRef StringValue::item(std::size_t i) {
     if (i >= s_.size()) return nullptr;
     return makeString(std::string(1, s_[i]));
 }
@@ -202,7 +202,7 @@ void ArrayValue::append(const ValueRef& v) {
     chargeBytes(sizeof(ValueRef));
     items_.push_back(v);
 }
-bool ArrayValue::setItem(Interp&, std::size_t i, const ValueRef& v) {
+bool ArrayValue::setItem(std::size_t i, const ValueRef& v) {
     if (i >= g_maxArray) throw RuntimeError("Array index too large: " + std::to_string(i + 1));
     if (i >= items_.size()) {
         chargeSteps(i + 1 - items_.size());
@@ -235,7 +235,7 @@ void ArrayValue::clearAll() {
     for (ArrayValue* a = g_arrays; a; a = a->next_) all.emplace_back(a);
     for (auto& a : all) a->clear();
 }
-ValueRef ArrayValue::getProperty(Interp&, const std::string& name) {
+ValueRef ArrayValue::getProperty(const std::string& name) {
     if (name == "count") return makeInt(static_cast<long long>(items_.size()));
     return nullptr;
 }
@@ -294,13 +294,13 @@ void FunctionValue::clearAllCaptures() {
 
 void FunctionValue::printTo(std::string& out, bool, int) const { out += def_->name + "()"; }
 
-ValueRef NativeFunctionValue::call(Interp&, const CallArgs& args) {
+ValueRef NativeFunctionValue::call(const CallArgs& args) {
     Value* r = fn_(args);
     return r ? ValueRef(r) : ValueRef(&ok);
 }
 
-ValueRef ClassValue::call(Interp& in, const CallArgs& args) {
-    if (!construct_) return ScriptValue::call(in, args);
+ValueRef ClassValue::call(const CallArgs& args) {
+    if (!construct_) return ScriptValue::call(args);
     Value* r = construct_(args);
     return r ? ValueRef(r) : ValueRef(&undefined);
 }
@@ -309,7 +309,7 @@ bool ClassValue::equals(Value* other) const {
     return c && sameName(c->name_, name_);
 }
 
-ValueRef StructValue::getProperty(Interp&, const std::string& name) {
+ValueRef StructValue::getProperty(const std::string& name) {
     for (auto& m : members_)
         if (m.first == name) return m.second;
     return nullptr;

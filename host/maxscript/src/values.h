@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,7 +13,6 @@
 
 namespace maxscript {
 
-class Interp;
 struct Node;
 
 // What the interpreter asks of a value beyond the plug-in conversions. Defaults say "no such
@@ -20,17 +20,17 @@ struct Node;
 class ScriptValue : public Value {
 public:
     // Property read; null when the value has no such property (name is lower-case).
-    virtual ValueRef getProperty(Interp& in, const std::string& name);
+    virtual ValueRef getProperty(const std::string& name);
     // Property write; false when the value has no such property.
-    virtual bool setProperty(Interp& in, const std::string& name, const ValueRef& v);
+    virtual bool setProperty(const std::string& name, const ValueRef& v);
     // Collections: element count, element i (from 0), element write.
     virtual bool isCollection() const { return false; }
-    virtual std::size_t count(Interp& in) { return 0; }
-    virtual ValueRef item(Interp& in, std::size_t i) { return nullptr; }
-    virtual bool setItem(Interp& in, std::size_t i, const ValueRef& v) { return false; }
+    virtual std::size_t count() { return 0; }
+    virtual ValueRef item(std::size_t i) { return nullptr; }
+    virtual bool setItem(std::size_t i, const ValueRef& v) { return false; }
     // Calls: functions, classes (constructors) and struct members.
     virtual bool isCallable() const { return false; }
-    virtual ValueRef call(Interp& in, const CallArgs& args);
+    virtual ValueRef call(const CallArgs& args);
     // Printed forms: as `print` writes it and as `format` writes it.
     virtual void printTo(std::string& out, bool quoted, int depth) const;
     // Equality for ==; the default compares identity.
@@ -102,10 +102,10 @@ public:
     ~StringValue() override;
     const char* class_name() const override { return "String"; }
     const char* to_string() override { return s_.c_str(); }
-    ValueRef getProperty(Interp& in, const std::string& name) override;
+    ValueRef getProperty(const std::string& name) override;
     bool isCollection() const override { return true; }
-    std::size_t count(Interp&) override { return s_.size(); }
-    ValueRef item(Interp& in, std::size_t i) override;
+    std::size_t count() override { return s_.size(); }
+    ValueRef item(std::size_t i) override;
     void printTo(std::string& out, bool quoted, int) const override;
     bool equals(Value* other) const override;
     const std::string& str() const { return s_; }
@@ -148,11 +148,11 @@ public:
     ArrayValue();
     ~ArrayValue() override;
     const char* class_name() const override { return "Array"; }
-    ValueRef getProperty(Interp& in, const std::string& name) override;
+    ValueRef getProperty(const std::string& name) override;
     bool isCollection() const override { return true; }
-    std::size_t count(Interp&) override { return items_.size(); }
-    ValueRef item(Interp&, std::size_t i) override { return i < items_.size() ? items_[i] : nullptr; }
-    bool setItem(Interp& in, std::size_t i, const ValueRef& v) override;
+    std::size_t count() override { return items_.size(); }
+    ValueRef item(std::size_t i) override { return i < items_.size() ? items_[i] : nullptr; }
+    bool setItem(std::size_t i, const ValueRef& v) override;
     void printTo(std::string& out, bool quoted, int depth) const override;
     void append(const ValueRef& v);
     std::vector<ValueRef>& items() { return items_; }
@@ -185,7 +185,7 @@ public:
     ~FunctionValue() override;
     const char* class_name() const override { return "MAXScriptFunction"; }
     bool isCallable() const override { return true; }
-    ValueRef call(Interp& in, const CallArgs& args) override;
+    ValueRef call(const CallArgs& args) override;
     void printTo(std::string& out, bool, int) const override;
     const Node& def() const { return *def_; }
     const std::shared_ptr<const void>& owner() const { return owner_; }
@@ -210,7 +210,7 @@ public:
                    std::shared_ptr<const Captures> captures);
     const char* class_name() const override { return "StructDef"; }
     bool isCallable() const override { return true; }
-    ValueRef call(Interp& in, const CallArgs& args) override;
+    ValueRef call(const CallArgs& args) override;
     void printTo(std::string& out, bool, int) const override;
     const Node& def() const { return *def_; }
     const std::string& name() const;
@@ -231,8 +231,8 @@ public:
     explicit StructInstanceValue(Ref<StructDefValue> def);
     ~StructInstanceValue() override;
     const char* class_name() const override;
-    ValueRef getProperty(Interp& in, const std::string& name) override;
-    bool setProperty(Interp& in, const std::string& name, const ValueRef& v) override;
+    ValueRef getProperty(const std::string& name) override;
+    bool setProperty(const std::string& name, const ValueRef& v) override;
     void printTo(std::string& out, bool quoted, int depth) const override;
     StructDefValue& structDef() const { return *def_; }
     // The data member's storage (null for none and for a member function).
@@ -258,7 +258,7 @@ public:
     NativeFunctionValue(std::string name, NativeFunction fn) : name_(std::move(name)), fn_(std::move(fn)) {}
     const char* class_name() const override { return "Primitive"; }
     bool isCallable() const override { return true; }
-    ValueRef call(Interp& in, const CallArgs& args) override;
+    ValueRef call(const CallArgs& args) override;
     void printTo(std::string& out, bool, int) const override { out += name_ + "()"; }
     const std::string& name() const { return name_; }
 
@@ -274,7 +274,7 @@ public:
     explicit PrimitiveRefValue(std::string name) : name_(std::move(name)) {}
     const char* class_name() const override { return "Primitive"; }
     bool isCallable() const override { return true; }
-    ValueRef call(Interp& in, const CallArgs& args) override;
+    ValueRef call(const CallArgs& args) override;
     void printTo(std::string& out, bool, int) const override { out += name_ + "()"; }
     bool equals(Value* other) const override;
 
@@ -287,7 +287,7 @@ class StructValue final : public ScriptValue {
 public:
     explicit StructValue(std::string name) : name_(std::move(name)) {}
     const char* class_name() const override { return "StructDef"; }
-    ValueRef getProperty(Interp& in, const std::string& name) override;
+    ValueRef getProperty(const std::string& name) override;
     void printTo(std::string& out, bool, int) const override { out += name_; }
     void define(const std::string& name, const ValueRef& v);
     void clear() { members_.clear(); }
@@ -304,7 +304,7 @@ public:
         : name_(std::move(name)), construct_(std::move(construct)) {}
     const char* class_name() const override { return "MAXClass"; }
     bool isCallable() const override { return static_cast<bool>(construct_); }
-    ValueRef call(Interp& in, const CallArgs& args) override;
+    ValueRef call(const CallArgs& args) override;
     void printTo(std::string& out, bool, int) const override { out += name_; }
     bool equals(Value* other) const override;
     const std::string& name() const { return name_; }
@@ -333,6 +333,22 @@ std::string describe(Value* v);  // a short printed form for error messages
 
 // The primitive registered under a lower-case name, or null.
 Primitive* findPrimitive(const std::string& lowerName);
+
+// Ends the whole run: not a MAXScript error, so `try` does not catch it.
+class ScriptAbort : public std::exception {
+public:
+    explicit ScriptAbort(std::string m) : m_(std::move(m)) {}
+    const char* what() const noexcept override { return m_.c_str(); }
+
+private:
+    std::string m_;
+};
+
+// The user interrupted the run: ends it as a spent budget does, with MAXScript's own message.
+class ScriptInterrupt : public ScriptAbort {
+public:
+    ScriptInterrupt() : ScriptAbort("** interrupted **") {}
+};
 
 // Work of one run, counted in evaluation steps: code that copies or walks data in bulk charges
 // for it so that the step budget bounds time too. Throws when the budget is spent.

@@ -1,17 +1,15 @@
-// Tokens of scene files: quoted text ("..." with \\ \" \r \n \t and \xHH for other control
-// bytes) and numbers.
+// Tokens of scene files: quoted text (MAXScript string literals, ScriptString.h) and numbers.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "ScriptString.h"
+
 namespace maxsdk::scenetext {
 
-std::string Quote(std::string_view text);
-
-// Reads a quoted string at the start of s; on success s is left after the closing quote.
-// False (s unchanged) when there is no string or it is malformed.
-bool Unquote(std::string_view& s, std::string& out);
+using scriptstring::Quote;
+using scriptstring::Unquote;
 
 // Numbers: finite ones in their shortest exact form ("0.1", "-0", "1e-07"), infinities as
 // "inf" and "-inf", NaN as "nan(0x7FC00000)" with its 32 bits, so every float reads back bit

@@ -62,8 +62,8 @@ public:
 
 namespace maxsdk::vray {
 
-// On by default. Off: the V-Ray classes leave the class registry and doVRayMeshExport does
-// not exist (MAXScript asks IsEnabled before binding it).
+// On by default. Off: the V-Ray classes leave the class registry and the MAXScript primitive
+// doVRayMeshExport, which V-Ray defines itself while on, does not exist.
 void SetEnabled(bool enabled);
 bool IsEnabled();
 
