@@ -9,25 +9,13 @@
 #include "callbacks.h"
 #include "maxscript.h"
 #include "maxsdk.h"
+#include "registry/ScriptText.h"
 #include "vray.h"
 
 namespace {
 
-// The plug-in's escaping: a quoted string literal that reads back as exactly the text.
-std::string literal(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
-        }
-    }
-    return out + "\"";
-}
+// The plug-in's own escaping, so these statements are the ones it sends.
+std::string literal(const std::string& text) { return KRV::MaxScriptStringLiteral(text); }
 
 // A quoted path name that matches exactly the text: quote, backslash and wildcards escaped.
 std::string pathLiteral(const std::string& name) {
