@@ -4,7 +4,7 @@
 #             DLL or program, where FindResourceA, CreateDialogParamA and LoadCursorA find them.
 #   elsewhere: the same script compiled once by the MinGW resource compiler (windres -O res);
 #             its bytes become a C++ array that registers itself with the win32 stand-in as the
-#             module loads (host/win32/include/module_resources.h).
+#             module loads (host/win32/include/ModuleResources.h).
 set(KORVANE_DIALOG_RC ${CMAKE_SOURCE_DIR}/src/dialog/resources/Korvane.rc)
 set(KORVANE_DIALOG_RC_INPUTS ${KORVANE_DIALOG_RC} ${CMAKE_SOURCE_DIR}/src/dialog/resources/HandPointer.cur)
 

@@ -5,7 +5,7 @@ file(READ ${INPUT} hex HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x..,){16})" "\\1\n    " bytes "${bytes}")
 file(WRITE ${OUTPUT} "// Generated from ${INPUT} by EmbedResources.cmake; do not edit.
-#include \"module_resources.h\"
+#include \"ModuleResources.h\"
 
 namespace {
 

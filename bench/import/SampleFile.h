@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "sample.h"
+#include "Sample.h"
 
 namespace importbench {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host_actions.h"
-#include "maxscript_host.h"
+#include "HostActions.h"
+#include "MaxScriptHost.h"
 #include "gateway/ModuleState.h"
 #include "gateway/VRayServices.h"
 #include "registry/Primitives.h"

@@ -8,9 +8,9 @@
 #include "ViewportSnapshot.h"
 #include "WindowCapture.h"
 
-#include "maxscript_host.h"
-#include <ui_automation.h>
-#include "host_actions.h"
+#include "MaxScriptHost.h"
+#include <UiAutomation.h>
+#include "HostActions.h"
 #include "maxsdk.h"
 
 #include <cctype>

@@ -7,13 +7,13 @@
 #include "ListenerInput.h"
 #include "MessageBoxEcho.h"
 
-#include "maxscript_host.h"
-#include "host_actions.h"
+#include "MaxScriptHost.h"
+#include "HostActions.h"
 #include "maxsdk.h"
-#include "plugin_loader.h"
+#include "PluginLoader.h"
 #include "vray.h"
 
-#include <ui_automation.h>
+#include <UiAutomation.h>
 
 #include <filesystem>
 #include <istream>

@@ -1,7 +1,7 @@
 // Interrupt handler: a flag for the interpreter, and the default action for a second interrupt.
 #include "InterruptHandler.h"
 
-#include "maxscript_host.h"
+#include "MaxScriptHost.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -3,7 +3,7 @@
 
 #include "MessageBoxLine.h"
 
-#include <ui_automation.h>
+#include <UiAutomation.h>
 
 #include <ostream>
 

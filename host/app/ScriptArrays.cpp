@@ -1,7 +1,7 @@
 // Arrays of strings or integers as results of the host's script functions.
 #include "ScriptArrays.h"
 
-#include "maxscript_host.h"
+#include "MaxScriptHost.h"
 
 namespace maxhost {
 

@@ -3,7 +3,7 @@
 
 #include "ScriptString.h"
 
-#include <ui_automation.h>
+#include <UiAutomation.h>
 #include <windows.h>
 
 namespace maxhost::ui {

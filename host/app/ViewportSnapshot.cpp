@@ -5,7 +5,7 @@
 // orthographic one along its own axes.
 #include "ViewportSnapshot.h"
 
-#include "maxscript_host.h"
+#include "MaxScriptHost.h"
 #include "maxsdk.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"

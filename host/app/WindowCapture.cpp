@@ -1,7 +1,7 @@
 // Window pictures through GDI: the window's DC copied into a 32-bit DIB, written as a BMP.
 #include "WindowCapture.h"
 
-#include <ui_automation.h>
+#include <UiAutomation.h>
 #include <windows.h>
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // property line, and materials with their slots.
 #include "ScenePrinter.h"
 
-#include "host_actions.h"
+#include "HostActions.h"
 #include "maxsdk.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 #include "UiDriver.h"
 #include "WindowCapture.h"
 
-#include "maxscript_host.h"
+#include "MaxScriptHost.h"
 
 #include <gtest/gtest.h>
-#include <ui_automation.h>
+#include <UiAutomation.h>
 #include <windows.h>
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -17,7 +17,7 @@
 #include "hold.h"
 #include "plugin/CallbackScripts.h"
 #include "registry/RegistryFixture.h"
-#include "sample.h"
+#include "Sample.h"
 
 namespace KRV {
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "VoxelFixtures.h"
-#include "commands.h"
+#include "Commands.h"
 #include "import/MeshAssembly.h"
 #include "import/MeshSizeHint.h"
 #include "meshfile/BlockScan.h"

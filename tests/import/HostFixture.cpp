@@ -1,10 +1,10 @@
 #include "HostFixture.h"
 
-#include "host_actions.h"
-#include "maxscript_host.h"
+#include "HostActions.h"
+#include "MaxScriptHost.h"
 #include "plugin/CallbackScripts.h"
 #include "gateway/ModuleState.h"
-#include "ui_automation.h"
+#include "UiAutomation.h"
 #include "vray.h"
 
 namespace importtest {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "host_actions.h"
-#include "maxscript_host.h"
-#include "ui_automation.h"
+#include "HostActions.h"
+#include "MaxScriptHost.h"
+#include "UiAutomation.h"
 
 class ScriptFixture : public ::testing::Test {
 protected:

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "ScriptString.h"
-#include "lexer.h"
+#include "Lexer.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <unistd.h>
 #endif
 
-#include "host_actions.h"
-#include "maxscript_host.h"
+#include "HostActions.h"
+#include "MaxScriptHost.h"
 #include "gateway/ModuleState.h"
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 namespace KRV {
 namespace {

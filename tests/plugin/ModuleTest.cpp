@@ -15,11 +15,11 @@
 #include <dlfcn.h>
 #endif
 
-#include "maxscript_host.h"
-#include "host_actions.h"
+#include "MaxScriptHost.h"
+#include "HostActions.h"
 #include "maxsdk.h"
-#include "plugin_loader.h"
-#include "ui_automation.h"
+#include "PluginLoader.h"
+#include "UiAutomation.h"
 
 namespace {
 

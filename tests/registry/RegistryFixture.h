@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "maxscript_host.h"
+#include "MaxScriptHost.h"
 #include "gateway/ModuleState.h"
 #include "gateway/VRayServices.h"
-#include "host_actions.h"
-#include "ui_automation.h"
+#include "HostActions.h"
+#include "UiAutomation.h"
 
 namespace KRV::testing {
 

@@ -1,7 +1,7 @@
 // A clean host for each test, and a script engine that records what the host sends it.
 #pragma once
 
-#include "host_actions.h"
+#include "HostActions.h"
 #include "maxsdk.h"
 
 #include <gtest/gtest.h>

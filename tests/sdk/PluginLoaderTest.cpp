@@ -1,7 +1,7 @@
 // Loading plug-in modules: DllMain, Start, unloading on request, Stop at shutdown, and
 // messages that name the file.
 #include "HostFixture.h"
-#include "plugin_loader.h"
+#include "PluginLoader.h"
 
 #include <fstream>
 

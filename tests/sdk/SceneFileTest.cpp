@@ -1,7 +1,7 @@
 // Scene files: a saved scene opens and merges with every node's tags, and bad files are
 // refused whole with a message naming the file and the line.
 #include "HostFixture.h"
-#include "scene_file.h"
+#include "SceneFile.h"
 #include "vray.h"
 
 #include <algorithm>

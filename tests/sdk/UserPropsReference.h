@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "user_props.h"
+#include "UserProps.h"
 
 namespace userprops_reference {
 

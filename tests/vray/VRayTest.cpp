@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-#include "scene_file.h"
+#include "SceneFile.h"
 
 namespace {
 
@@ -283,7 +283,7 @@ TEST_F(VRay, PreviewCountsPastTheHostsRangeAreRefusedAndOddLayoutsHoldNothing) {
 
 }  // namespace
 
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 namespace {
 

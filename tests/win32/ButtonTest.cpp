@@ -1,7 +1,7 @@
 // Buttons: clicks as a user makes them, auto check boxes, auto radio groups, states set by
 // the program (which notify nobody), and disabled buttons that take no clicks.
 #include "DialogFixture.h"
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 #include <gmock/gmock.h>
 

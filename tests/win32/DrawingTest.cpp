@@ -1,7 +1,7 @@
 // Drawing into a control's device context, the way the credits panel does it: text colour,
 // transparent background, centred text, an underline with a pen of the text's colour.
 #include "DialogFixture.h"
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 #include <gmock/gmock.h>
 

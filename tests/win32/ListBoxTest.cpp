@@ -1,7 +1,7 @@
 // List boxes with extended selection: message-set selection is silent, a user's selection
 // notifies the parent; selected indices come back ascending.
 #include "DialogFixture.h"
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 #include <gmock/gmock.h>
 

@@ -6,7 +6,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The pointer: which window gets mouse input (statics without SS_NOTIFY and group boxes let
 // it through to the dialog), the cursor the system shows, and cursors made from bits.
 #include "DialogFixture.h"
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 #include <windowsx.h>
 

@@ -1,7 +1,7 @@
 // Windows of a registered class, as the host's main window is made: creation messages,
 // ownership (an owned dialog goes when its owner goes) and modeless EndDialog.
 #include "DialogFixture.h"
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 #include <gmock/gmock.h>
 

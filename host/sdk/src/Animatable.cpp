@@ -1,6 +1,6 @@
 // The property interface's defaults and conversions.
 #include "animatable.h"
-#include "class_registry.h"
+#include "ClassRegistry.h"
 
 #include <cctype>
 #include <cmath>

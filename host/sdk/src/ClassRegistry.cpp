@@ -1,5 +1,5 @@
 // The class registry, with the host's own classes registered on first use.
-#include "class_registry.h"
+#include "ClassRegistry.h"
 #include "mtl.h"
 #include "objects.h"
 

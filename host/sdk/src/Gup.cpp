@@ -1,7 +1,7 @@
 // GUP's services: the host, its window and module, and script execution.
 #include "gup.h"
 #include "interface.h"
-#include "script_bridge.h"
+#include "ScriptBridge.h"
 
 #include <fstream>
 #include <sstream>

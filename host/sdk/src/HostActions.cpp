@@ -1,8 +1,8 @@
 // The user's actions in the host, each with the event a real host sends after it.
 #include "HostState.h"
-#include "host_actions.h"
+#include "HostActions.h"
 #include "objects.h"
-#include "scene_file.h"
+#include "SceneFile.h"
 
 #include <algorithm>
 

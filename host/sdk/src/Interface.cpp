@@ -1,9 +1,9 @@
 // The host interface over the one HostState: scene tree, creation, deletion, selection,
 // redraws, folders and renderers.
 #include "HostState.h"
-#include "class_registry.h"
+#include "ClassRegistry.h"
 #include "objects.h"
-#include "script_bridge.h"
+#include "ScriptBridge.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // Undoable deletion: each deleted node's place in the hierarchy, its children and its selection
 // are kept in an undo record, so Undo brings the node back with its user properties and links.
 #include "HostState.h"
-#include "host_actions.h"
+#include "HostActions.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Plug-in modules: load, call DllMain (ourselves off Windows), start the utilities, and
 // stop and unload them at shutdown.
-#include "plugin_loader.h"
+#include "PluginLoader.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 // Replaces a file's contents whole: a new file made exclusively beside it, written, flushed to
 // disk and renamed over the target. Nothing at the temporary name is ever opened or followed.
-#include "scene_file.h"
+#include "SceneFile.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,9 +1,9 @@
 // Reads a scene file: the whole text is parsed and checked first, so a bad file adds nothing.
 #include "HostState.h"
 #include "SceneText.h"
-#include "class_registry.h"
+#include "ClassRegistry.h"
 #include "objects.h"
-#include "scene_file.h"
+#include "SceneFile.h"
 
 #include <algorithm>
 #include <charconv>

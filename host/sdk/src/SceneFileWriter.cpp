@@ -1,9 +1,9 @@
 // Writes the scene as text (layout in host/sdk/README.md).
 #include "HostState.h"
 #include "SceneText.h"
-#include "class_registry.h"
+#include "ClassRegistry.h"
 #include "objects.h"
-#include "scene_file.h"
+#include "SceneFile.h"
 
 #include <charconv>
 #include <map>

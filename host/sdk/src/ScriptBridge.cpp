@@ -1,5 +1,5 @@
 // The installed MAXScript interpreter.
-#include "script_bridge.h"
+#include "ScriptBridge.h"
 
 namespace maxsdk {
 

@@ -1,7 +1,7 @@
 // The user-property buffer of a node: "key = value" lines ended by CR LF.
 #include "inode.h"
 #include "maxexception.h"
-#include "user_props.h"
+#include "UserProps.h"
 
 #include <cstdint>
 #include <cstring>

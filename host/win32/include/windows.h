@@ -619,7 +619,7 @@ void WINAPI SetLastError(DWORD dwErrCode);
 int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 
-// Module resources (see module_resources.h for how a module's resources get there).
+// Module resources (see ModuleResources.h for how a module's resources get there).
 HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
 HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
 LPVOID WINAPI LockResource(HGLOBAL hResData);

@@ -1,6 +1,6 @@
 // A text picture of a window tree, made with Win32 calls only (plus the stand-in's drawing
 // record off Windows): what maxhost prints when asked to show a dialog.
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 #include <cctype>
 #include <cstdio>

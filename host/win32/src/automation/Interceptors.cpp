@@ -18,7 +18,7 @@
 #undef ShellExecuteA
 
 #include "Recorder.h"
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Queued answers and records of message boxes, file dialogs and shell requests.
 #include "Recorder.h"
 
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 #include <algorithm>
 #include <cstdlib>

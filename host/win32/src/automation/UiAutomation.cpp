@@ -1,6 +1,6 @@
 // Driving windows as a user would, with Win32 calls only, so that the same code works on the
 // stand-in and on real Windows.
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 #include <cstring>
 

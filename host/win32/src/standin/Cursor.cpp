@@ -4,7 +4,7 @@
 #include "Frame.h"
 #include "Resources.h"
 #include "Window.h"
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 #include "Gdi.h"
 
 #include "Window.h"
-#include "ui_automation.h"
+#include "UiAutomation.h"
 
 #include <algorithm>
 #include <cstring>

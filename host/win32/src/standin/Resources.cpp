@@ -5,7 +5,7 @@
 // type and name (0xFFFF + ordinal, or a zero-terminated UTF-16 string), DWORD-aligned, then
 // DWORD data version, WORD memory flags, WORD language, DWORD version, DWORD characteristics,
 // and the data at the header's end. The first entry is an empty one of type 0.
-#include "module_resources.h"
+#include "ModuleResources.h"
 
 #include "Resources.h"
 
