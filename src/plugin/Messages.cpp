@@ -1,3 +1,4 @@
+// Messages: ShowMessage and ShowStreamMessage over MessageBoxA.
 #include "plugin/Messages.h"
 
 namespace KRV {
