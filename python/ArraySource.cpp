@@ -1,3 +1,4 @@
+// ArraySource: the caller's arrays copied into one voxel at a time for the writer.
 #include "ArraySource.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// MeshArrays: geometry voxels joined into flat arrays, with the plug-in's checks and refusals.
 #include "MeshArrays.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// ChannelLayout: channel checks against the element layouts, and the text of each fault.
 #include "import/ChannelLayout.h"
 
 #include <cassert>

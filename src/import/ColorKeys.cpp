@@ -1,3 +1,4 @@
+// ColorKeys: random colour keys drawn until one not used yet comes up.
 #include "import/ColorKeys.h"
 
 namespace KRV {

@@ -1,3 +1,4 @@
+// ColorPicking: material colours from the runtime's rand, kept unique in theUtility.usedColors.
 #include "import/ColorPicking.h"
 
 #include <cstdlib>

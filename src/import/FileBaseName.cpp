@@ -1,3 +1,4 @@
+// FileBaseName: a path's file name without folder and last extension, bounded in length.
 #include "import/FileBaseName.h"
 
 namespace KRV {

@@ -1,3 +1,4 @@
+// MaterialGeneration: V-Ray materials made, named and assigned, and V-Ray made the renderer.
 #include "import/MaterialGeneration.h"
 
 #include "import/ColorPicking.h"

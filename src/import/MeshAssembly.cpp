@@ -1,3 +1,4 @@
+// MeshAssembly: the voxel walk that checks each geometry voxel's channels and appends them.
 #include "import/MeshAssembly.h"
 
 #include <cassert>

@@ -1,3 +1,4 @@
+// MeshImport: the editable-mesh import, from the opened file to the named, tagged node.
 #include "import/MeshImport.h"
 
 #include <cstring>

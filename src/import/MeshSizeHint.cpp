@@ -1,3 +1,4 @@
+// MeshSizeHint: vertex and face totals read from each block's channel headers before assembly.
 #include "import/MeshSizeHint.h"
 
 #include <algorithm>

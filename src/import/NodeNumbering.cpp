@@ -1,3 +1,4 @@
+// NodeNumbering: the highest number behind a base name among node names, and the next one.
 #include "import/NodeNumbering.h"
 
 #include "registry/KeyText.h"

@@ -1,3 +1,4 @@
+// ProxyImport: the VRayProxy import, its preview check and the script that makes the proxy.
 #include "import/ProxyImport.h"
 
 #include <optional>

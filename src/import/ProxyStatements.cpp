@@ -1,3 +1,4 @@
+// ProxyStatements: the MAXScript text that sets up and tags the new proxy.
 #include "import/ProxyStatements.h"
 
 namespace KRV {

@@ -1,3 +1,4 @@
+// UniqueNodeName: the scene's node names gathered to number a new node's name.
 #include "import/UniqueNodeName.h"
 
 #include "import/NodeNumbering.h"

@@ -1,3 +1,4 @@
+// VoxelAssembly: the host-free join of geometry voxels into one mesh through a sink.
 #include "import/VoxelAssembly.h"
 
 namespace KRV {

@@ -1,3 +1,4 @@
+// KorvaneClassDesc: the descriptor's answers, naming the one class and creating theUtility.
 #include "plugin/KorvaneClassDesc.h"
 
 #include "gateway/ModuleState.h"

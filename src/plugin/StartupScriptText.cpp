@@ -1,3 +1,4 @@
+// StartupScriptText: the start-up script, built once from its lines joined with CR LF.
 #include "plugin/StartupScriptText.h"
 
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// CaseInsensitiveIndex: the hash table of texts compared ignoring ASCII case.
 #include "registry/CaseInsensitiveIndex.h"
 
 #include "registry/KeyText.h"

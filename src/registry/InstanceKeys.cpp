@@ -1,3 +1,4 @@
+// InstanceKeys: new keys from the highest counter in a list, key lookup, the counter index.
 #include "registry/InstanceKeys.h"
 
 #include "registry/KeyText.h"

@@ -1,3 +1,4 @@
+// KeyText: case folding a word at a time, case-blind compare and hash, decimal counter text.
 #include "registry/KeyText.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// ScriptText: string literals escaped by MAXScript's rules, and nodes named by handle.
 #include "registry/ScriptText.h"
 
 namespace KRV {

@@ -1,3 +1,4 @@
+// SweepIndex: the tag values of one sweep, and the hash buckets of min-heaps over them.
 #include "registry/SweepIndex.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// TagLines: a user-property buffer rebuilt line by line, dropping the lines of one tag.
 #include "registry/TagLines.h"
 
 namespace KRV {

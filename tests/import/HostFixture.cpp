@@ -1,3 +1,4 @@
+// HostFixture: set-up and tear-down of the stand-in host, and the queries the tests share.
 #include "HostFixture.h"
 
 #include "HostActions.h"

@@ -1,3 +1,4 @@
+// VoxelFixtures: test voxels built in memory or written to a file, and a scratch folder.
 #include "VoxelFixtures.h"
 
 #include <algorithm>
