@@ -7,8 +7,7 @@
 
 namespace pyvrmesh {
 
-MeshBox VertexExtent(const float* vertices, std::int64_t count)
-{
+MeshBox VertexExtent(const float* vertices, std::int64_t count) {
     MeshBox box = MeshBox::Empty();
     float* mins[3] = {&box.minX, &box.minY, &box.minZ};
     float* maxs[3] = {&box.maxX, &box.maxY, &box.maxZ};
@@ -16,8 +15,7 @@ MeshBox VertexExtent(const float* vertices, std::int64_t count)
     for (std::int64_t k = 0; k < count; ++k) {
         for (int axis = 0; axis < 3; ++axis) {
             const float v = vertices[k * 3 + axis];
-            if (v != v)
-                continue;
+            if (v != v) continue;
             if (!seen[axis]) {
                 *mins[axis] = *maxs[axis] = v;
                 seen[axis] = true;
@@ -31,23 +29,18 @@ MeshBox VertexExtent(const float* vertices, std::int64_t count)
     return box;
 }
 
-MeshBox& ArraySource::GetVoxelBBox(MeshBox& out, std::int32_t index) const
-{
+MeshBox& ArraySource::GetVoxelBBox(MeshBox& out, std::int32_t index) const {
     out = InRange(index) ? voxels_[std::size_t(index)].box : MeshBox::Empty();
     return out;
 }
 
-std::uint32_t ArraySource::GetVoxelFlags(std::int32_t index) const
-{
+std::uint32_t ArraySource::GetVoxelFlags(std::int32_t index) const {
     return InRange(index) ? voxels_[std::size_t(index)].flags : 0;
 }
 
-MeshVoxel* ArraySource::GetVoxel(std::int32_t index, std::uint64_t* loadedBytes)
-{
-    if (loadedBytes)
-        *loadedBytes = 0;
-    if (!InRange(index))
-        return nullptr;
+MeshVoxel* ArraySource::GetVoxel(std::int32_t index, std::uint64_t* loadedBytes) {
+    if (loadedBytes) *loadedBytes = 0;
+    if (!InRange(index)) return nullptr;
     const VoxelArrays& v = voxels_[std::size_t(index)];
     current_.FreeChannels();
     current_.index = index;
@@ -69,17 +62,13 @@ MeshVoxel* ArraySource::GetVoxel(std::int32_t index, std::uint64_t* loadedBytes)
         current_.FreeChannels();
         return nullptr;
     }
-    if (loadedBytes)
-        *loadedBytes = current_.GetMemUsage();
+    if (loadedBytes) *loadedBytes = current_.GetMemUsage();
     return &current_;
 }
 
-void ArraySource::ReleaseVoxel(MeshVoxel* voxel, std::uint64_t* freedBytes)
-{
-    if (freedBytes)
-        *freedBytes = voxel == &current_ ? current_.GetMemUsage() : 0;
-    if (voxel == &current_)
-        current_.FreeChannels();
+void ArraySource::ReleaseVoxel(MeshVoxel* voxel, std::uint64_t* freedBytes) {
+    if (freedBytes) *freedBytes = voxel == &current_ ? current_.GetMemUsage() : 0;
+    if (voxel == &current_) current_.FreeChannels();
 }
 
 }  // namespace pyvrmesh

@@ -21,31 +21,26 @@ class MeshArrays {
 public:
     bool ResizeVertices(std::int64_t count);
     bool ResizeFaces(std::int64_t count);
-    bool AddVertices(int base, const std::uint8_t* xyz, int count)
-    {
+    bool AddVertices(int base, const std::uint8_t* xyz, int count) {
         assert(base >= 0 && base <= vertices.shape(0) && count > 0 && xyz != nullptr);
-        if (!GrowTo(vertices.shape(0), std::int64_t(base) + count, &MeshArrays::ResizeVertices))
-            return false;
+        if (!GrowTo(vertices.shape(0), std::int64_t(base) + count, &MeshArrays::ResizeVertices)) return false;
         std::memcpy(verts_ + std::size_t(base) * 3, xyz, std::size_t(count) * KRV::kVertexElementSize);
         return true;
     }
     bool AddFaces(int base, int count);
-    void SetCorners(int face, std::uint32_t a, std::uint32_t b, std::uint32_t c)
-    {
+    void SetCorners(int face, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         assert(HasFace(face) && a < vertices.shape(0) && b < vertices.shape(0) && c < vertices.shape(0));
         std::uint32_t* corners = corners_ + std::size_t(face) * 3;
         corners[0] = a;
         corners[1] = b;
         corners[2] = c;
     }
-    void SetFaceInfo(int face, std::uint32_t smoothingGroup, std::uint32_t materialId)
-    {
+    void SetFaceInfo(int face, std::uint32_t smoothingGroup, std::uint32_t materialId) {
         assert(HasFace(face));
         groups_[face] = smoothingGroup;
         ids_[face] = std::uint16_t(materialId & 0xFFFF);
     }
-    void Clear()
-    {
+    void Clear() {
         ResizeVertices(0);
         ResizeFaces(0);
     }

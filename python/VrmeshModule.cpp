@@ -32,17 +32,14 @@ namespace {
 // The exception class, made once at import and kept for the life of the process.
 PyObject* meshFileErrorType = nullptr;
 
-py::str DecodeText(const std::string& text, const char* errors = "replace")
-{
+py::str DecodeText(const std::string& text, const char* errors = "replace") {
     PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), Py_ssize_t(text.size()), errors);
-    if (!decoded)
-        throw py::error_already_set();
+    if (!decoded) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(decoded);
 }
 
 // MeshFileError("<path>: <reason>") with both parts as attributes.
-[[noreturn]] void RaiseMeshFileError(const py::object& path, const std::string& reason)
-{
+[[noreturn]] void RaiseMeshFileError(const py::object& path, const std::string& reason) {
     const py::str why = DecodeText(reason);
     py::object error = py::reinterpret_borrow<py::object>(meshFileErrorType)(py::str("{}: {}").format(path, why));
     error.attr("path") = path;
@@ -51,10 +48,7 @@ py::str DecodeText(const std::string& text, const char* errors = "replace")
     throw py::error_already_set();
 }
 
-std::string TypeName(py::handle value)
-{
-    return py::str(py::type::handle_of(value).attr("__name__"));
-}
+std::string TypeName(py::handle value) { return py::str(py::type::handle_of(value).attr("__name__")); }
 
 // A file name as the caller gave it (for messages) and as the library takes it (bytes).
 struct PathArg {
@@ -62,15 +56,13 @@ struct PathArg {
     std::string name;
 };
 
-PathArg ToPath(py::handle arg, const char* argName)
-{
+PathArg ToPath(py::handle arg, const char* argName) {
     const py::module_ os = py::module_::import("os");
     py::object fs;
     try {
         fs = os.attr("fspath")(arg);
     } catch (py::error_already_set& e) {
-        if (!e.matches(PyExc_TypeError))
-            throw;
+        if (!e.matches(PyExc_TypeError)) throw;
         throw py::type_error(std::string(argName) + " must be str, bytes or os.PathLike, not " + TypeName(arg));
     }
     PathArg path;
@@ -78,8 +70,7 @@ PathArg ToPath(py::handle arg, const char* argName)
     path.shown = isBytes ? os.attr("fsdecode")(fs) : fs;
     path.name = py::bytes(isBytes ? fs : os.attr("fsencode")(fs));
     // The library takes a zero-terminated name: a zero byte would name another file.
-    if (path.name.find('\0') != std::string::npos)
-        throw py::value_error(std::string(argName) + ": embedded null byte");
+    if (path.name.find('\0') != std::string::npos) throw py::value_error(std::string(argName) + ": embedded null byte");
     return path;
 }
 
@@ -97,8 +88,7 @@ struct FileState {
 // One hold on a voxel, owned by the NumPy array that views its channel.
 struct ViewHold {
     ViewHold(std::shared_ptr<FileState> s, MeshVoxel* v) : state(std::move(s)), voxel(v) { ++state->liveViews; }
-    ~ViewHold()
-    {
+    ~ViewHold() {
         state->reader.ReleaseVoxel(voxel);
         --state->liveViews;
     }
@@ -109,8 +99,7 @@ struct ViewHold {
 };
 
 // Loads a voxel without the interpreter lock: other Python threads run during the read.
-MeshVoxel* LoadVoxel(FileState& state, std::int32_t index)
-{
+MeshVoxel* LoadVoxel(FileState& state, std::int32_t index) {
     py::gil_scoped_release unlocked;
     return state.reader.GetVoxel(index);
 }
@@ -123,8 +112,7 @@ public:
     std::int32_t GetNumVoxels() const override { return reader_.GetNumVoxels(); }
     MeshBox& GetVoxelBBox(MeshBox& out, std::int32_t index) const override { return reader_.GetVoxelBBox(out, index); }
     std::uint32_t GetVoxelFlags(std::int32_t index) const override { return reader_.GetVoxelFlags(index); }
-    MeshVoxel* GetVoxel(std::int32_t index, std::uint64_t* loaded = nullptr) override
-    {
+    MeshVoxel* GetVoxel(std::int32_t index, std::uint64_t* loaded = nullptr) override {
         py::gil_scoped_release unlocked;
         return reader_.GetVoxel(index, loaded);
     }
@@ -138,27 +126,24 @@ private:
 
 class File {
 public:
-    File(std::shared_ptr<FileState> state, py::object path) : state_(std::move(state)), watch_(state_), path_(std::move(path)) {}
+    File(std::shared_ptr<FileState> state, py::object path)
+        : state_(std::move(state)), watch_(state_), path_(std::move(path)) {}
 
-    std::shared_ptr<FileState> Require() const
-    {
-        if (!state_)
-            throw py::value_error("I/O operation on closed file");
+    std::shared_ptr<FileState> Require() const {
+        if (!state_) throw py::value_error("I/O operation on closed file");
         return state_;
     }
     const py::object& Path() const { return path_; }
     bool Closed() const { return !state_; }
     // Lets go of the file; views still alive keep it open until the last of them goes.
     void Close() { state_.reset(); }
-    int LiveViews() const
-    {
+    int LiveViews() const {
         const std::shared_ptr<FileState> state = watch_.lock();
         return state ? state->liveViews.load() : 0;
     }
     std::int32_t Count() const { return Require()->reader.GetNumVoxels(); }
 
-    py::tuple Mesh() const
-    {
+    py::tuple Mesh() const {
         const std::shared_ptr<FileState> state = Require();
         KRV::MeshSizeHint hint;
         {
@@ -167,18 +152,15 @@ public:
         }
         // The plug-in refuses a geometry voxel that the file cuts off before its headers: the
         // reader would give it no channels, as if it had none.
-        if (!hint.damage.empty())
-            RaiseMeshFileError(path_, hint.damage);
+        if (!hint.damage.empty()) RaiseMeshFileError(path_, hint.damage);
         MeshArrays arrays;
         std::vector<std::string> names;
         KRV::AssembledMesh assembled;
         std::string error;
         UnlockedLoads source(state->reader);
-        if (!KRV::JoinGeometryVoxels(source, arrays, &hint, &names, assembled, error))
-            RaiseMeshFileError(path_, error);
+        if (!KRV::JoinGeometryVoxels(source, arrays, &hint, &names, assembled, error)) RaiseMeshFileError(path_, error);
         py::list nameList;
-        for (const std::string& name : names)
-            nameList.append(DecodeText(name, "surrogateescape"));
+        for (const std::string& name : names) nameList.append(DecodeText(name, "surrogateescape"));
         return py::make_tuple(arrays.vertices, arrays.faces, arrays.materialIds, arrays.smoothingGroups, nameList);
     }
 
@@ -189,16 +171,14 @@ private:
 };
 
 // Raises the plug-in's refusal when a channel does not hold what its layout needs.
-void CheckChannelLayout(const py::object& path, std::int32_t voxel, const MeshChannel& channel, std::int32_t size)
-{
+void CheckChannelLayout(const py::object& path, std::int32_t voxel, const MeshChannel& channel, std::int32_t size) {
     if (const std::string fault = KRV::ChannelLayoutFault(voxel, channel, size); !fault.empty())
         RaiseMeshFileError(path, fault);
 }
 
 class Voxel {
 public:
-    Voxel(py::object file, std::int32_t index) : file_(std::move(file)), index_(index)
-    {
+    Voxel(py::object file, std::int32_t index) : file_(std::move(file)), index_(index) {
         const FileState& state = *FileOf().Require();
         flags_ = state.reader.GetVoxelFlags(index);
         state.reader.GetVoxelBBox(box_, index);
@@ -206,40 +186,33 @@ public:
 
     std::int32_t Index() const { return index_; }
     std::uint32_t Flags() const { return flags_; }
-    py::tuple BBox() const
-    {
-        return py::make_tuple(py::make_tuple(box_.minX, box_.minY, box_.minZ), py::make_tuple(box_.maxX, box_.maxY, box_.maxZ));
+    py::tuple BBox() const {
+        return py::make_tuple(py::make_tuple(box_.minX, box_.minY, box_.minZ),
+                              py::make_tuple(box_.maxX, box_.maxY, box_.maxZ));
     }
 
     // Distinct channel ids, ascending; loads the voxel unless a view already holds it.
-    py::tuple Channels() const
-    {
+    py::tuple Channels() const {
         const std::shared_ptr<FileState> state = FileOf().Require();
         MeshVoxel* voxel = LoadVoxel(*state, index_);
-        if (!voxel)
-            throw py::index_error("voxel index out of range");
+        if (!voxel) throw py::index_error("voxel index out of range");
         std::vector<int> ids;
         for (std::int32_t i = 0; i < voxel->numChannels; ++i)
-            if (ids.empty() || ids.back() != voxel->channels[i].channelId)
-                ids.push_back(voxel->channels[i].channelId);
+            if (ids.empty() || ids.back() != voxel->channels[i].channelId) ids.push_back(voxel->channels[i].channelId);
         state->reader.ReleaseVoxel(voxel);
         py::tuple result(ids.size());
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            result[i] = ids[i];
+        for (std::size_t i = 0; i < ids.size(); ++i) result[i] = ids[i];
         return result;
     }
 
-    py::object Channel(int id) const
-    {
+    py::object Channel(int id) const {
         const File& file = FileOf();
         std::shared_ptr<FileState> state = file.Require();
         MeshVoxel* voxel = LoadVoxel(*state, index_);
-        if (!voxel)
-            throw py::index_error("voxel index out of range");
+        if (!voxel) throw py::index_error("voxel index out of range");
         auto hold = std::make_unique<ViewHold>(state, voxel);
         const MeshChannel* channel = hold->voxel->GetChannel(id);
-        if (!channel)
-            throw py::key_error("voxel " + std::to_string(index_) + " has no channel " + std::to_string(id));
+        if (!channel) throw py::key_error("voxel " + std::to_string(index_) + " has no channel " + std::to_string(id));
         switch (id) {
         case KRV::kVertexChannel:
             CheckChannelLayout(file.Path(), index_, *channel, KRV::kVertexElementSize);
@@ -254,8 +227,8 @@ public:
             py::list names;
             const auto* data = static_cast<const std::uint8_t*>(channel->GetData());
             for (std::int32_t k = 0; k < channel->numElements; ++k)
-                names.append(DecodeText(
-                    KRV::ReadMaterialName(data + std::size_t(k) * KRV::kMaterialNameElementSize), "surrogateescape"));
+                names.append(DecodeText(KRV::ReadMaterialName(data + std::size_t(k) * KRV::kMaterialNameElementSize),
+                                        "surrogateescape"));
             return names;
         }
         }
@@ -263,13 +236,11 @@ public:
         if (channel->numElements > 0 && channel->elementSize <= 0)
             RaiseMeshFileError(file.Path(), KRV::ChannelPlace(index_, id) + "element size " +
                                                 std::to_string(channel->elementSize) + " is not positive");
-        if (channel->numElements != 0)
-            CheckChannelLayout(file.Path(), index_, *channel, channel->elementSize);
+        if (channel->numElements != 0) CheckChannelLayout(file.Path(), index_, *channel, channel->elementSize);
         return View(std::move(hold), *channel, py::dtype::of<std::uint8_t>(), std::max(channel->elementSize, 0));
     }
 
-    std::string Repr() const
-    {
+    std::string Repr() const {
         return "<vrmesh.Voxel " + std::to_string(index_) + " flags=" + std::to_string(flags_) + ">";
     }
 
@@ -277,8 +248,8 @@ private:
     const File& FileOf() const { return file_.cast<const File&>(); }
 
     // A read-only (n, width) view of the channel's data, whose base owns the hold.
-    static py::object View(std::unique_ptr<ViewHold> hold, const MeshChannel& channel, py::dtype dtype, py::ssize_t width)
-    {
+    static py::object View(std::unique_ptr<ViewHold> hold, const MeshChannel& channel, py::dtype dtype,
+                           py::ssize_t width) {
         const py::ssize_t itemSize = dtype.itemsize();
         const std::vector<py::ssize_t> shape{channel.numElements, width};
         const std::vector<py::ssize_t> strides{itemSize * width, itemSize};
@@ -304,13 +275,10 @@ class VoxelList {
 public:
     explicit VoxelList(py::object file) : file_(std::move(file)) {}
     std::int32_t Size() const { return file_.cast<const File&>().Count(); }
-    Voxel At(std::int64_t index) const
-    {
+    Voxel At(std::int64_t index) const {
         const std::int32_t count = Size();
-        if (index < 0)
-            index += count;
-        if (index < 0 || index >= count)
-            throw py::index_error("voxel index out of range");
+        if (index < 0) index += count;
+        if (index < 0 || index >= count) throw py::index_error("voxel index out of range");
         return Voxel(file_, std::int32_t(index));
     }
 
@@ -318,21 +286,18 @@ private:
     py::object file_;
 };
 
-File OpenFile(py::handle pathArg)
-{
+File OpenFile(py::handle pathArg) {
     PathArg path = ToPath(pathArg, "path");
     auto state = std::make_shared<FileState>();
     const py::object absolute = py::module_::import("os").attr("path").attr("abspath")(py::bytes(path.name));
     state->hintName = py::bytes(absolute);
-    if (state->hintName.size() >= std::size_t(RawFile::kMaxName))
-        state->hintName = path.name;
+    if (state->hintName.size() >= std::size_t(RawFile::kMaxName)) state->hintName = path.name;
     bool opened;
     {
         py::gil_scoped_release unlocked;
         opened = state->reader.Open(path.name.c_str()) != 0;
     }
-    if (!opened)
-        RaiseMeshFileError(path.shown, state->reader.GetOpenErrorText());
+    if (!opened) RaiseMeshFileError(path.shown, state->reader.GetOpenErrorText());
     return File(std::move(state), path.shown);
 }
 
@@ -345,18 +310,15 @@ std::int64_t MaxElements(std::int32_t elementSize) { return std::int64_t(INT32_M
 
 // A C-contiguous (n, 3) array of exactly `dtype`: another dtype is refused, never converted.
 py::array CheckRows(py::handle value, const std::string& name, const py::dtype& dtype, const char* dtypeName,
-                    std::int32_t elementSize)
-{
+                    std::int32_t elementSize) {
     if (!py::isinstance<py::array>(value))
         throw py::type_error(name + " must be a numpy.ndarray of " + dtypeName + ", not " + TypeName(value));
     py::array array = py::reinterpret_borrow<py::array>(value);
     if (!py::detail::npy_api::get().PyArray_EquivTypes_(array.dtype().ptr(), dtype.ptr()))
-        throw py::type_error(name + " must have dtype " + dtypeName + ", not " +
-                             std::string(py::str(array.dtype())));
+        throw py::type_error(name + " must have dtype " + dtypeName + ", not " + std::string(py::str(array.dtype())));
     if (array.ndim() != 2 || array.shape(1) != 3) {
         std::string shape = "(";
-        for (py::ssize_t d = 0; d < array.ndim(); ++d)
-            shape += (d ? ", " : "") + std::to_string(array.shape(d));
+        for (py::ssize_t d = 0; d < array.ndim(); ++d) shape += (d ? ", " : "") + std::to_string(array.shape(d));
         shape += array.ndim() == 1 ? ",)" : ")";
         throw py::value_error(name + " must have shape (n, 3), not " + shape);
     }
@@ -366,8 +328,7 @@ py::array CheckRows(py::handle value, const std::string& name, const py::dtype& 
     return py::module_::import("numpy").attr("ascontiguousarray")(array);
 }
 
-std::vector<std::string> CheckNames(py::handle value, const std::string& name)
-{
+std::vector<std::string> CheckNames(py::handle value, const std::string& name) {
     if (!py::isinstance<py::list>(value) && !py::isinstance<py::tuple>(value))
         throw py::type_error(name + " must be a list of str, not " + TypeName(value));
     const py::sequence items = py::reinterpret_borrow<py::sequence>(value);
@@ -378,11 +339,9 @@ std::vector<std::string> CheckNames(py::handle value, const std::string& name)
     for (std::size_t k = 0; k < items.size(); ++k) {
         const std::string item = name + "[" + std::to_string(k) + "]";
         const py::object text = items[k];
-        if (!py::isinstance<py::str>(text))
-            throw py::type_error(item + " must be str, not " + TypeName(text));
+        if (!py::isinstance<py::str>(text)) throw py::type_error(item + " must be str, not " + TypeName(text));
         PyObject* encoded = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
-        if (!encoded)
-            throw py::error_already_set();
+        if (!encoded) throw py::error_already_set();
         std::string bytes = py::reinterpret_steal<py::bytes>(encoded);
         if (bytes.find('\0') != std::string::npos)
             throw py::value_error(item + " holds a zero character, which would end the name early");
@@ -395,30 +354,26 @@ std::vector<std::string> CheckNames(py::handle value, const std::string& name)
 }
 
 // Checks one voxel's dict and collects its arrays (kept alive in `keep`).
-VoxelArrays CheckVoxel(py::handle value, const std::string& name, std::uint32_t flags, std::vector<py::array>& keep)
-{
-    if (!py::isinstance<py::dict>(value))
-        throw py::type_error(name + " must be a dict, not " + TypeName(value));
+VoxelArrays CheckVoxel(py::handle value, const std::string& name, std::uint32_t flags, std::vector<py::array>& keep) {
+    if (!py::isinstance<py::dict>(value)) throw py::type_error(name + " must be a dict, not " + TypeName(value));
     const py::dict dict = py::reinterpret_borrow<py::dict>(value);
     for (const auto item : dict) {
         bool known = false;
         if (py::isinstance<py::str>(item.first))
-            for (const char* key : kVoxelKeys)
-                known = known || std::string(py::str(item.first)) == key;
+            for (const char* key : kVoxelKeys) known = known || std::string(py::str(item.first)) == key;
         if (!known)
             throw py::value_error(name + ": unknown key " + std::string(py::repr(item.first)) +
                                   " (the keys are 'vertices', 'faces', 'face_info', 'material_names')");
     }
     for (const char* key : {"vertices", "faces"})
-        if (!dict.contains(key))
-            throw py::value_error(name + ": missing key '" + key + "'");
+        if (!dict.contains(key)) throw py::value_error(name + ": missing key '" + key + "'");
     const std::string keyName = name + "[";
     VoxelArrays voxel;
     voxel.flags = flags;
     py::array vertices = CheckRows(dict["vertices"], keyName + "'vertices']", py::dtype::of<float>(), "float32",
                                    KRV::kVertexElementSize);
-    py::array faces = CheckRows(dict["faces"], keyName + "'faces']", py::dtype::of<std::uint32_t>(), "uint32",
-                                KRV::kFaceElementSize);
+    py::array faces =
+        CheckRows(dict["faces"], keyName + "'faces']", py::dtype::of<std::uint32_t>(), "uint32", KRV::kFaceElementSize);
     voxel.vertices = static_cast<const float*>(vertices.data());
     voxel.numVertices = std::int32_t(vertices.shape(0));
     voxel.faces = static_cast<const std::uint32_t*>(faces.data());
@@ -447,21 +402,18 @@ VoxelArrays CheckVoxel(py::handle value, const std::string& name, std::uint32_t 
     return voxel;
 }
 
-void WriteFile(py::handle pathArg, py::handle voxelsArg, py::handle previewArg)
-{
+void WriteFile(py::handle pathArg, py::handle voxelsArg, py::handle previewArg) {
     // Everything is checked before the file is touched.
     PathArg path = ToPath(pathArg, "path");
     if (!py::isinstance<py::list>(voxelsArg) && !py::isinstance<py::tuple>(voxelsArg))
         throw py::type_error("voxels must be a list of dicts, not " + TypeName(voxelsArg));
     const py::sequence voxels = py::reinterpret_borrow<py::sequence>(voxelsArg);
-    if (voxels.size() >= std::size_t(INT32_MAX))
-        throw py::value_error("voxels: too many voxels");
+    if (voxels.size() >= std::size_t(INT32_MAX)) throw py::value_error("voxels: too many voxels");
     std::vector<py::array> keep;
     std::vector<VoxelArrays> inputs;
     for (std::size_t i = 0; i < voxels.size(); ++i)
         inputs.push_back(CheckVoxel(voxels[i], "voxels[" + std::to_string(i) + "]", VOXEL_FLAG_GEOMETRY, keep));
-    if (!previewArg.is_none())
-        inputs.push_back(CheckVoxel(previewArg, "preview", VOXEL_FLAG_PREVIEW, keep));
+    if (!previewArg.is_none()) inputs.push_back(CheckVoxel(previewArg, "preview", VOXEL_FLAG_PREVIEW, keep));
 
     ArraySource source(std::move(inputs));
     std::string failure;
@@ -488,13 +440,11 @@ void WriteFile(py::handle pathArg, py::handle voxelsArg, py::handle previewArg)
             }
         }
     }
-    if (!failure.empty())
-        RaiseMeshFileError(path.shown, failure);
+    if (!failure.empty()) RaiseMeshFileError(path.shown, failure);
 }
 
 // `vrmesh verify`'s verdict. A file that cannot be read at all is an error, not a verdict.
-py::tuple VerifyFile(py::handle pathArg)
-{
+py::tuple VerifyFile(py::handle pathArg) {
     PathArg path = ToPath(pathArg, "path");
     {
         VoxelMeshFile probe;
@@ -508,10 +458,8 @@ py::tuple VerifyFile(py::handle pathArg)
             case MeshOpenError::NameTooLong:
             case MeshOpenError::CannotOpen:
             case MeshOpenError::ReadFailed:
-            case MeshOpenError::OutOfMemory:
-                RaiseMeshFileError(path.shown, probe.GetOpenErrorText());
-            default:
-                break;
+            case MeshOpenError::OutOfMemory: RaiseMeshFileError(path.shown, probe.GetOpenErrorText());
+            default: break;
             }
         }
     }
@@ -525,10 +473,8 @@ py::tuple VerifyFile(py::handle pathArg)
     if (status != vrmesh::kExitOk) {
         std::string reason = err.str();
         const std::string prefix = "vrmesh: " + path.name + ": ";
-        if (reason.compare(0, prefix.size(), prefix) == 0)
-            reason.erase(0, prefix.size());
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
-            reason.pop_back();
+        if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
         if (reason.rfind("cannot open", 0) == 0 || reason.rfind("read error", 0) == 0)
             RaiseMeshFileError(path.shown, reason);
         problems.append(DecodeText(reason));
@@ -539,8 +485,7 @@ py::tuple VerifyFile(py::handle pathArg)
 }  // namespace
 }  // namespace pyvrmesh
 
-PYBIND11_MODULE(vrmesh, m)
-{
+PYBIND11_MODULE(vrmesh, m) {
     using namespace pyvrmesh;
     m.doc() = "Read and write V-Ray proxy mesh files (.vrmesh) with NumPy arrays.";
     m.attr("__version__") = KORVANE_VERSION;
@@ -549,10 +494,9 @@ PYBIND11_MODULE(vrmesh, m)
 
     meshFileErrorType = PyErr_NewExceptionWithDoc(
         "vrmesh.MeshFileError",
-        "A mesh file was refused: str() is '<path>: <reason>'; .path and .reason hold the parts.",
-        PyExc_Exception, nullptr);
-    if (!meshFileErrorType)
-        throw py::error_already_set();
+        "A mesh file was refused: str() is '<path>: <reason>'; .path and .reason hold the parts.", PyExc_Exception,
+        nullptr);
+    if (!meshFileErrorType) throw py::error_already_set();
     m.attr("MeshFileError") = py::handle(meshFileErrorType);
 
     py::class_<Voxel>(m, "Voxel", "One voxel of an open file: table data, and its channels on demand.")
@@ -570,17 +514,19 @@ PYBIND11_MODULE(vrmesh, m)
         .def("__len__", &VoxelList::Size)
         .def("__getitem__", &VoxelList::At)
         .def("__iter__", [](py::object self) {
-            return py::module_::import("builtins").attr("iter")(
-                py::module_::import("builtins").attr("map")(self.attr("__getitem__"),
-                                                            py::module_::import("builtins").attr("range")(py::len(self))));
+            return py::module_::import("builtins")
+                .attr("iter")(py::module_::import("builtins")
+                                  .attr("map")(self.attr("__getitem__"),
+                                               py::module_::import("builtins").attr("range")(py::len(self))));
         });
 
     py::class_<File>(m, "File", "An open .vrmesh file (from vrmesh.open).")
         .def("__len__", &File::Count)
-        .def_property_readonly("voxels", [](py::object self) {
-            self.cast<const File&>().Require();
-            return VoxelList(self);
-        })
+        .def_property_readonly("voxels",
+                               [](py::object self) {
+                                   self.cast<const File&>().Require();
+                                   return VoxelList(self);
+                               })
         .def_property_readonly("path", &File::Path)
         .def_property_readonly("closed", &File::Closed)
         .def_property_readonly("live_views", &File::LiveViews,
@@ -588,14 +534,16 @@ PYBIND11_MODULE(vrmesh, m)
         .def("mesh", &File::Mesh,
              "(vertices, faces, material_ids, smoothing_groups, material_names) as the plug-in assembles them.")
         .def("close", &File::Close)
-        .def("__enter__", [](py::object self) {
-            self.cast<const File&>().Require();
-            return self;
-        })
-        .def("__exit__", [](File& f, py::args) {
-            f.Close();
-            return false;
-        })
+        .def("__enter__",
+             [](py::object self) {
+                 self.cast<const File&>().Require();
+                 return self;
+             })
+        .def("__exit__",
+             [](File& f, py::args) {
+                 f.Close();
+                 return false;
+             })
         .def("__repr__", [](const File& f) {
             const std::string path = py::repr(f.Path());
             return f.Closed() ? "<vrmesh.File " + path + " closed>"

@@ -23,19 +23,16 @@ namespace benchanchors {
 // Open, size hint through the reader's own file, assembly into mesh, close: the import without
 // its node. False when the file is refused.
 inline bool AssembleFile(const std::string& path, Mesh& mesh, std::vector<std::string>* names = nullptr,
-                         std::int32_t* materialCount = nullptr)
-{
+                         std::int32_t* materialCount = nullptr) {
     VoxelMeshFile reader;
-    if (!reader.Open(path.c_str()))
-        return false;
+    if (!reader.Open(path.c_str())) return false;
     const KRV::MeshSizeHint hint = KRV::ReadMeshSizeHint(reader);
     std::int32_t count = 0;
     return KRV::BuildMeshFromVoxels(reader, mesh, materialCount ? materialCount : &count, names, nullptr, &hint);
 }
 
 // The bytes of the mesh arrays the import of a file ends with.
-inline std::uint64_t MeshBytes(const Mesh& mesh)
-{
+inline std::uint64_t MeshBytes(const Mesh& mesh) {
     return std::uint64_t(mesh.getNumVerts()) * sizeof(Point3) + std::uint64_t(mesh.getNumFaces()) * sizeof(Face);
 }
 
@@ -44,11 +41,9 @@ inline std::uint64_t MeshBytes(const Mesh& mesh)
 using Filled = std::unique_ptr<std::uint8_t[]>;
 
 // The first anchor: the whole file read into one fresh buffer. The bytes read, 0 on failure.
-inline std::uint64_t ReadIntoFreshBuffer(const std::string& path, Filled& buffer)
-{
+inline std::uint64_t ReadIntoFreshBuffer(const std::string& path, Filled& buffer) {
     PlatformRawFile file;
-    if (file.OpenWith(path.c_str(), RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting) != 0)
-        return 0;
+    if (file.OpenWith(path.c_str(), RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting) != 0) return 0;
     const std::int64_t size = file.GetSize();
     buffer.reset(size > 0 ? new (std::nothrow) std::uint8_t[std::size_t(size)] : nullptr);
     std::int32_t error = 0;
@@ -60,20 +55,17 @@ inline std::uint64_t ReadIntoFreshBuffer(const std::string& path, Filled& buffer
 // The stricter anchor: the file read in 128 KiB pieces into one reused buffer, the pieces copied
 // into a fresh output of outputBytes (the final mesh's arrays) until it is full, so that every
 // output byte is written once and its first touch paid, as the import pays it. The bytes read.
-inline std::uint64_t CopyPiecesIntoFreshOutput(const std::string& path, std::uint64_t outputBytes, Filled& output)
-{
+inline std::uint64_t CopyPiecesIntoFreshOutput(const std::string& path, std::uint64_t outputBytes, Filled& output) {
     constexpr std::uint32_t kPiece = 128 * 1024;
     PlatformRawFile file;
-    if (file.OpenWith(path.c_str(), RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting) != 0)
-        return 0;
+    if (file.OpenWith(path.c_str(), RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting) != 0) return 0;
     std::unique_ptr<std::uint8_t[]> piece(new (std::nothrow) std::uint8_t[kPiece]);
     output.reset(new (std::nothrow) std::uint8_t[std::size_t(outputBytes)]);
     std::uint64_t read = 0, written = 0;
     while (piece && output) {
         std::int32_t error = 0;
         const std::uint64_t got = ReadUpTo(file, piece.get(), kPiece, error);
-        if (got == 0)
-            break;
+        if (got == 0) break;
         const std::uint64_t n = std::min(got, outputBytes - written);
         std::copy_n(piece.get(), std::size_t(n), output.get() + written);
         written += n;

@@ -16,25 +16,26 @@
 #include "Cli.h"
 
 int main(int argc, char** argv) {
-  const char* mode = argc > 1 ? argv[1] : "convert";
-  const std::string path = convertbench::SamplePlyPath();
-  if (path.empty()) return 1;
-  rusage start{};
-  getrusage(RUSAGE_SELF, &start);
-  if (std::strcmp(mode, "assimp") == 0) {
-    Assimp::Importer importer;
-    if (!importer.ReadFile(path, 0)) return 1;
-  } else {
-    const std::string target = (std::filesystem::temp_directory_path() / "korvane-convert-memory.vrmesh").string();
-    std::ostringstream out, err;
-    if (vrmesh::RunVrmesh({"convert", path, target, "--force", "--quiet"}, out, err) != 0) {
-      std::fprintf(stderr, "%s", err.str().c_str());
-      return 1;
+    const char* mode = argc > 1 ? argv[1] : "convert";
+    const std::string path = convertbench::SamplePlyPath();
+    if (path.empty()) return 1;
+    rusage start{};
+    getrusage(RUSAGE_SELF, &start);
+    if (std::strcmp(mode, "assimp") == 0) {
+        Assimp::Importer importer;
+        if (!importer.ReadFile(path, 0)) return 1;
+    } else {
+        const std::string target = (std::filesystem::temp_directory_path() / "korvane-convert-memory.vrmesh").string();
+        std::ostringstream out, err;
+        if (vrmesh::RunVrmesh({"convert", path, target, "--force", "--quiet"}, out, err) != 0) {
+            std::fprintf(stderr, "%s", err.str().c_str());
+            return 1;
+        }
+        std::filesystem::remove(target);
     }
-    std::filesystem::remove(target);
-  }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("%s: peak %.1f MiB (%.1f MiB before the step)\n", mode, usage.ru_maxrss / 1024.0, start.ru_maxrss / 1024.0);
-  return 0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%s: peak %.1f MiB (%.1f MiB before the step)\n", mode, usage.ru_maxrss / 1024.0,
+                start.ru_maxrss / 1024.0);
+    return 0;
 }

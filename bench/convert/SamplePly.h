@@ -15,45 +15,45 @@
 namespace convertbench {
 
 inline std::string SamplePlyPath() {
-  const std::string vrmesh = importbench::SamplePath();
-  if (vrmesh.empty()) return {};
-  const std::string path = (std::filesystem::temp_directory_path() / "korvane-convert-bench.ply").string();
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) return path;
-  VoxelMeshFile reader;
-  if (!reader.Open(vrmesh.c_str())) return {};
-  std::vector<float> positions;
-  std::vector<uint32_t> faces;
-  for (int32_t i = 0; i < reader.GetNumVoxels(); ++i) {
-    if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
-    MeshVoxel* voxel = reader.GetVoxel(i);
-    const MeshChannel* v = voxel->GetChannel(0);
-    const MeshChannel* f = voxel->GetChannel(1);
-    const uint32_t base = static_cast<uint32_t>(positions.size() / 3);
-    const float* xyz = static_cast<const float*>(v->GetData());
-    positions.insert(positions.end(), xyz, xyz + 3 * std::size_t(v->GetElementCount(12)));
-    const uint32_t* corners = static_cast<const uint32_t*>(f->GetData());
-    for (std::size_t k = 0; k < 3 * std::size_t(f->GetElementCount(12)); ++k) faces.push_back(base + corners[k]);
-    reader.ReleaseVoxel(voxel);
-  }
-  reader.Close();
-  const std::string temp = path + ".part";
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
-  if (!out) return {};
-  std::fprintf(out,
-               "ply\nformat binary_little_endian 1.0\nelement vertex %zu\nproperty float x\nproperty float y\n"
-               "property float z\nelement face %zu\nproperty list uchar int vertex_indices\nend_header\n",
-               positions.size() / 3, faces.size() / 3);
-  std::fwrite(positions.data(), 4, positions.size(), out);
-  std::vector<unsigned char> record(13);
-  record[0] = 3;
-  for (std::size_t t = 0; t < faces.size(); t += 3) {
-    std::memcpy(&record[1], &faces[t], 12);
-    std::fwrite(record.data(), 1, 13, out);
-  }
-  if (std::fclose(out) != 0) return {};
-  std::filesystem::rename(temp, path, ec);
-  return ec ? std::string() : path;
+    const std::string vrmesh = importbench::SamplePath();
+    if (vrmesh.empty()) return {};
+    const std::string path = (std::filesystem::temp_directory_path() / "korvane-convert-bench.ply").string();
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return path;
+    VoxelMeshFile reader;
+    if (!reader.Open(vrmesh.c_str())) return {};
+    std::vector<float> positions;
+    std::vector<uint32_t> faces;
+    for (int32_t i = 0; i < reader.GetNumVoxels(); ++i) {
+        if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
+        MeshVoxel* voxel = reader.GetVoxel(i);
+        const MeshChannel* v = voxel->GetChannel(0);
+        const MeshChannel* f = voxel->GetChannel(1);
+        const uint32_t base = static_cast<uint32_t>(positions.size() / 3);
+        const float* xyz = static_cast<const float*>(v->GetData());
+        positions.insert(positions.end(), xyz, xyz + 3 * std::size_t(v->GetElementCount(12)));
+        const uint32_t* corners = static_cast<const uint32_t*>(f->GetData());
+        for (std::size_t k = 0; k < 3 * std::size_t(f->GetElementCount(12)); ++k) faces.push_back(base + corners[k]);
+        reader.ReleaseVoxel(voxel);
+    }
+    reader.Close();
+    const std::string temp = path + ".part";
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out) return {};
+    std::fprintf(out,
+                 "ply\nformat binary_little_endian 1.0\nelement vertex %zu\nproperty float x\nproperty float y\n"
+                 "property float z\nelement face %zu\nproperty list uchar int vertex_indices\nend_header\n",
+                 positions.size() / 3, faces.size() / 3);
+    std::fwrite(positions.data(), 4, positions.size(), out);
+    std::vector<unsigned char> record(13);
+    record[0] = 3;
+    for (std::size_t t = 0; t < faces.size(); t += 3) {
+        std::memcpy(&record[1], &faces[t], 12);
+        std::fwrite(record.data(), 1, 13, out);
+    }
+    if (std::fclose(out) != 0) return {};
+    std::filesystem::rename(temp, path, ec);
+    return ec ? std::string() : path;
 }
 
 }  // namespace convertbench

@@ -18,8 +18,7 @@
 
 namespace {
 
-void ReadFile(benchmark::State& state)
-{
+void ReadFile(benchmark::State& state) {
     const std::string path = importbench::SamplePath();
     std::uint64_t bytes = 0;
     for (auto _ : state) {
@@ -29,13 +28,11 @@ void ReadFile(benchmark::State& state)
         buffer.reset();
         state.ResumeTiming();
     }
-    if (bytes == 0)
-        state.SkipWithError("read failed");
+    if (bytes == 0) state.SkipWithError("read failed");
     state.SetBytesProcessed(std::int64_t(bytes) * state.iterations());
 }
 
-void CopyPieces(benchmark::State& state)
-{
+void CopyPieces(benchmark::State& state) {
     const std::string path = importbench::SamplePath();
     Mesh mesh;
     if (!benchanchors::AssembleFile(path, mesh)) {
@@ -59,8 +56,7 @@ void CopyPieces(benchmark::State& state)
 // From the path to a tagged node in the stand-in host, as the dialog's "Add" runs it. Between
 // iterations (untimed) the node's mesh is freed and the scene emptied: the host keeps the memory
 // of deleted nodes.
-void ImportAsMesh(benchmark::State& state)
-{
+void ImportAsMesh(benchmark::State& state) {
     const std::string path = importbench::SamplePath();
     int faces = 0;
     for (auto _ : state) {
@@ -83,8 +79,7 @@ void ImportAsMesh(benchmark::State& state)
 }
 
 // Opens the file and takes and releases every geometry voxel: the least any import reads.
-void PlainRead(benchmark::State& state)
-{
+void PlainRead(benchmark::State& state) {
     const std::string path = importbench::SamplePath();
     std::uint64_t bytes = 0;
     for (auto _ : state) {
@@ -95,8 +90,7 @@ void PlainRead(benchmark::State& state)
         }
         bytes = 0;
         for (std::int32_t i = 0; i < reader.GetNumVoxels(); ++i) {
-            if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY))
-                continue;
+            if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
             std::uint64_t loaded = 0;
             MeshVoxel* voxel = reader.GetVoxel(i, &loaded);
             bytes += loaded;
@@ -110,8 +104,7 @@ void PlainRead(benchmark::State& state)
 
 // The assembly with the size hint, into a host mesh: the import without its node. The mesh is
 // freed untimed, as in ImportAsMesh.
-void BuildMesh(benchmark::State& state)
-{
+void BuildMesh(benchmark::State& state) {
     const std::string path = importbench::SamplePath();
     int faces = 0;
     for (auto _ : state) {
@@ -130,8 +123,7 @@ void BuildMesh(benchmark::State& state)
 }
 
 // The assembly without the size hint: the arrays grow voxel by voxel.
-void BuildMeshGrowing(benchmark::State& state)
-{
+void BuildMeshGrowing(benchmark::State& state) {
     const std::string path = importbench::SamplePath();
     for (auto _ : state) {
         VoxelMeshFile reader;
@@ -155,8 +147,7 @@ BENCHMARK(BuildMeshGrowing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The stand-in host as maxhost starts it: an empty scene, the interpreter running, message
     // boxes recorded instead of waiting for a click.
     maxscript::Start();

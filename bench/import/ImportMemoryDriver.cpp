@@ -18,34 +18,26 @@
 
 namespace {
 
-double PeakMiB()
-{
+double PeakMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-double MiB(double bytes)
-{
-    return bytes / (1024.0 * 1024.0);
-}
+double MiB(double bytes) { return bytes / (1024.0 * 1024.0); }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const char* mode = argc > 1 ? argv[1] : "build";
     const std::string path = importbench::SamplePath();
-    if (path.empty())
-        return 1;
+    if (path.empty()) return 1;
     const double before = PeakMiB();
     VoxelMeshFile reader;
-    if (!reader.Open(path.c_str()))
-        return 1;
+    if (!reader.Open(path.c_str())) return 1;
     std::uint64_t largestVoxel = 0;
     for (std::int32_t i = 0; i < reader.GetNumVoxels(); ++i) {
-        if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY))
-            continue;
+        if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
         std::uint64_t loaded = 0;
         MeshVoxel* voxel = reader.GetVoxel(i, &loaded);
         largestVoxel = std::max(largestVoxel, loaded);
@@ -65,8 +57,9 @@ int main(int argc, char** argv)
         reader.Close();
     }
     const double meshBytes = double(mesh.vertCapacity()) * sizeof(Point3) + double(mesh.faceCapacity()) * sizeof(Face);
-    std::printf("mode %s: peak %.1f MiB (at start %.1f MiB), mesh %d verts %d faces, mesh arrays %.1f MiB, "
-                "largest voxel %.1f MiB\n",
-                mode, PeakMiB(), before, mesh.getNumVerts(), mesh.getNumFaces(), MiB(meshBytes), MiB(double(largestVoxel)));
+    std::printf(
+        "mode %s: peak %.1f MiB (at start %.1f MiB), mesh %d verts %d faces, mesh arrays %.1f MiB, "
+        "largest voxel %.1f MiB\n",
+        mode, PeakMiB(), before, mesh.getNumVerts(), mesh.getNumFaces(), MiB(meshBytes), MiB(double(largestVoxel)));
     return 0;
 }

@@ -10,8 +10,7 @@
 
 namespace importbench {
 
-inline vrmesh::SampleOptions BenchOptions()
-{
+inline vrmesh::SampleOptions BenchOptions() {
     vrmesh::SampleOptions options;
     options.voxels = 8;
     options.facesPerVoxel = 500'000;
@@ -21,8 +20,7 @@ inline vrmesh::SampleOptions BenchOptions()
 }
 
 // Path of the sample, written when it is missing or has another size.
-inline std::string SamplePath()
-{
+inline std::string SamplePath() {
     const vrmesh::SampleOptions options = BenchOptions();
     const std::string path = (std::filesystem::temp_directory_path() / "korvane-import-bench.vrmesh").string();
     std::error_code ec;

@@ -16,21 +16,18 @@
 namespace {
 
 // The sample imported once as an editable mesh node named "Sample".
-const Mesh* SampleNode()
-{
-    static const Mesh* mesh = [] () -> const Mesh* {
+const Mesh* SampleNode() {
+    static const Mesh* mesh = []() -> const Mesh* {
         maxscript::Start();
         maxsdk::actions::Reset();
         const std::string path = importbench::SamplePath();
         VoxelMeshFile reader;
-        if (path.empty() || !reader.Open(path.c_str()))
-            return nullptr;
+        if (path.empty() || !reader.Open(path.c_str())) return nullptr;
         const KRV::MeshSizeHint hint = KRV::ReadMeshSizeHint(path.c_str(), reader);
         auto* tri = new TriObject;
         std::int32_t count = 0;
         std::vector<std::string> names;
-        if (!KRV::BuildMeshFromVoxels(reader, tri->GetMesh(), &count, &names, nullptr, &hint))
-            return nullptr;
+        if (!KRV::BuildMeshFromVoxels(reader, tri->GetMesh(), &count, &names, nullptr, &hint)) return nullptr;
         GetCOREInterface()->CreateObjectNode(tri)->SetName("Sample");
         maxscript::SetStepBudget(0);
         maxscript::SetOutputSink([](std::string_view) {});
@@ -39,8 +36,7 @@ const Mesh* SampleNode()
     return mesh;
 }
 
-void RunScript(benchmark::State& state, const char* text, bool faces)
-{
+void RunScript(benchmark::State& state, const char* text, bool faces) {
     const Mesh* mesh = SampleNode();
     if (!mesh) {
         state.SkipWithError("no sample");
@@ -53,24 +49,21 @@ void RunScript(benchmark::State& state, const char* text, bool faces)
         }
     const int n = faces ? mesh->getNumFaces() : mesh->getNumVerts();
     state.counters["elements"] = n;
-    state.counters["ns_per_element"] =
-        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_element"] = benchmark::Counter(double(n) * double(state.iterations()),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The loop alone: what the interpreter costs before any mesh function.
-void ScriptEmptyLoop(benchmark::State& state)
-{
+void ScriptEmptyLoop(benchmark::State& state) {
     RunScript(state, "m = $Sample.mesh; for i = 1 to getNumVerts m do i", false);
 }
 
-void ScriptWalkVerts(benchmark::State& state)
-{
+void ScriptWalkVerts(benchmark::State& state) {
     RunScript(state, "m = $Sample.mesh; for i = 1 to getNumVerts m do getVert m i", false);
 }
 
 // Every face with its vertices, material id, smoothing group and one edge flag.
-void ScriptWalkFaces(benchmark::State& state)
-{
+void ScriptWalkFaces(benchmark::State& state) {
     RunScript(state,
               "m = $Sample.mesh; for f = 1 to getNumFaces m do (getFace m f; getFaceMatID m f; getFaceSmoothGroup m f; "
               "getEdgeVis m f 1)",
@@ -78,13 +71,11 @@ void ScriptWalkFaces(benchmark::State& state)
 }
 
 // The same calls on the node rather than its TriMesh.
-void ScriptWalkFacesOnNode(benchmark::State& state)
-{
+void ScriptWalkFacesOnNode(benchmark::State& state) {
     RunScript(state, "m = $Sample; for f = 1 to getNumFaces m do getFace m f", true);
 }
 
-void CppWalkFaces(benchmark::State& state)
-{
+void CppWalkFaces(benchmark::State& state) {
     const Mesh* mesh = SampleNode();
     if (!mesh) {
         state.SkipWithError("no sample");

@@ -13,8 +13,7 @@
 namespace {
 
 // Open, hint, assemble into a host mesh, close: f.mesh() plus vrmesh.open in Python.
-void AssembleMesh(benchmark::State& state)
-{
+void AssembleMesh(benchmark::State& state) {
     const std::string path = importbench::SamplePath();
     for (auto _ : state) {
         Mesh mesh;
@@ -29,8 +28,7 @@ void AssembleMesh(benchmark::State& state)
 
 // Open, then every voxel held, its vertex channel read, released: the loop over
 // f.voxels[i].channel(0) in Python.
-void VertexChannels(benchmark::State& state)
-{
+void VertexChannels(benchmark::State& state) {
     const std::string path = importbench::SamplePath();
     for (auto _ : state) {
         VoxelMeshFile reader;
@@ -55,8 +53,7 @@ BENCHMARK(VertexChannels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // Printed first, so the Python side times the same file.
     std::fprintf(stderr, "sample: %s\n", importbench::SamplePath().c_str());
     benchmark::Initialize(&argc, argv);

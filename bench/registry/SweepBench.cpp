@@ -40,8 +40,8 @@ Scene& BuildScene(int collected, int proxyEvery) {
             // One tagged node in eight repeats the key of a node (same tag) four places before it.
             const int keyOf = (i % 16 == 15) ? i - 4 : i;
             const TSTR& tag = (i % 4 == 1) ? MeshTagName : ProxyTagName;
-            node->SetUserPropString(tag, TSTR("C:\\models\\m" + std::to_string(keyOf / 16) + ".vrmesh" +
-                                              std::to_string(keyOf % 16)));
+            node->SetUserPropString(
+                tag, TSTR("C:\\models\\m" + std::to_string(keyOf / 16) + ".vrmesh" + std::to_string(keyOf % 16)));
         }
         if (i % 2 == 1) scene.nodes[static_cast<std::size_t>(i - 1)]->AttachChild(node);
         scene.nodes.push_back(node);
@@ -157,13 +157,38 @@ void BM_PlainFormSweep(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_CollectOnly)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_CollectAndReadTags)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_RequiredHostCalls)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_CollectOnly)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_CollectAndReadTags)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_RequiredHostCalls)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 BENCHMARK(BM_Sweep)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_SettledSweep)->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_SettledSweep)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 BENCHMARK(BM_PlainFormSweep)->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sweep)->Args({1000, 100})->Args({10000, 100})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Sweep)
+    ->Args({1000, 100})
+    ->Args({10000, 100})
+    ->Args({100000, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace
 

@@ -58,7 +58,7 @@ void WorldTransformWalk(benchmark::State& state) {
 // taken out once, before the timing.
 void AncestorWalk(benchmark::State& state) {
     BuildChain(int(state.range(0)));
-    const std::vector<INode*> nodes = maxsdk::AllNodes();   // parent first along the chain
+    const std::vector<INode*> nodes = maxsdk::AllNodes();  // parent first along the chain
     std::vector<Matrix3> locals;
     std::vector<int> parent;
     for (std::size_t i = 0; i < nodes.size(); ++i) {

@@ -29,7 +29,7 @@ double CurrentMiB() {
 double PeakMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;   // kilobytes on Linux
+    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
 // Writes about `bytes` of the mode's text, a line at a time, holding nothing.
@@ -104,10 +104,11 @@ int main(int argc, char** argv) {
     const double held = CurrentMiB();
     std::remove(path.c_str());
     const double growth = (after - before) / fileMiB;
-    std::printf("%-13s file %.1f MiB  %s  peak RSS %.1f -> %.1f MiB  growth %.2f x the file (bound %.1f), "
-                "%.1f MiB held after\n",
-                mode.c_str(), fileMiB, opened ? "opened" : "refused", before, after, growth, bound, held);
+    std::printf(
+        "%-13s file %.1f MiB  %s  peak RSS %.1f -> %.1f MiB  growth %.2f x the file (bound %.1f), "
+        "%.1f MiB held after\n",
+        mode.c_str(), fileMiB, opened ? "opened" : "refused", before, after, growth, bound, held);
     if (!opened) std::printf("  %s\n", error.c_str());
     if (opened != opens) return 1;
-    return growth <= bound + 16.0 / fileMiB ? 0 : 1;   // 16 MiB of slack for the allocator
+    return growth <= bound + 16.0 / fileMiB ? 0 : 1;  // 16 MiB of slack for the allocator
 }

@@ -70,8 +70,7 @@ FolderResult DefaultScriptsFolder(const EnvLookup& env) {
     if (xdg && xdg[0] == '/') return {JoinPath(JoinPath(xdg, "maxhost"), "scripts"), {}};
     const char* home = env("HOME");
     if (!home || !*home)
-        return Failure(
-            "no per-user folder: neither XDG_CONFIG_HOME nor HOME is set (give the folder with --scripts)");
+        return Failure("no per-user folder: neither XDG_CONFIG_HOME nor HOME is set (give the folder with --scripts)");
     return {JoinPath(JoinPath(JoinPath(home, ".config"), "maxhost"), "scripts"), {}};
 #endif
 }

@@ -51,7 +51,8 @@ std::vector<int> IntArray(const Call& call, size_t i) {
     Value* v = call.At(i);
     if (IsInteger(v)) return {v->to_int()};
     std::vector<Value*> values;
-    if (!maxscript::ArrayItems(v, &values)) call.Fail(std::string("wanted an array of integers, got ") + v->class_name());
+    if (!maxscript::ArrayItems(v, &values))
+        call.Fail(std::string("wanted an array of integers, got ") + v->class_name());
     std::vector<int> items;
     for (Value* item : values) {
         if (!IsInteger(item)) call.Fail("wanted an array of integers, got " + maxscript::PrintForm(v));
@@ -70,7 +71,9 @@ INode* NodeArg(const Call& call, size_t i) {
 
 Value* Done() { return &ok; }
 
-void Define(const char* fn, maxscript::NativeFunction body) { maxscript::DefineStructFunction("host", fn, std::move(body)); }
+void Define(const char* fn, maxscript::NativeFunction body) {
+    maxscript::DefineStructFunction("host", fn, std::move(body));
+}
 
 template <typename Body>
 void DefineChecked(const char* fn, int minArgs, int maxArgs, Body body) {
@@ -100,10 +103,15 @@ void UserSelects(const std::vector<INode*>& nodes) {
 
 bool ViewKindFromName(std::string name, maxsdk::ViewKind* kind) {
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    struct Entry { const char* name; maxsdk::ViewKind kind; };
+    struct Entry {
+        const char* name;
+        maxsdk::ViewKind kind;
+    };
     static const Entry kinds[] = {
-        {"perspective", maxsdk::ViewKind::Perspective}, {"top", maxsdk::ViewKind::Top},
-        {"front", maxsdk::ViewKind::Front},             {"left", maxsdk::ViewKind::Left},
+        {"perspective", maxsdk::ViewKind::Perspective},
+        {"top", maxsdk::ViewKind::Top},
+        {"front", maxsdk::ViewKind::Front},
+        {"left", maxsdk::ViewKind::Left},
         {"none", maxsdk::ViewKind::None},
     };
     for (const Entry& e : kinds)
@@ -120,9 +128,18 @@ void DefineHostFunctions(std::ostream& out) {
     std::ostream* listener = &out;
 
     // --- dialogs and controls ----------------------------------------------------------------
-    DefineChecked("queueOpenFile", 1, 1, [](const Call& c) { ui::QueueOpenFile(c.String(0)); return Done(); });
-    DefineChecked("queueSaveFile", 1, 1, [](const Call& c) { ui::QueueSaveFile(c.String(0)); return Done(); });
-    DefineChecked("queueCancel", 0, 0, [](const Call&) { ui::QueueCancel(); return Done(); });
+    DefineChecked("queueOpenFile", 1, 1, [](const Call& c) {
+        ui::QueueOpenFile(c.String(0));
+        return Done();
+    });
+    DefineChecked("queueSaveFile", 1, 1, [](const Call& c) {
+        ui::QueueSaveFile(c.String(0));
+        return Done();
+    });
+    DefineChecked("queueCancel", 0, 0, [](const Call&) {
+        ui::QueueCancel();
+        return Done();
+    });
     DefineChecked("click", 2, 2, [](const Call& c) {
         c.Check(IsInteger(c.At(1)) ? ui::ClickById(c.String(0), c.Int(1)) : ui::ClickByText(c.String(0), c.String(1)));
         return Done();
@@ -152,7 +169,8 @@ void DefineHostFunctions(std::ostream& out) {
         c.Check(ui::CaptureWindow(c.String(0), c.String(1)));
         return Done();
     });
-    DefineChecked("windowExists", 1, 1, [](const Call& c) { return maxscript::MakeBool(ui::WindowExists(c.String(0))); });
+    DefineChecked("windowExists", 1, 1,
+                  [](const Call& c) { return maxscript::MakeBool(ui::WindowExists(c.String(0))); });
     DefineChecked("listItems", 2, 2, [](const Call& c) {
         std::vector<std::string> items;
         c.Check(ui::ListItems(c.String(0), c.Int(1), &items));
@@ -204,7 +222,8 @@ void DefineHostFunctions(std::ostream& out) {
         const char* v = std::getenv(c.String(0).c_str());
         return v ? maxscript::MakeString(v) : &undefined;
     });
-    DefineChecked("scriptsDir", 0, 0, [](const Call&) { return maxscript::MakeString(GetCOREInterface()->GetDir(16)); });
+    DefineChecked("scriptsDir", 0, 0,
+                  [](const Call&) { return maxscript::MakeString(GetCOREInterface()->GetDir(16)); });
 
     // --- what the user does in the host's own menus and panels ---------------------------------
     DefineChecked("selectNodes", 0, 64, [](const Call& c) {
@@ -213,8 +232,14 @@ void DefineHostFunctions(std::ostream& out) {
         UserSelects(nodes);
         return Done();
     });
-    DefineChecked("clearSelection", 0, 0, [](const Call&) { UserSelects({}); return Done(); });
-    DefineChecked("deleteSelection", 0, 0, [](const Call&) { maxsdk::actions::DeleteSelection(); return Done(); });
+    DefineChecked("clearSelection", 0, 0, [](const Call&) {
+        UserSelects({});
+        return Done();
+    });
+    DefineChecked("deleteSelection", 0, 0, [](const Call&) {
+        maxsdk::actions::DeleteSelection();
+        return Done();
+    });
     // The copies become the selection, where scripts find them; the count says how many.
     DefineChecked("cloneSelection", 0, 0, [](const Call&) {
         return maxscript::MakeInteger(static_cast<long long>(maxsdk::actions::CloneSelection().size()));
@@ -233,13 +258,24 @@ void DefineHostFunctions(std::ostream& out) {
     DefineChecked("redoEntries", 0, 0, [](const Call&) { return StringArray(maxsdk::RedoEntryNames()); });
     DefineChecked("undo", 0, 0, [](const Call&) { return maxscript::MakeBool(maxsdk::actions::Undo()); });
     DefineChecked("redo", 0, 0, [](const Call&) { return maxscript::MakeBool(maxsdk::actions::Redo()); });
-    DefineChecked("newScene", 0, 0, [](const Call&) { maxsdk::actions::New(); return Done(); });
-    DefineChecked("resetScene", 0, 0, [](const Call&) { maxsdk::actions::Reset(); return Done(); });
+    DefineChecked("newScene", 0, 0, [](const Call&) {
+        maxsdk::actions::New();
+        return Done();
+    });
+    DefineChecked("resetScene", 0, 0, [](const Call&) {
+        maxsdk::actions::Reset();
+        return Done();
+    });
     using FileAction = bool (*)(const std::string&, std::string*);
-    struct FileCommand { const char* name; FileAction action; };
+    struct FileCommand {
+        const char* name;
+        FileAction action;
+    };
     static const FileCommand fileCommands[] = {
-        {"saveFile", maxsdk::actions::Save},     {"openFile", maxsdk::actions::Open},
-        {"mergeFile", maxsdk::actions::Merge},   {"importFile", maxsdk::actions::Import},
+        {"saveFile", maxsdk::actions::Save},
+        {"openFile", maxsdk::actions::Open},
+        {"mergeFile", maxsdk::actions::Merge},
+        {"importFile", maxsdk::actions::Import},
     };
     for (const FileCommand& fc : fileCommands) {
         FileAction action = fc.action;

@@ -153,7 +153,8 @@ int RunHost(const Options& options, std::istream& in, std::ostream& out, std::os
     }
     if (sceneOpen) {
         for (const ScriptItem& item : options.scripts) {
-            bool ok = item.kind == ScriptItem::Kind::Text ? maxscript::RunString(item.value) : RunScriptFile(item.value, err);
+            bool ok =
+                item.kind == ScriptItem::Kind::Text ? maxscript::RunString(item.value) : RunScriptFile(item.value, err);
             if (!ok) status = 1;
             RunMessageLoop();
         }

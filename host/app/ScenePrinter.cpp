@@ -58,8 +58,8 @@ void PrintMaterial(std::ostringstream& out, Mtl* m) {
 
 void PrintObject(std::ostringstream& out, Object* obj) {
     if (auto* proxy = dynamic_cast<VRayProxy*>(obj)) {
-        out << "  proxy: file " << Quote(proxy->GetFileName()) << " display " << proxy->GetDisplay()
-            << ", preview " << proxy->PreviewVertexCount() << " verts " << proxy->PreviewFaceCount() << " faces\n";
+        out << "  proxy: file " << Quote(proxy->GetFileName()) << " display " << proxy->GetDisplay() << ", preview "
+            << proxy->PreviewVertexCount() << " verts " << proxy->PreviewFaceCount() << " faces\n";
         return;
     }
     Mesh mesh;
@@ -89,16 +89,16 @@ std::string SceneText() {
     out << "scene: " << nodes.size() << (nodes.size() == 1 ? " node" : " nodes") << "\n";
     for (INode* node : nodes) {
         INode* parent = node->GetParentNode();
-        out << "node " << node->GetHandle() << " " << Quote(node->GetName()) << " "
-            << ClassNameOf(node->GetObjectRef()) << " parent ";
+        out << "node " << node->GetHandle() << " " << Quote(node->GetName()) << " " << ClassNameOf(node->GetObjectRef())
+            << " parent ";
         if (!parent || parent->IsRootNode()) out << "root";
         else out << parent->GetHandle();
         if (node->Selected()) out << " selected";
         out << "\n";
         Matrix3 tm = node->GetNodeTM(0);
         if (!tm.IsIdentity())
-            out << "  tm: " << Vector(tm.GetRow(0)) << " " << Vector(tm.GetRow(1)) << " " << Vector(tm.GetRow(2))
-                << " " << Vector(tm.GetRow(3)) << "\n";
+            out << "  tm: " << Vector(tm.GetRow(0)) << " " << Vector(tm.GetRow(1)) << " " << Vector(tm.GetRow(2)) << " "
+                << Vector(tm.GetRow(3)) << "\n";
         PrintObject(out, node->GetObjectRef());
         if (node->GetMtl()) PrintMaterial(out, node->GetMtl());
         PrintUserProperties(out, node);

@@ -125,7 +125,8 @@ std::string Controls(const std::string& caption, std::vector<std::string>* lines
         std::string text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
         int got = GetWindowTextA(child, text.data(), static_cast<int>(text.size()));
         text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-        std::string line = std::to_string(GetDlgCtrlID(child)) + " " + className + " " + maxsdk::scriptstring::Quote(text);
+        std::string line =
+            std::to_string(GetDlgCtrlID(child)) + " " + className + " " + maxsdk::scriptstring::Quote(text);
         if (std::string(className) == "Button" && SendMessageA(child, BM_GETCHECK, 0, 0) == BST_CHECKED)
             line += " checked";
         if (!IsWindowEnabled(child)) line += " disabled";

@@ -12,8 +12,7 @@ namespace convert {
 // a subset of the mesh's. A mesh already that small is returned whole. `threads` (0: the
 // machine's, up to eight) share the first reduction of a big mesh; the result is the same for
 // every count.
-std::vector<uint32_t> SimplifyForPreview(const float* positions, std::size_t vertexCount,
-                                         const uint32_t* indices, std::size_t indexCount, std::size_t targetFaces,
-                                         unsigned threads = 0);
+std::vector<uint32_t> SimplifyForPreview(const float* positions, std::size_t vertexCount, const uint32_t* indices,
+                                         std::size_t indexCount, std::size_t targetFaces, unsigned threads = 0);
 
 }  // namespace convert

@@ -10,10 +10,10 @@
 namespace convert {
 
 struct SpatialSplit {
-  // Triangle indices, piece after piece.
-  MeshBuffer<uint32_t> order;
-  // Piece k is order[begin[k]] .. order[begin[k + 1] - 1]; begin has one entry more than pieces.
-  std::vector<std::size_t> begin;
+    // Triangle indices, piece after piece.
+    MeshBuffer<uint32_t> order;
+    // Piece k is order[begin[k]] .. order[begin[k + 1] - 1]; begin has one entry more than pieces.
+    std::vector<std::size_t> begin;
 };
 
 // Splits the triangles recursively at the median of their centroids along the longest side of
@@ -32,7 +32,7 @@ using PieceReady = std::function<void(std::size_t piece, std::size_t first, std:
 
 // The same cuts into `split`, whose `order` is sized before the first piece is told of and not
 // moved after, so that pieces can be used while others are still being cut.
-void SplitSpatially(const float* positions, const uint32_t* indices, std::size_t triangleCount,
-                    std::size_t maxPerPiece, unsigned threads, SpatialSplit* split, const PieceReady& ready);
+void SplitSpatially(const float* positions, const uint32_t* indices, std::size_t triangleCount, std::size_t maxPerPiece,
+                    unsigned threads, SpatialSplit* split, const PieceReady& ready);
 
 }  // namespace convert

@@ -42,317 +42,319 @@ constexpr uint32_t kAllEdgesVisible = 7;
 // of VoxelMesh are used.
 class StreamingMesh final : public VoxelMesh {
 public:
-  int32_t GetNumVoxels() const override { return 0; }
-  MeshBox& GetVoxelBBox(MeshBox& out, int32_t) const override { return out = MeshBox::Empty(); }
-  uint32_t GetVoxelFlags(int32_t) const override { return 0; }
-  MeshVoxel* GetVoxel(int32_t, uint64_t*) override { return nullptr; }
-  void ReleaseVoxel(MeshVoxel*, uint64_t*) override {}
+    int32_t GetNumVoxels() const override { return 0; }
+    MeshBox& GetVoxelBBox(MeshBox& out, int32_t) const override { return out = MeshBox::Empty(); }
+    uint32_t GetVoxelFlags(int32_t) const override { return 0; }
+    MeshVoxel* GetVoxel(int32_t, uint64_t*) override { return nullptr; }
+    void ReleaseVoxel(MeshVoxel*, uint64_t*) override {}
 };
 
 // A name cut to 259 bytes without splitting a UTF-8 sequence, zero-filled to 260.
 void PutName(const std::string& name, unsigned char* field) {
-  std::size_t length = std::min<std::size_t>(name.size(), kMaterialNameSize - 1);
-  if (length < name.size()) {
-    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
-  }
-  std::memset(field, 0, kMaterialNameSize);
-  std::memcpy(field, name.data(), length);
+    std::size_t length = std::min<std::size_t>(name.size(), kMaterialNameSize - 1);
+    if (length < name.size()) {
+        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+    }
+    std::memset(field, 0, kMaterialNameSize);
+    std::memcpy(field, name.data(), length);
 }
 
 MeshBox BoxOf(const MeshBuffer<float>& xyz) {
-  MeshBox box;
-  for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) {
-    box.minX = std::min(box.minX, xyz[i]), box.maxX = std::max(box.maxX, xyz[i]);
-    box.minY = std::min(box.minY, xyz[i + 1]), box.maxY = std::max(box.maxY, xyz[i + 1]);
-    box.minZ = std::min(box.minZ, xyz[i + 2]), box.maxZ = std::max(box.maxZ, xyz[i + 2]);
-  }
-  return box;
+    MeshBox box;
+    for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) {
+        box.minX = std::min(box.minX, xyz[i]), box.maxX = std::max(box.maxX, xyz[i]);
+        box.minY = std::min(box.minY, xyz[i + 1]), box.maxY = std::max(box.maxY, xyz[i + 1]);
+        box.minZ = std::min(box.minZ, xyz[i + 2]), box.maxZ = std::max(box.maxZ, xyz[i + 2]);
+    }
+    return box;
 }
 
 bool AddChannel(MeshVoxel& voxel, uint16_t id, int32_t elementSize, std::size_t count, const void* bytes) {
-  return count <= static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / elementSize) &&
-         voxel.AddChannel(id, elementSize, static_cast<int32_t>(count), bytes) != nullptr;
+    return count <= static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / elementSize) &&
+           voxel.AddChannel(id, elementSize, static_cast<int32_t>(count), bytes) != nullptr;
 }
 
 // The corners' positions joined by their bits: `xyz` gets the distinct positions in order of
 // first appearance, `corners` each corner's number among them. Welding each voxel on its own
 // gives the numbering a weld of the whole mesh would, without waiting for one.
 struct CornerWeld {
-  MeshBuffer<float> cornerXyz, xyz;
-  MeshBuffer<uint32_t> corners;
+    MeshBuffer<float> cornerXyz, xyz;
+    MeshBuffer<uint32_t> corners;
 
-  void Add(const float* position) { cornerXyz.insert(cornerXyz.end(), position, position + 3); }
-  void Weld() {
-    xyz = WeldPositions(cornerXyz.data(), cornerXyz.size() / 3, &corners, 1);
-    cornerXyz.clear();
-  }
-  std::size_t Vertices() const { return xyz.size() / 3; }
+    void Add(const float* position) { cornerXyz.insert(cornerXyz.end(), position, position + 3); }
+    void Weld() {
+        xyz = WeldPositions(cornerXyz.data(), cornerXyz.size() / 3, &corners, 1);
+        cornerXyz.clear();
+    }
+    std::size_t Vertices() const { return xyz.size() / 3; }
 };
 
 // Reusable buffers of one building thread.
 struct VoxelScratch {
-  CornerWeld weld;
-  std::vector<uint32_t> info;
-  std::vector<float> cornerNormals;
-  std::vector<unsigned char> names;
+    CornerWeld weld;
+    std::vector<uint32_t> info;
+    std::vector<float> cornerNormals;
+    std::vector<unsigned char> names;
 };
 
 struct BuiltVoxel {
-  MeshVoxel voxel;
-  MeshBox box;
-  std::size_t vertices = 0;
-  bool ok = false;
+    MeshVoxel voxel;
+    MeshBox box;
+    std::size_t vertices = 0;
+    bool ok = false;
 };
 
 // Builds the channels of geometry voxels; safe to run for different voxels at once.
 struct VoxelBuilder {
-  const TriangleMesh& mesh;
-  const MeshBuffer<uint32_t>& order;
+    const TriangleMesh& mesh;
+    const MeshBuffer<uint32_t>& order;
 
-  // The voxel of the triangles order[begin] .. order[end - 1]; `last` adds the material names.
-  void Build(std::size_t begin, std::size_t end, bool last, VoxelScratch& s, BuiltVoxel* out) const {
-    const bool hasNormals = !mesh.normals.empty();
-    s.info.clear(), s.cornerNormals.clear();
-    for (std::size_t k = begin; k < end; ++k) {
-      const uint32_t t = order[k];
-      for (int c = 0; c < 3; ++c) {
-        const uint32_t corner = mesh.indices[3 * std::size_t(t) + c];
-        s.weld.Add(&mesh.positions[3 * std::size_t(corner)]);
-        if (hasNormals) {
-          const float* n = &mesh.normals[3 * std::size_t(corner)];
-          s.cornerNormals.insert(s.cornerNormals.end(), n, n + 3);
+    // The voxel of the triangles order[begin] .. order[end - 1]; `last` adds the material names.
+    void Build(std::size_t begin, std::size_t end, bool last, VoxelScratch& s, BuiltVoxel* out) const {
+        const bool hasNormals = !mesh.normals.empty();
+        s.info.clear(), s.cornerNormals.clear();
+        for (std::size_t k = begin; k < end; ++k) {
+            const uint32_t t = order[k];
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t corner = mesh.indices[3 * std::size_t(t) + c];
+                s.weld.Add(&mesh.positions[3 * std::size_t(corner)]);
+                if (hasNormals) {
+                    const float* n = &mesh.normals[3 * std::size_t(corner)];
+                    s.cornerNormals.insert(s.cornerNormals.end(), n, n + 3);
+                }
+            }
         }
-      }
+        s.weld.Weld();
+        const std::vector<uint32_t> groups =
+            SmoothingGroups(s.weld.corners.data(), hasNormals ? s.cornerNormals.data() : nullptr, end - begin);
+        for (std::size_t k = begin; k < end; ++k) {
+            s.info.push_back(groups[k - begin]);
+            s.info.push_back(kAllEdgesVisible);
+            s.info.push_back(mesh.materialIds[order[k]]);
+        }
+        out->voxel.FreeChannels();
+        out->vertices = s.weld.Vertices();
+        out->box = BoxOf(s.weld.xyz);
+        out->ok = AddChannel(out->voxel, kVertexChannel, kVertexElementSize, out->vertices, s.weld.xyz.data()) &&
+                  AddChannel(out->voxel, kFaceChannel, kFaceElementSize, end - begin, s.weld.corners.data()) &&
+                  AddChannel(out->voxel, kFaceInfoChannel, kFaceInfoElementSize, end - begin, s.info.data());
+        // The plug-in takes the names of the last geometry voxel that has them, once every id is seen.
+        if (out->ok && last && !mesh.materialNames.empty()) {
+            s.names.assign(mesh.materialNames.size() * kMaterialNameSize, 0);
+            for (std::size_t m = 0; m < mesh.materialNames.size(); ++m)
+                PutName(mesh.materialNames[m], &s.names[m * kMaterialNameSize]);
+            out->ok = AddChannel(out->voxel, kMaterialNameChannel, kMaterialNameSize, mesh.materialNames.size(),
+                                 s.names.data());
+        }
     }
-    s.weld.Weld();
-    const std::vector<uint32_t> groups =
-        SmoothingGroups(s.weld.corners.data(), hasNormals ? s.cornerNormals.data() : nullptr, end - begin);
-    for (std::size_t k = begin; k < end; ++k) {
-      s.info.push_back(groups[k - begin]);
-      s.info.push_back(kAllEdgesVisible);
-      s.info.push_back(mesh.materialIds[order[k]]);
-    }
-    out->voxel.FreeChannels();
-    out->vertices = s.weld.Vertices();
-    out->box = BoxOf(s.weld.xyz);
-    out->ok = AddChannel(out->voxel, kVertexChannel, kVertexElementSize, out->vertices, s.weld.xyz.data()) &&
-              AddChannel(out->voxel, kFaceChannel, kFaceElementSize, end - begin, s.weld.corners.data()) &&
-              AddChannel(out->voxel, kFaceInfoChannel, kFaceInfoElementSize, end - begin, s.info.data());
-    // The plug-in takes the names of the last geometry voxel that has them, once every id is seen.
-    if (out->ok && last && !mesh.materialNames.empty()) {
-      s.names.assign(mesh.materialNames.size() * kMaterialNameSize, 0);
-      for (std::size_t m = 0; m < mesh.materialNames.size(); ++m)
-        PutName(mesh.materialNames[m], &s.names[m * kMaterialNameSize]);
-      out->ok = AddChannel(out->voxel, kMaterialNameChannel, kMaterialNameSize, mesh.materialNames.size(), s.names.data());
-    }
-  }
 };
 
 // Joins a worker on every way out of the scope, so that nothing it reads goes before it ends.
 struct JoinOnExit {
-  std::thread& worker;
-  ~JoinOnExit() {
-    if (worker.joinable()) worker.join();
-  }
+    std::thread& worker;
+    ~JoinOnExit() {
+        if (worker.joinable()) worker.join();
+    }
 };
 
 }  // namespace
 
 bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options,
                  VrmeshWriteStats* stats, std::string* error, Progress* progress) {
-  VrmeshWriteStats local;
-  if (!stats) stats = &local;
-  *stats = VrmeshWriteStats();
-  const std::size_t triangles = mesh.TriangleCount();
-  if (triangles == 0) {
-    *error = "the mesh holds no triangles";
-    return false;
-  }
-  const uint32_t perVoxel = std::clamp<uint32_t>(options.facesPerVoxel, 1, kMaxFacesPerVoxel);
-  const unsigned threads = WorkerCount(options.threads);
-
-  // The reader's copy of the scene goes on a thread of its own: freeing it is no part of the work.
-  // Its many small blocks are then given back to the system, so that the voxels' memory does not
-  // come on top of them.
-  std::thread releaser([source = std::move(mesh.source)]() mutable {
-    source.reset();
-    malloc_trim(0);
-  });
-  JoinOnExit joinReleaser{releaser};
-
-  // The preview is simplified on another thread, from the source vertices, while the geometry
-  // voxels are cut and written; both only read the source. Its grid gets a quarter of the
-  // threads: it is done long before the voxels, and the cuts beside it are what they wait for.
-  const float* const source = mesh.positions.data();
-  std::vector<uint32_t> preview;
-  std::thread previewWorker(
-      [&] { preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices.data(), mesh.indices.size(),
-                                          options.previewFaces, std::max(1u, threads / 4)); });
-  JoinOnExit joinPreview{previewWorker};
-
-  const std::size_t voxelCount = PieceCount(triangles, perVoxel);
-  if (voxelCount > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - 1)) {
-    *error = "too many voxels (" + std::to_string(voxelCount) + "); raise --faces-per-voxel";
-    return false;
-  }
-  // The builders' and the writer's handover; pieces are announced into it as they are cut.
-  std::mutex lock;
-  std::condition_variable changed;
-  std::vector<std::pair<std::size_t, std::size_t>> pieces(voxelCount);
-  std::vector<char> pieceReady(voxelCount, 0);
-
-  // The cuts read the source vertices: a voxel's vertices are its corners' positions joined by
-  // their bits, so nothing waits for a weld of the whole mesh. Each piece can be built as soon as
-  // it is cut, while the others still are.
-  SpatialSplit split;
-  std::thread splitter([&] {
-    SplitSpatially(source, mesh.indices.data(), triangles, perVoxel, threads, &split,
-                   [&](std::size_t piece, std::size_t first, std::size_t last) {
-                     {
-                       std::lock_guard<std::mutex> hold(lock);
-                       pieces[piece] = {first, last};
-                       pieceReady[piece] = 1;
-                     }
-                     changed.notify_all();
-                   });
-  });
-  JoinOnExit joinSplitter{splitter};
-
-  PlatformRawFile file;
-  if (int32_t code = file.OpenForWriting(path.c_str(), 0); code != 0) {
-    *error = "cannot create: " + SystemErrorText(code);
-    return false;
-  }
-  // The writer's flushes at the end wait for every byte to reach the disk; asking the system to
-  // start writing each batch back as it is written leaves them little to wait for. Any descriptor
-  // of the file serves for that.
-  const int writeback = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct CloseWriteback {
-    int fd;
-    ~CloseWriteback() {
-      if (fd >= 0) close(fd);
+    VrmeshWriteStats local;
+    if (!stats) stats = &local;
+    *stats = VrmeshWriteStats();
+    const std::size_t triangles = mesh.TriangleCount();
+    if (triangles == 0) {
+        *error = "the mesh holds no triangles";
+        return false;
     }
-  } closeWriteback{writeback};
-  StreamingMesh writer;
-  MeshSaveState* state = writer.BeginSave(file);
-  if (!state) {
-    file.Close();
-    *error = "out of memory for the save";
-    return false;
-  }
-  bool ok = true;
-  VoxelBuilder builder{mesh, split.order};
-  // Voxels are built on several threads, each taking the next voxel as it is free, at most
-  // `window` ahead of the writer, which writes them in order as they are done; the writes
-  // overlap the building.
-  const unsigned workers = threads;
-  const std::size_t window = 2 * std::size_t(workers);
-  std::vector<BuiltVoxel> built(window);
-  std::vector<char> done(window, 0);
-  std::vector<VoxelScratch> scratch(workers);
-  std::size_t next = 0, written = 0;
-  bool stop = false;
-  auto build = [&](unsigned w) {
-    for (;;) {
-      std::size_t v;
-      {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [&] { return stop || next >= voxelCount || next < written + window; });
-        if (stop || next >= voxelCount) return;
-        v = next++;
-        changed.wait(hold, [&] { return stop || pieceReady[v] != 0; });
-        if (stop) return;
-      }
-      builder.Build(pieces[v].first, pieces[v].second, v + 1 == voxelCount, scratch[w], &built[v % window]);
-      {
+    const uint32_t perVoxel = std::clamp<uint32_t>(options.facesPerVoxel, 1, kMaxFacesPerVoxel);
+    const unsigned threads = WorkerCount(options.threads);
+
+    // The reader's copy of the scene goes on a thread of its own: freeing it is no part of the work.
+    // Its many small blocks are then given back to the system, so that the voxels' memory does not
+    // come on top of them.
+    std::thread releaser([source = std::move(mesh.source)]() mutable {
+        source.reset();
+        malloc_trim(0);
+    });
+    JoinOnExit joinReleaser{releaser};
+
+    // The preview is simplified on another thread, from the source vertices, while the geometry
+    // voxels are cut and written; both only read the source. Its grid gets a quarter of the
+    // threads: it is done long before the voxels, and the cuts beside it are what they wait for.
+    const float* const source = mesh.positions.data();
+    std::vector<uint32_t> preview;
+    std::thread previewWorker([&] {
+        preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices.data(), mesh.indices.size(),
+                                     options.previewFaces, std::max(1u, threads / 4));
+    });
+    JoinOnExit joinPreview{previewWorker};
+
+    const std::size_t voxelCount = PieceCount(triangles, perVoxel);
+    if (voxelCount > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - 1)) {
+        *error = "too many voxels (" + std::to_string(voxelCount) + "); raise --faces-per-voxel";
+        return false;
+    }
+    // The builders' and the writer's handover; pieces are announced into it as they are cut.
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::pair<std::size_t, std::size_t>> pieces(voxelCount);
+    std::vector<char> pieceReady(voxelCount, 0);
+
+    // The cuts read the source vertices: a voxel's vertices are its corners' positions joined by
+    // their bits, so nothing waits for a weld of the whole mesh. Each piece can be built as soon as
+    // it is cut, while the others still are.
+    SpatialSplit split;
+    std::thread splitter([&] {
+        SplitSpatially(source, mesh.indices.data(), triangles, perVoxel, threads, &split,
+                       [&](std::size_t piece, std::size_t first, std::size_t last) {
+                           {
+                               std::lock_guard<std::mutex> hold(lock);
+                               pieces[piece] = {first, last};
+                               pieceReady[piece] = 1;
+                           }
+                           changed.notify_all();
+                       });
+    });
+    JoinOnExit joinSplitter{splitter};
+
+    PlatformRawFile file;
+    if (int32_t code = file.OpenForWriting(path.c_str(), 0); code != 0) {
+        *error = "cannot create: " + SystemErrorText(code);
+        return false;
+    }
+    // The writer's flushes at the end wait for every byte to reach the disk; asking the system to
+    // start writing each batch back as it is written leaves them little to wait for. Any descriptor
+    // of the file serves for that.
+    const int writeback = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct CloseWriteback {
+        int fd;
+        ~CloseWriteback() {
+            if (fd >= 0) close(fd);
+        }
+    } closeWriteback{writeback};
+    StreamingMesh writer;
+    MeshSaveState* state = writer.BeginSave(file);
+    if (!state) {
+        file.Close();
+        *error = "out of memory for the save";
+        return false;
+    }
+    bool ok = true;
+    VoxelBuilder builder{mesh, split.order};
+    // Voxels are built on several threads, each taking the next voxel as it is free, at most
+    // `window` ahead of the writer, which writes them in order as they are done; the writes
+    // overlap the building.
+    const unsigned workers = threads;
+    const std::size_t window = 2 * std::size_t(workers);
+    std::vector<BuiltVoxel> built(window);
+    std::vector<char> done(window, 0);
+    std::vector<VoxelScratch> scratch(workers);
+    std::size_t next = 0, written = 0;
+    bool stop = false;
+    auto build = [&](unsigned w) {
+        for (;;) {
+            std::size_t v;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return stop || next >= voxelCount || next < written + window; });
+                if (stop || next >= voxelCount) return;
+                v = next++;
+                changed.wait(hold, [&] { return stop || pieceReady[v] != 0; });
+                if (stop) return;
+            }
+            builder.Build(pieces[v].first, pieces[v].second, v + 1 == voxelCount, scratch[w], &built[v % window]);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                done[v % window] = 1;
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> builders;
+    for (unsigned w = 0; w < workers; ++w) builders.emplace_back(build, w);
+    for (std::size_t v = 0; v < voxelCount && ok; ++v) {
+        BuiltVoxel& voxel = built[v % window];
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return done[v % window] != 0; });
+        }
+        if (!voxel.ok) {
+            ok = false;
+            *error = "out of memory for voxel " + std::to_string(v);
+        } else if (!writer.SaveVoxel(voxel.voxel, voxel.box, VOXEL_FLAG_GEOMETRY, state)) {
+            ok = false;
+            *error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
+        }
+        voxel.voxel.FreeChannels();
+        stats->vertices += voxel.vertices;
+        stats->faces += pieces[v].second - pieces[v].first;
+        ++stats->geometryVoxels;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            done[v % window] = 0;
+            written = v + 1;
+        }
+        changed.notify_all();
+        if (progress) progress->Report("writing voxels", v + 1, voxelCount);
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (writeback >= 0 && (v + 1) % workers == 0) sync_file_range(writeback, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    }
+    {
         std::lock_guard<std::mutex> hold(lock);
-        done[v % window] = 1;
-      }
-      changed.notify_all();
-    }
-  };
-  std::vector<std::thread> builders;
-  for (unsigned w = 0; w < workers; ++w) builders.emplace_back(build, w);
-  for (std::size_t v = 0; v < voxelCount && ok; ++v) {
-    BuiltVoxel& voxel = built[v % window];
-    {
-      std::unique_lock<std::mutex> hold(lock);
-      changed.wait(hold, [&] { return done[v % window] != 0; });
-    }
-    if (!voxel.ok) {
-      ok = false;
-      *error = "out of memory for voxel " + std::to_string(v);
-    } else if (!writer.SaveVoxel(voxel.voxel, voxel.box, VOXEL_FLAG_GEOMETRY, state)) {
-      ok = false;
-      *error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
-    }
-    voxel.voxel.FreeChannels();
-    stats->vertices += voxel.vertices;
-    stats->faces += pieces[v].second - pieces[v].first;
-    ++stats->geometryVoxels;
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      done[v % window] = 0;
-      written = v + 1;
+        stop = true;
     }
     changed.notify_all();
-    if (progress) progress->Report("writing voxels", v + 1, voxelCount);
-#ifdef SYNC_FILE_RANGE_WRITE
-    if (writeback >= 0 && (v + 1) % workers == 0) sync_file_range(writeback, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-  }
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    stop = true;
-  }
-  changed.notify_all();
-  for (std::thread& t : builders) t.join();
-  // The cuts end just after their last piece; nothing may take `split` away before.
-  splitter.join();
-  // While the preview is awaited, the geometry written so far goes to the disk: the save's own
-  // flushes at the end then find little left to wait for.
-  std::thread flusher;
-  if (ok && writeback >= 0) flusher = std::thread([fd = writeback] { fdatasync(fd); });
-  JoinOnExit joinFlusher{flusher};
-  if (ok) {
-    if (progress) progress->Report("simplifying the preview", 0, 1);
-    previewWorker.join();
-    // Source vertices at one position are one vertex of the preview too.
-    CornerWeld weld;
-    for (uint32_t source : preview) weld.Add(&mesh.positions[3 * std::size_t(source)]);
-    weld.Weld();
-    const std::size_t faces = weld.corners.size() / 3;
-    MeshVoxel voxel;
-    if (!AddChannel(voxel, kVertexChannel, 12, weld.Vertices(), weld.xyz.data()) ||
-        !AddChannel(voxel, kFaceChannel, 12, faces, weld.corners.data())) {
-      ok = false;
-      *error = "out of memory for the preview voxel";
-    } else if (!writer.SaveVoxel(voxel, BoxOf(weld.xyz), VOXEL_FLAG_PREVIEW, state)) {
-      ok = false;
-      *error = "cannot write the preview voxel (disk full or I/O error)";
+    for (std::thread& t : builders) t.join();
+    // The cuts end just after their last piece; nothing may take `split` away before.
+    splitter.join();
+    // While the preview is awaited, the geometry written so far goes to the disk: the save's own
+    // flushes at the end then find little left to wait for.
+    std::thread flusher;
+    if (ok && writeback >= 0) flusher = std::thread([fd = writeback] { fdatasync(fd); });
+    JoinOnExit joinFlusher{flusher};
+    if (ok) {
+        if (progress) progress->Report("simplifying the preview", 0, 1);
+        previewWorker.join();
+        // Source vertices at one position are one vertex of the preview too.
+        CornerWeld weld;
+        for (uint32_t source : preview) weld.Add(&mesh.positions[3 * std::size_t(source)]);
+        weld.Weld();
+        const std::size_t faces = weld.corners.size() / 3;
+        MeshVoxel voxel;
+        if (!AddChannel(voxel, kVertexChannel, 12, weld.Vertices(), weld.xyz.data()) ||
+            !AddChannel(voxel, kFaceChannel, 12, faces, weld.corners.data())) {
+            ok = false;
+            *error = "out of memory for the preview voxel";
+        } else if (!writer.SaveVoxel(voxel, BoxOf(weld.xyz), VOXEL_FLAG_PREVIEW, state)) {
+            ok = false;
+            *error = "cannot write the preview voxel (disk full or I/O error)";
+        }
+        stats->previewVertices = static_cast<uint32_t>(weld.Vertices());
+        stats->previewFaces = static_cast<uint32_t>(faces);
+        if (progress) progress->Report("simplifying the preview", 1, 1);
     }
-    stats->previewVertices = static_cast<uint32_t>(weld.Vertices());
-    stats->previewFaces = static_cast<uint32_t>(faces);
-    if (progress) progress->Report("simplifying the preview", 1, 1);
-  }
-  stats->materials = static_cast<uint32_t>(mesh.materialNames.size());
-  // Only the table is left to write: the buffers are let go on a thread of their own while the
-  // save's flushes wait for the disk. The preview's worker reads the source to the end.
-  if (previewWorker.joinable()) previewWorker.join();
-  std::thread freer([buffers = std::make_tuple(std::move(mesh), std::move(split), std::move(scratch),
-                                               std::move(preview))]() mutable {
-    std::apply([](auto&... buffer) { ((buffer = std::decay_t<decltype(buffer)>()), ...); }, buffers);
-  });
-  JoinOnExit joinFreer{freer};
-  // EndSave deletes the state in every case; a failed save gets no table.
-  const int32_t ended = writer.EndSave(state);
-  const int32_t closed = file.Close();
-  if (ok && (!ended || closed != 0)) {
-    ok = false;
-    *error = closed != 0 ? "cannot close: " + SystemErrorText(closed) : "cannot write the voxel table";
-  }
-  mesh = TriangleMesh();
-  return ok;
+    stats->materials = static_cast<uint32_t>(mesh.materialNames.size());
+    // Only the table is left to write: the buffers are let go on a thread of their own while the
+    // save's flushes wait for the disk. The preview's worker reads the source to the end.
+    if (previewWorker.joinable()) previewWorker.join();
+    std::thread freer([buffers = std::make_tuple(std::move(mesh), std::move(split), std::move(scratch),
+                                                 std::move(preview))]() mutable {
+        std::apply([](auto&... buffer) { ((buffer = std::decay_t<decltype(buffer)>()), ...); }, buffers);
+    });
+    JoinOnExit joinFreer{freer};
+    // EndSave deletes the state in every case; a failed save gets no table.
+    const int32_t ended = writer.EndSave(state);
+    const int32_t closed = file.Close();
+    if (ok && (!ended || closed != 0)) {
+        ok = false;
+        *error = closed != 0 ? "cannot close: " + SystemErrorText(closed) : "cannot write the voxel table";
+    }
+    mesh = TriangleMesh();
+    return ok;
 }
 
 }  // namespace convert

@@ -15,20 +15,20 @@ inline constexpr uint32_t kDefaultPreviewFaces = 10000;
 inline constexpr uint32_t kMaxFacesPerVoxel = 100'000'000;
 
 struct VrmeshWriteOptions {
-  uint32_t facesPerVoxel = kDefaultFacesPerVoxel;  // at least 1
-  uint32_t previewFaces = kDefaultPreviewFaces;    // at least 1
-  // Threads for the cuts, the voxels and the preview's first reduction; 0 takes the
-  // machine's, up to eight. The file's bytes are the same for every count.
-  unsigned threads = 0;
+    uint32_t facesPerVoxel = kDefaultFacesPerVoxel;  // at least 1
+    uint32_t previewFaces = kDefaultPreviewFaces;    // at least 1
+    // Threads for the cuts, the voxels and the preview's first reduction; 0 takes the
+    // machine's, up to eight. The file's bytes are the same for every count.
+    unsigned threads = 0;
 };
 
 struct VrmeshWriteStats {
-  uint32_t geometryVoxels = 0;
-  uint64_t vertices = 0;  // geometry vertices, summed over voxels
-  uint64_t faces = 0;
-  uint32_t previewVertices = 0;
-  uint32_t previewFaces = 0;
-  uint32_t materials = 0;
+    uint32_t geometryVoxels = 0;
+    uint64_t vertices = 0;  // geometry vertices, summed over voxels
+    uint64_t faces = 0;
+    uint32_t previewVertices = 0;
+    uint32_t previewFaces = 0;
+    uint32_t materials = 0;
 };
 
 // Writes `mesh` to `path`, which must not exist yet; the file is created, written voxel by

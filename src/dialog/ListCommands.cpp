@@ -33,8 +33,7 @@ void SetProxyDisplay(HWND dialog, HWND proxyList, unsigned mode) {
         for (const TSTR& key : keys) {
             INode* node = theUtility.FindNodeByKey(key, ProxyTagName);
             if (!node) continue;
-            const std::string script =
-                NodeByHandleExpression(node->GetHandle()) + ".display = " + std::to_string(mode);
+            const std::string script = NodeByHandleExpression(node->GetHandle()) + ".display = " + std::to_string(mode);
             theUtility.ExecuteStringScript(script.c_str());
         }
         theUtility.ExecuteStringScript("populateKorvaneListBoxes()");

@@ -54,8 +54,7 @@ std::string DescribeChannelFault(ChannelFault fault, const ChannelBytes& channel
 
 // Reads the little-endian 32-bit word at byte offset of an element array; the caller has checked
 // that the array holds it.
-inline std::uint32_t ReadWord(const std::uint8_t* elements, std::size_t offset)
-{
+inline std::uint32_t ReadWord(const std::uint8_t* elements, std::size_t offset) {
     assert(elements != nullptr);
     std::uint32_t word;
     std::memcpy(&word, elements + offset, sizeof word);

@@ -8,8 +8,7 @@
 namespace KRV {
 
 // Packs three components, each 0 to 254, as r | g << 8 | b << 16.
-constexpr std::uint32_t PackColorKey(int r, int g, int b)
-{
+constexpr std::uint32_t PackColorKey(int r, int g, int b) {
     return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b) << 16;
 }
 
@@ -17,8 +16,7 @@ struct ColorComponents {
     float r, g, b;  // each a multiple of 1/255 below 1
 };
 
-constexpr ColorComponents ColorFromKey(std::uint32_t key)
-{
+constexpr ColorComponents ColorFromKey(std::uint32_t key) {
     return {static_cast<float>((key & 0xFF) / 255.0), static_cast<float>((key >> 8 & 0xFF) / 255.0),
             static_cast<float>((key >> 16 & 0xFF) / 255.0)};
 }

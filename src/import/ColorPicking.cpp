@@ -8,15 +8,11 @@
 
 namespace KRV {
 
-void PickUniqueColor(Color& color)
-{
+void PickUniqueColor(Color& color) {
     const ColorComponents c = ColorFromKey(DrawUniqueColorKey(theUtility.usedColors, [] { return std::rand(); }));
     color = Color(c.r, c.g, c.b);
 }
 
-void ClearUsedColors()
-{
-    theUtility.usedColors.clear();
-}
+void ClearUsedColors() { theUtility.usedColors.clear(); }
 
 }  // namespace KRV

@@ -13,8 +13,7 @@ inline constexpr const char* kProxyNotCreated = "Failed to create proxy";
 inline constexpr const char* kProxyNotCreatedReason = "the host could not make a VRayProxy (is V-Ray installed?)";
 
 // headline, then on a second line the file and, when known, why it failed.
-inline std::string FileFailureMessage(std::string_view headline, std::string_view path, std::string_view reason)
-{
+inline std::string FileFailureMessage(std::string_view headline, std::string_view path, std::string_view reason) {
     std::string text(headline);
     text += '\n';
     text += path;
@@ -26,8 +25,7 @@ inline std::string FileFailureMessage(std::string_view headline, std::string_vie
 }
 
 // "\"<path>\" has no preview geometry!"
-inline std::string NoPreviewMessage(std::string_view path)
-{
+inline std::string NoPreviewMessage(std::string_view path) {
     std::string text = "\"";
     text += path;
     text += kNoPreviewGeometry;

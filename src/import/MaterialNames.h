@@ -6,13 +6,9 @@
 
 namespace KRV {
 
-inline std::string MaterialNameFor(std::string_view nodeName)
-{
-    return std::string(nodeName) + "_material";
-}
+inline std::string MaterialNameFor(std::string_view nodeName) { return std::string(nodeName) + "_material"; }
 
-inline std::string SubMaterialNameFor(std::string_view nodeName, int slot)
-{
+inline std::string SubMaterialNameFor(std::string_view nodeName, int slot) {
     return std::string(nodeName) + "_subMaterial" + std::to_string(slot);
 }
 

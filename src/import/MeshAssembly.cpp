@@ -24,37 +24,31 @@ public:
 
     bool ResizeVertices(int count) { return mesh_.setNumVerts(count, TRUE, TRUE) != FALSE; }
     bool ResizeFaces(int count) { return Relink(mesh_.setNumFaces(count, TRUE, TRUE) != FALSE); }
-    bool AddVertices(int base, const std::uint8_t* xyz, int count)
-    {
+    bool AddVertices(int base, const std::uint8_t* xyz, int count) {
         assert(base >= 0 && base <= mesh_.getNumVerts() && count > 0 && xyz != nullptr);
         const int total = base + count;
-        if (total > mesh_.getNumVerts() && !mesh_.setNumVerts(total, TRUE, TRUE))
-            return false;
+        if (total > mesh_.getNumVerts() && !mesh_.setNumVerts(total, TRUE, TRUE)) return false;
         std::memcpy(&mesh_.verts[base], xyz, std::size_t(count) * kVertexElementSize);
         return true;
     }
-    bool AddFaces(int base, int count)
-    {
+    bool AddFaces(int base, int count) {
         assert(base >= 0 && base <= mesh_.getNumFaces() && count > 0);
         const int total = base + count;
         return total <= mesh_.getNumFaces() || Relink(mesh_.setNumFaces(total, TRUE, TRUE) != FALSE);
     }
-    void SetCorners(int face, std::uint32_t a, std::uint32_t b, std::uint32_t c)
-    {
+    void SetCorners(int face, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         assert(HasFace(face) && a < DWORD(mesh_.getNumVerts()) && b < DWORD(mesh_.getNumVerts()) &&
                c < DWORD(mesh_.getNumVerts()));
         faces_[face].setVerts(DWORD(a), DWORD(b), DWORD(c));
     }
-    void SetFaceInfo(int face, std::uint32_t smoothingGroup, std::uint32_t materialId)
-    {
+    void SetFaceInfo(int face, std::uint32_t smoothingGroup, std::uint32_t materialId) {
         assert(HasFace(face));
         Face& f = faces_[face];
         f.setSmGroup(smoothingGroup);
         f.flags |= EDGE_ALL;
         f.setMatID(MtlID(materialId & 0xFFFF));
     }
-    void Clear()
-    {
+    void Clear() {
         mesh_.FreeAll();
         mesh_.setNumVerts(0, FALSE, TRUE);
         mesh_.setNumFaces(0, FALSE, TRUE);
@@ -64,8 +58,7 @@ public:
 private:
     bool HasFace(int face) const { return face >= 0 && face < mesh_.getNumFaces() && faces_ == mesh_.faces; }
     // The face array may have moved.
-    bool Relink(bool result)
-    {
+    bool Relink(bool result) {
         faces_ = mesh_.faces;
         return result;
     }
@@ -76,30 +69,25 @@ private:
 
 }  // namespace
 
-bool AssembleVoxels(VoxelMesh& source, Mesh& mesh, std::int32_t* materialCount,
-                    std::vector<std::string>* materialNames, std::string* error, const MeshSizeHint* hint)
-{
+bool AssembleVoxels(VoxelMesh& source, Mesh& mesh, std::int32_t* materialCount, std::vector<std::string>* materialNames,
+                    std::string* error, const MeshSizeHint* hint) {
     HostMeshSink sink(mesh);
     AssembledMesh assembled;
     std::string refusal;
     if (!JoinGeometryVoxels(source, sink, hint, materialNames, assembled, refusal)) {
-        if (error)
-            *error = std::move(refusal);
+        if (error) *error = std::move(refusal);
         return false;
     }
-    if (materialCount)
-        *materialCount = assembled.materialCount;
+    if (materialCount) *materialCount = assembled.materialCount;
     return true;
 }
 
 bool BuildMeshFromVoxels(VoxelMeshFile& reader, Mesh& mesh, std::int32_t* materialCount,
-                         std::vector<std::string>* materialNames, std::string* error, const MeshSizeHint* hint)
-{
+                         std::vector<std::string>* materialNames, std::string* error, const MeshSizeHint* hint) {
     // Entries that repeat a block would join its geometry once per entry: refused from the table.
     if (const std::string shared = reader.GetSharedBlockText(); !shared.empty()) {
         HostMeshSink(mesh).Clear();
-        if (error)
-            *error = shared;
+        if (error) *error = shared;
         reader.Close();
         return false;
     }

@@ -25,8 +25,7 @@ bool BuildMeshFromVoxels(VoxelMeshFile& reader, Mesh& mesh, std::int32_t* materi
                          const MeshSizeHint* hint = nullptr);
 
 // The same over any voxel source, which is left open.
-bool AssembleVoxels(VoxelMesh& source, Mesh& mesh, std::int32_t* materialCount,
-                    std::vector<std::string>* materialNames, std::string* error = nullptr,
-                    const MeshSizeHint* hint = nullptr);
+bool AssembleVoxels(VoxelMesh& source, Mesh& mesh, std::int32_t* materialCount, std::vector<std::string>* materialNames,
+                    std::string* error = nullptr, const MeshSizeHint* hint = nullptr);
 
 }  // namespace KRV

@@ -18,17 +18,14 @@ namespace KRV {
 
 namespace {
 
-void FailToLoad(const char* path, const std::string& reason)
-{
+void FailToLoad(const char* path, const std::string& reason) {
     ShowMessage(FileFailureMessage(kFailedToLoadMesh, path, reason));
 }
 
 // Turns the node by the inverse of the active view when that view is not a perspective one.
-void FaceActiveView(Interface* ip, INode* node)
-{
+void FaceActiveView(Interface* ip, INode* node) {
     ViewExp* view = ip->GetActiveViewport();
-    if (!view)
-        return;
+    if (!view) return;
     if (!view->IsPerspView()) {
         const TimeValue t = ip->GetTime();
         Matrix3 viewTM;
@@ -42,10 +39,8 @@ void FaceActiveView(Interface* ip, INode* node)
 
 }  // namespace
 
-std::string OpenForImport(VoxelMeshFile& reader, const char* path)
-{
-    if (!reader.Open(path))
-        return reader.GetOpenErrorText();
+std::string OpenForImport(VoxelMeshFile& reader, const char* path) {
+    if (!reader.Open(path)) return reader.GetOpenErrorText();
     // Entries that repeat a block would join its geometry once per entry: a few blocks named by
     // thousands of entries make a mesh far larger than the file. Refused from the table alone.
     if (std::string shared = reader.GetSharedBlockText(); !shared.empty()) {
@@ -56,13 +51,10 @@ std::string OpenForImport(VoxelMeshFile& reader, const char* path)
 }
 
 bool CreateMeshNode(VoxelMeshFile& reader, const char* path, std::int32_t& materialCount, INode** node,
-                    std::vector<std::string>& materialNames)
-{
-    if (!CurrentInterface)
-        CurrentInterface = theUtility.maxInterface;
+                    std::vector<std::string>& materialNames) {
+    if (!CurrentInterface) CurrentInterface = theUtility.maxInterface;
     Interface* ip = theUtility.maxInterface;
-    if (!ip || !path)
-        return false;
+    if (!ip || !path) return false;
     // A tag value cannot hold a line break; refuse before anything is made.
     if (const std::string problem = TagValueProblem(path); !problem.empty()) {
         FailToLoad(path, problem);
@@ -97,8 +89,7 @@ bool CreateMeshNode(VoxelMeshFile& reader, const char* path, std::int32_t& mater
         return false;
     }
     CStr name;
-    if (MakeUniqueNodeName(baseName, name))
-        made->SetName(name);
+    if (MakeUniqueNodeName(baseName, name)) made->SetName(name);
     std::string key = path;
     theUtility.MakeInstanceKey(key, MeshKeys);
     try {
@@ -109,26 +100,22 @@ bool CreateMeshNode(VoxelMeshFile& reader, const char* path, std::int32_t& mater
         FailToLoad(path, e.message.str());
         return false;
     }
-    if (node)
-        *node = made;
+    if (node) *node = made;
     return true;
 }
 
-bool ImportAsMesh(const char* path)
-{
+bool ImportAsMesh(const char* path) {
     VoxelMeshFile reader;
     std::int32_t materialCount = -1;
     INode* node = nullptr;
     std::int32_t libraryIndex = -1;
     std::vector<std::string> materialNames;
-    if (!CreateMeshNode(reader, path, materialCount, &node, materialNames))
-        return false;
+    if (!CreateMeshNode(reader, path, materialCount, &node, materialNames)) return false;
     Interface* ip = theUtility.maxInterface;
     FaceActiveView(ip, node);
     if (GenerateMaterials) {
         CreateNodeMaterials(materialCount, node, &libraryIndex);
-        if (materialCount > 1)
-            NameSubMaterials(materialNames, libraryIndex);
+        if (materialCount > 1) NameSubMaterials(materialNames, libraryIndex);
     }
     theUtility.ExecuteStringScript(kPopulateListsStatement);
     ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL, nullptr);

@@ -21,14 +21,12 @@ constexpr std::uint32_t kHeadRead = 1024;
 
 // What the reader would make of voxel `index`'s damaged block, as the import names it; empty when
 // the block loads as its headers say (data cut short by the file's end is the assembly's to meet).
-std::string DamageText(const BlockScan& scan, const VoxelMeshFile& reader, std::int32_t index)
-{
-    if (scan.readFailed)
-        return {};  // a read error: the reader meets it too and shows what it could load
+std::string DamageText(const BlockScan& scan, const VoxelMeshFile& reader, std::int32_t index) {
+    if (scan.readFailed) return {};  // a read error: the reader meets it too and shows what it could load
     if (scan.RunsIntoNext()) {
         const std::int32_t after = reader.GetVoxelAfter(index);
-        const std::string into = after >= 0 ? "the block of voxel " + std::to_string(after)
-                                            : std::string("the voxel table");
+        const std::string into =
+            after >= 0 ? "the block of voxel " + std::to_string(after) : std::string("the voxel table");
         return "its block runs into " + into + " at offset " + std::to_string(scan.end);
     }
     switch (scan.damage) {
@@ -36,14 +34,12 @@ std::string DamageText(const BlockScan& scan, const VoxelMeshFile& reader, std::
     case BlockDamage::CountCutShort:
         return "its block at " + std::to_string(scan.offset) + " lies past the end of the file (" +
                std::to_string(scan.fileSize) + " bytes)";
-    case BlockDamage::NegativeCount:
-        return "its channel count " + std::to_string(scan.declaredCount) + " is negative";
+    case BlockDamage::NegativeCount: return "its channel count " + std::to_string(scan.declaredCount) + " is negative";
     case BlockDamage::TooManyChannels:
         return "its " + std::to_string(scan.declaredCount) + " channel headers cannot be held in memory";
     case BlockDamage::HeadersCutShort:
         return "its " + std::to_string(scan.declaredCount) + " channel headers run past the end of the file";
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -51,8 +47,7 @@ std::string DamageText(const BlockScan& scan, const VoxelMeshFile& reader, std::
 // voxel `index`; says what is wrong when the reader would load it without its channels or past
 // its bounds.
 std::string AddBlockClaims(const BlockScan& scan, const VoxelMeshFile& reader, std::int32_t index,
-                           std::int64_t& vertices, std::int64_t& faces)
-{
+                           std::int64_t& vertices, std::int64_t& faces) {
     if (scan.damage == BlockDamage::None || scan.damage == BlockDamage::ChecksumsCutShort) {
         const std::int64_t left = std::int64_t(scan.fileSize) - std::int64_t(scan.offset) - 4;
         std::int64_t blockVertices = 0, blockFaces = 0;
@@ -60,10 +55,8 @@ std::string AddBlockClaims(const BlockScan& scan, const VoxelMeshFile& reader, s
             if (c.elementSize != kVertexElementSize || c.numElements <= 0 ||
                 std::int64_t(c.numElements) * c.elementSize > left)
                 continue;
-            if (c.channelId == kVertexChannel)
-                blockVertices = std::max<std::int64_t>(blockVertices, c.numElements);
-            else if (c.channelId == kFaceChannel)
-                blockFaces = std::max<std::int64_t>(blockFaces, c.numElements);
+            if (c.channelId == kVertexChannel) blockVertices = std::max<std::int64_t>(blockVertices, c.numElements);
+            else if (c.channelId == kFaceChannel) blockFaces = std::max<std::int64_t>(blockFaces, c.numElements);
         }
         vertices += blockVertices;
         faces += blockFaces;
@@ -73,20 +66,17 @@ std::string AddBlockClaims(const BlockScan& scan, const VoxelMeshFile& reader, s
 
 // The hint over the geometry voxels of reader, each block scanned by scan(index, out).
 template <typename Scan>
-MeshSizeHint SumClaims(const VoxelMeshFile& reader, std::int64_t fileSize, Scan scan)
-{
+MeshSizeHint SumClaims(const VoxelMeshFile& reader, std::int64_t fileSize, Scan scan) {
     std::int64_t vertices = 0, faces = 0;
     std::string damage;
     if (fileSize > 0) {
         const std::int32_t numVoxels = reader.GetNumVoxels();
         BlockScan block;
         for (std::int32_t i = 0; i < numVoxels; ++i) {
-            if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY))
-                continue;
+            if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
             scan(i, block);
             const std::string wrong = AddBlockClaims(block, reader, i, vertices, faces);
-            if (!wrong.empty() && damage.empty())
-                damage = "voxel " + std::to_string(i) + ": " + wrong;
+            if (!wrong.empty() && damage.empty()) damage = "voxel " + std::to_string(i) + ": " + wrong;
         }
         // Together the claims cannot hold more elements than the file has bytes for.
         const std::int64_t most = std::min<std::int64_t>(INT_MAX, fileSize / kVertexElementSize);
@@ -98,18 +88,15 @@ MeshSizeHint SumClaims(const VoxelMeshFile& reader, std::int64_t fileSize, Scan 
 
 }  // namespace
 
-MeshSizeHint ReadMeshSizeHint(VoxelMeshFile& reader)
-{
+MeshSizeHint ReadMeshSizeHint(VoxelMeshFile& reader) {
     return SumClaims(reader, reader.GetFileSize(), [&](std::int32_t index, BlockScan& out) {
         reader.ScanVoxelBlock(index, ScanDepth::Headers, out, kHeadRead);
     });
 }
 
-MeshSizeHint ReadMeshSizeHint(const char* path, const VoxelMeshFile& reader)
-{
+MeshSizeHint ReadMeshSizeHint(const char* path, const VoxelMeshFile& reader) {
     PlatformRawFile file;
-    if (file.OpenWith(path, RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting) != 0)
-        return {};
+    if (file.OpenWith(path, RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting) != 0) return {};
     const std::int64_t fileSize = file.GetSize();
     const MeshSizeHint hint = SumClaims(reader, fileSize, [&](std::int32_t index, BlockScan& out) {
         ScanBlock(file, reader.GetVoxelOffset(index), reader.GetVoxelBlockEnd(index), std::uint64_t(fileSize),

@@ -19,8 +19,7 @@
 
 namespace KRV {
 
-bool HasPreviewGeometry(const char* path)
-{
+bool HasPreviewGeometry(const char* path) {
     VoxelMeshFile reader;
     // V-Ray would read a block once per entry naming it; such a table is no sound file either.
     if (const std::string refused = OpenForImport(reader, path); !refused.empty()) {
@@ -29,16 +28,13 @@ bool HasPreviewGeometry(const char* path)
     }
     bool found = false;
     const std::int32_t numVoxels = reader.GetNumVoxels();
-    for (std::int32_t i = 0; i < numVoxels && !found; ++i)
-        found = (reader.GetVoxelFlags(i) & VOXEL_FLAG_PREVIEW) != 0;
+    for (std::int32_t i = 0; i < numVoxels && !found; ++i) found = (reader.GetVoxelFlags(i) & VOXEL_FLAG_PREVIEW) != 0;
     reader.Close();
     return found;
 }
 
-bool ImportAsProxy(const char* path)
-{
-    if (!path)
-        return false;
+bool ImportAsProxy(const char* path) {
+    if (!path) return false;
     // The statements below would make a proxy whose tag cannot be written: refuse up front,
     // before the file is read, so the reason names the path rather than the file's contents.
     if (const std::string problem = TagValueProblem(path); !problem.empty()) {
@@ -51,15 +47,13 @@ bool ImportAsProxy(const char* path)
         ShowStreamMessage(text);
         return false;
     }
-    if (!CurrentInterface)
-        CurrentInterface = theUtility.maxInterface;
+    if (!CurrentInterface) CurrentInterface = theUtility.maxInterface;
 
     std::string baseName;
     GetFileBaseName(path, baseName);
     std::optional<std::string> nameLiteral;
     CStr name;
-    if (MakeUniqueNodeName(baseName, name))
-        nameLiteral = MaxScriptStringLiteral(name.str());
+    if (MakeUniqueNodeName(baseName, name)) nameLiteral = MaxScriptStringLiteral(name.str());
 
     theUtility.ExecuteStringScript(kClearProxyVariableStatement);
     if (!theUtility.ExecuteStringScript(kMakeProxyStatement)) {
@@ -75,8 +69,7 @@ bool ImportAsProxy(const char* path)
         ProxyTagStatement(MaxScriptStringLiteral(ProxyTagName.str()), MaxScriptStringLiteral(key)).c_str());
     theUtility.ExecuteStringScript(kPopulateListsStatement);
 
-    if (Interface* ip = theUtility.maxInterface)
-        ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL, nullptr);
+    if (Interface* ip = theUtility.maxInterface) ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL, nullptr);
     return true;
 }
 

@@ -10,8 +10,7 @@ namespace KRV {
 // Sets names[slot + 1] of sceneMaterials[libraryIndex + 1] (MAXScript counts from 1) inside a
 // try whose catch does nothing, so a missing material or slot costs only this statement.
 // nameLiteral is a complete, escaped MAXScript string literal.
-inline std::string SlotNameStatement(int libraryIndex, int slot, std::string_view nameLiteral)
-{
+inline std::string SlotNameStatement(int libraryIndex, int slot, std::string_view nameLiteral) {
     return "try ((sceneMaterials[" + std::to_string(std::int64_t(libraryIndex) + 1) + "]).names[" +
            std::to_string(std::int64_t(slot) + 1) + "] = " + std::string(nameLiteral) + ") catch ()";
 }

@@ -6,15 +6,12 @@
 
 namespace KRV {
 
-bool MakeUniqueNodeName(const std::string& baseName, CStr& name)
-{
+bool MakeUniqueNodeName(const std::string& baseName, CStr& name) {
     NodeList nodes;
-    if (!CurrentInterface || !theUtility.CollectSceneNodes(nodes))
-        return false;
+    if (!CurrentInterface || !theUtility.CollectSceneNodes(nodes)) return false;
     std::vector<std::string> names;
     names.reserve(nodes.size());
-    for (INode* node : nodes)
-        names.emplace_back(node->GetName());
+    for (INode* node : nodes) names.emplace_back(node->GetName());
     name = CStr(NextUniqueNodeName(baseName, names));
     return true;
 }

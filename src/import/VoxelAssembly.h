@@ -110,10 +110,8 @@ private:
 class VoxelHold {
 public:
     VoxelHold(VoxelMesh& source, std::int32_t index) : source_(source), voxel_(source.GetVoxel(index)) {}
-    ~VoxelHold()
-    {
-        if (voxel_)
-            source_.ReleaseVoxel(voxel_);
+    ~VoxelHold() {
+        if (voxel_) source_.ReleaseVoxel(voxel_);
     }
     VoxelHold(const VoxelHold&) = delete;
     VoxelHold& operator=(const VoxelHold&) = delete;
@@ -131,41 +129,31 @@ class Assembly : public AssemblyTally {
 public:
     Assembly(Sink& sink, bool wantNames) : AssemblyTally(wantNames), sink_(sink) {}
 
-    bool AddVoxel(std::int32_t index, const MeshVoxel& voxel)
-    {
+    bool AddVoxel(std::int32_t index, const MeshVoxel& voxel) {
         AssemblyChannels channels;
-        if (!FindChannels(index, voxel, channels))
-            return false;
-        if (channels.vertices && !AddVertices(index, *channels.vertices))
-            return false;
-        if (channels.faces && !AddFaces(index, *channels.faces))
-            return false;
-        if (channels.faceInfo)
-            AddFaceInfo(*channels.faceInfo);
-        if (channels.materialNames)
-            TakeNames(*channels.materialNames);
+        if (!FindChannels(index, voxel, channels)) return false;
+        if (channels.vertices && !AddVertices(index, *channels.vertices)) return false;
+        if (channels.faces && !AddFaces(index, *channels.faces)) return false;
+        if (channels.faceInfo) AddFaceInfo(*channels.faceInfo);
+        if (channels.materialNames) TakeNames(*channels.materialNames);
         return true;
     }
 
 private:
-    static const std::uint8_t* Data(const MeshChannel& channel)
-    {
+    static const std::uint8_t* Data(const MeshChannel& channel) {
         return static_cast<const std::uint8_t*>(channel.GetData());
     }
     // FindChannels has checked the layout: the count is not negative and the data holds it.
-    static bool Fits(const MeshChannel& channel, std::int32_t elementSize)
-    {
+    static bool Fits(const MeshChannel& channel, std::int32_t elementSize) {
         const ChannelBytes bytes{Data(channel), channel.GetDataSize(), channel.elementSize, channel.numElements};
         return CheckChannel(bytes, elementSize) == ChannelFault::None;
     }
 
-    bool AddVertices(std::int32_t voxel, const MeshChannel& channel)
-    {
+    bool AddVertices(std::int32_t voxel, const MeshChannel& channel) {
         assert(Fits(channel, kVertexElementSize));
         const int base = usedVerts;
         const int count = channel.numElements;
-        if (count > INT_MAX - base)
-            return PastIntCount(voxel, kVertexChannel);
+        if (count > INT_MAX - base) return PastIntCount(voxel, kVertexChannel);
         if (count > 0 && !sink_.AddVertices(base, Data(channel), count))
             return OutOfMemory(voxel, kVertexChannel, base + count);
         vertexBase = base;
@@ -173,16 +161,13 @@ private:
         return true;
     }
 
-    bool AddFaces(std::int32_t voxel, const MeshChannel& channel)
-    {
+    bool AddFaces(std::int32_t voxel, const MeshChannel& channel) {
         assert(Fits(channel, kFaceElementSize));
         assert(vertexBase <= usedVerts);
         const int base = usedFaces;
         const int count = channel.numElements;
-        if (count > INT_MAX - base)
-            return PastIntCount(voxel, kFaceChannel);
-        if (count > 0 && !sink_.AddFaces(base, count))
-            return OutOfMemory(voxel, kFaceChannel, base + count);
+        if (count > INT_MAX - base) return PastIntCount(voxel, kFaceChannel);
+        if (count > 0 && !sink_.AddFaces(base, count)) return OutOfMemory(voxel, kFaceChannel, base + count);
         faceBase = base;
         usedFaces = base + count;
         // Corners count within the vertices from the vertex base on: this voxel's own, or those
@@ -201,8 +186,7 @@ private:
         return true;
     }
 
-    void AddFaceInfo(const MeshChannel& channel)
-    {
+    void AddFaceInfo(const MeshChannel& channel) {
         assert(Fits(channel, kFaceInfoElementSize));
         assert(faceBase <= usedFaces);
         // Entries past the mesh's last face have no face to land on and are skipped.
@@ -213,8 +197,7 @@ private:
             const std::uint8_t* element = data + std::size_t(k) * kFaceInfoElementSize;
             const std::uint32_t materialId = ReadWord(element, 8);
             sink_.SetFaceInfo(faceBase + k, ReadWord(element, 0), materialId);
-            if (materialId < kMaterialIdLimit)
-                usedIds.set(materialId);
+            if (materialId < kMaterialIdLimit) usedIds.set(materialId);
         }
     }
 
@@ -245,23 +228,18 @@ private:
 // AddVertices and AddFaces make room.
 template <AssemblySink Sink>
 bool JoinGeometryVoxels(VoxelMesh& source, Sink& sink, const MeshSizeHint* hint,
-                        std::vector<std::string>* materialNames, AssembledMesh& result, std::string& error)
-{
+                        std::vector<std::string>* materialNames, AssembledMesh& result, std::string& error) {
     sink.Clear();
     if (hint) {
-        if (!sink.ResizeVertices(hint->vertices))
-            sink.ResizeVertices(0);
-        if (!sink.ResizeFaces(hint->faces))
-            sink.ResizeFaces(0);
+        if (!sink.ResizeVertices(hint->vertices)) sink.ResizeVertices(0);
+        if (!sink.ResizeFaces(hint->faces)) sink.ResizeFaces(0);
     }
     assembly_detail::Assembly<Sink> assembly(sink, materialNames != nullptr);
     const std::int32_t numVoxels = source.GetNumVoxels();
     for (std::int32_t i = 0; i < numVoxels; ++i) {
-        if (!(source.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY))
-            continue;
+        if (!(source.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
         VoxelHold hold(source, i);
-        if (!hold.get())
-            continue;  // only an index out of range gives none
+        if (!hold.get()) continue;  // only an index out of range gives none
         if (!assembly.AddVoxel(i, *hold.get())) {
             sink.Clear();
             error = assembly.Error();
@@ -271,8 +249,7 @@ bool JoinGeometryVoxels(VoxelMesh& source, Sink& sink, const MeshSizeHint* hint,
     // Trims what a generous hint left over; shrinking keeps the elements filled.
     sink.ResizeVertices(assembly.usedVerts);
     sink.ResizeFaces(assembly.usedFaces);
-    if (materialNames && assembly.NamesSeen())
-        *materialNames = std::move(assembly.Names());
+    if (materialNames && assembly.NamesSeen()) *materialNames = std::move(assembly.Names());
     result.vertices = assembly.usedVerts;
     result.faces = assembly.usedFaces;
     result.materialCount = assembly.MaterialCount();

@@ -58,8 +58,8 @@ std::uint64_t HashIgnoreCase(std::string_view text) {
     }
     if (i < text.size()) {
         // The last eight bytes, overlapping those already taken, when there are eight.
-        const std::uint64_t tail = text.size() >= 8 ? LoadWord8(text.data() + text.size() - 8)
-                                                    : LoadWord(text.data() + i, text.size() - i);
+        const std::uint64_t tail =
+            text.size() >= 8 ? LoadWord8(text.data() + text.size() - 8) : LoadWord(text.data() + i, text.size() - i);
         hash ^= FoldWord(tail) * k2;
         hash = std::rotl(hash, 29) * k1;
     }
@@ -74,9 +74,7 @@ KeySplit SplitKey(std::string_view key) {
     return {true, key.substr(0, at + 1), key.substr(at + 1)};
 }
 
-static bool IsCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+static bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string CounterValueAtLeastZero(std::string_view text) { return std::string(CounterDigitsAtLeastZero(text)); }
 

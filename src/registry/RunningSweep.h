@@ -65,7 +65,7 @@ private:
 
     std::unique_ptr<SweepStorage> storage_;  // kept for the next pass when this one ends
     SweepStorage& pass_;                     // *storage_: what this pass works in
-    Interface* const interface_;  // the nodes were collected through it
+    Interface* const interface_;             // the nodes were collected through it
     bool collected_ = false;
 
     const KeyCounterIndex* proxyKeyCounters_ = nullptr;  // made on the first adoption or re-key

@@ -48,8 +48,8 @@ void Korvane::DeleteNodesByKey(const TSTR& key, const TSTR& tagName) {
         if (node->GetUserPropString(tagName, value) && value == key) CurrentInterface->DeleteNode(node, 1, 0);
 }
 
-bool Korvane::FindDuplicateKey(const NodeList& nodes, const TSTR& tagName, const std::string& key,
-                               std::size_t ownIndex, std::size_t& outIndex) {
+bool Korvane::FindDuplicateKey(const NodeList& nodes, const TSTR& tagName, const std::string& key, std::size_t ownIndex,
+                               std::size_t& outIndex) {
     TSTR value;
     for (std::size_t j = 0; j < nodes.size(); ++j) {
         if (j == ownIndex) continue;

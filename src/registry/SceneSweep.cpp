@@ -152,10 +152,8 @@ void RunningSweep::Visit(std::size_t i) {
         return;
     }
 
-    if (proxyTagged)
-        Rekey(i, pass_.proxy.values.Get(i), ProxyTagName, ProxyKeys, pass_.proxy, proxyKeyCounters_);
-    else if (meshTagged)
-        Rekey(i, pass_.mesh.values.Get(i), MeshTagName, MeshKeys, pass_.mesh, meshKeyCounters_);
+    if (proxyTagged) Rekey(i, pass_.proxy.values.Get(i), ProxyTagName, ProxyKeys, pass_.proxy, proxyKeyCounters_);
+    else if (meshTagged) Rekey(i, pass_.mesh.values.Get(i), MeshTagName, MeshKeys, pass_.mesh, meshKeyCounters_);
 }
 
 void RunningSweep::ReadScene() {
@@ -217,8 +215,8 @@ void RunningSweep::Adopt(std::size_t i) {
 }
 
 // `key` may view the tags' text; it is not used once a tag has been written.
-void RunningSweep::Rekey(std::size_t i, std::string_view key, const TSTR& tagName, const KeyList& keys,
-                         SweepTag& tag, const KeyCounterIndex*& keyCounters) {
+void RunningSweep::Rekey(std::size_t i, std::string_view key, const TSTR& tagName, const KeyList& keys, SweepTag& tag,
+                         const KeyCounterIndex*& keyCounters) {
     TagValues& tags = tag.values;
     TagIndex& index = tag.index;
     // Usually the key is still the node's own value, whose number in the index is known.

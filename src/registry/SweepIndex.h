@@ -24,7 +24,9 @@ public:
     std::size_t size() const { return spans_.size(); }
     bool Has(std::size_t index) const { return spans_[index].length != Absent; }
     // Valid until the next Set or Reset.
-    std::string_view Get(std::size_t index) const { return {text_.data() + spans_[index].offset, spans_[index].length}; }
+    std::string_view Get(std::size_t index) const {
+        return {text_.data() + spans_[index].offset, spans_[index].length};
+    }
 
 private:
     static constexpr std::size_t Absent = ~std::size_t(0);
@@ -67,7 +69,7 @@ private:
 
     const TagValues* values_ = nullptr;
     CaseInsensitiveIndex keys_;
-    std::vector<Carriers> carriers_;                // by key number
+    std::vector<Carriers> carriers_;               // by key number
     std::vector<std::vector<std::size_t>> heaps_;  // the first heapsUsed_ are in use; the rest kept for reuse
     std::size_t heapsUsed_ = 0;
     std::vector<std::uint32_t> keyOfNode_;

@@ -3,9 +3,7 @@
 
 namespace KRV {
 
-static bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string RemoveTagLines(std::string_view text, std::string_view tagName) {
     std::string out;

@@ -8,23 +8,23 @@
 namespace render {
 
 struct Vec3 {
-  float x = 0, y = 0, z = 0;
+    float x = 0, y = 0, z = 0;
 };
 
 struct Color {
-  float r = 0, g = 0, b = 0;  // 0 .. 1
+    float r = 0, g = 0, b = 0;  // 0 .. 1
 };
 
 struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;  // width * height * 4, rows top first, alpha not premultiplied
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // width * height * 4, rows top first, alpha not premultiplied
 };
 
 struct Camera {
-  Vec3 eye, forward, right, up;  // an orthonormal frame; the view looks along forward
-  float tanHalfFov = 0.35f;      // of the vertical field of view
-  float aspect = 1;              // width / height
-  float orthoHalfHeight = 0;     // above 0: an orthographic view this many units above the centre
+    Vec3 eye, forward, right, up;  // an orthonormal frame; the view looks along forward
+    float tanHalfFov = 0.35f;      // of the vertical field of view
+    float aspect = 1;              // width / height
+    float orthoHalfHeight = 0;     // above 0: an orthographic view this many units above the centre
 };
 
 // The perspective view of a three-quarter angle (from the front right and above, Z up) that
@@ -38,34 +38,34 @@ Camera OrthographicView(const Vec3& right, const Vec3& up, const Vec3& forward, 
 
 class Canvas {
 public:
-  // `samples` per pixel along each axis (the anti-aliasing), at least 1.
-  Canvas(int width, int height, int samples, const Camera& camera);
+    // `samples` per pixel along each axis (the anti-aliasing), at least 1.
+    Canvas(int width, int height, int samples, const Camera& camera);
 
-  // Draws `triangleCount` triangles of `indices` into `positions` (x, y, z each) in one colour,
-  // lit by a light over the viewer's shoulder, both sides shaded. Indices must lie below
-  // `vertexCount`; triangles that reach behind the camera are left out.
-  void DrawTriangles(const float* positions, std::size_t vertexCount, const uint32_t* indices,
-                     std::size_t triangleCount, const Color& color);
-  // Draws the six sides of a box.
-  void DrawBox(const Vec3& lo, const Vec3& hi, const Color& color);
+    // Draws `triangleCount` triangles of `indices` into `positions` (x, y, z each) in one colour,
+    // lit by a light over the viewer's shoulder, both sides shaded. Indices must lie below
+    // `vertexCount`; triangles that reach behind the camera are left out.
+    void DrawTriangles(const float* positions, std::size_t vertexCount, const uint32_t* indices,
+                       std::size_t triangleCount, const Color& color);
+    // Draws the six sides of a box.
+    void DrawBox(const Vec3& lo, const Vec3& hi, const Color& color);
 
-  // Averages the samples: covered samples give the colour, the share covered gives alpha;
-  // with `background` alpha 1 the picture is opaque on that colour.
-  Image Resolve(const Color& background, float backgroundAlpha) const;
+    // Averages the samples: covered samples give the colour, the share covered gives alpha;
+    // with `background` alpha 1 the picture is opaque on that colour.
+    Image Resolve(const Color& background, float backgroundAlpha) const;
 
-  // Samples covered so far.
-  std::size_t CoveredSamples() const;
+    // Samples covered so far.
+    std::size_t CoveredSamples() const;
 
 private:
-  void Rasterize(const float (*screen)[3], uint32_t packed);
-  bool CoversASample(const float (*screen)[3]) const;
+    void Rasterize(const float (*screen)[3], uint32_t packed);
+    bool CoversASample(const float (*screen)[3]) const;
 
-  int width, height, samples, sampleWidth, sampleHeight;
-  Camera camera;
-  Vec3 light, fill;
-  std::vector<float> depth;     // 1 / distance along the view; 0 where nothing is drawn
-  std::vector<uint32_t> color;  // packed r | g << 8 | b << 16
-  std::vector<float> projected;  // screen x, y and 1 / depth of the vertices being drawn
+    int width, height, samples, sampleWidth, sampleHeight;
+    Camera camera;
+    Vec3 light, fill;
+    std::vector<float> depth;      // 1 / distance along the view; 0 where nothing is drawn
+    std::vector<uint32_t> color;   // packed r | g << 8 | b << 16
+    std::vector<float> projected;  // screen x, y and 1 / depth of the vertices being drawn
 };
 
 }  // namespace render

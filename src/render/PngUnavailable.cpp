@@ -6,8 +6,8 @@ namespace render {
 bool PngAvailable() { return false; }
 
 bool WritePng(const std::string&, const Image&, std::string* error) {
-  *error = "pictures are not available in this build";
-  return false;
+    *error = "pictures are not available in this build";
+    return false;
 }
 
 }  // namespace render

@@ -35,8 +35,8 @@ TEST(CommandLine, EveryOptionInBothSpellings) {
 // -e texts and files keep their command-line order, whatever options lie between them; a text
 // that looks like an option is still the text of -e.
 TEST(CommandLine, ScriptsKeepCommandLineOrder) {
-    ParseResult r = ParseCommandLine({"one.ms", "-e", "print 1", "-i", "two.ms", "-e", "--help", "-e", "", "--",
-                                      "-dash.ms", "--no-vray"});
+    ParseResult r = ParseCommandLine(
+        {"one.ms", "-e", "print 1", "-i", "two.ms", "-e", "--help", "-e", "", "--", "-dash.ms", "--no-vray"});
     ASSERT_EQ(r.status, ParseResult::Status::Run) << r.error;
     std::vector<ScriptItem> expected = {
         {Kind::File, "one.ms"}, {Kind::Text, "print 1"},  {Kind::File, "two.ms"},    {Kind::Text, "--help"},

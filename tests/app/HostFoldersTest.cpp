@@ -100,7 +100,8 @@ TEST_F(FolderFixture, ListsMatchingFilesInNameOrderWithoutRegardToCase) {
     FileList list = ListFilesByExtension(Root(), ".ms");
     ASSERT_TRUE(list.error.empty()) << list.error;
     std::vector<std::string> expected;
-    for (const char* name : {"10.ms", "9.ms", "A.ms", "a2.ms", "b.ms", "C.MS"}) expected.push_back(JoinPath(Root(), name));
+    for (const char* name : {"10.ms", "9.ms", "A.ms", "a2.ms", "b.ms", "C.MS"})
+        expected.push_back(JoinPath(Root(), name));
     EXPECT_EQ(list.paths, expected);
 }
 

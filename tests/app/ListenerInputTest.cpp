@@ -61,9 +61,9 @@ TEST(ListenerInput, BlanksAndCommentsAloneAreNothingToRun) {
         bool hasCode;
     };
     const CodeCase cases[] = {
-        {"", false},          {" \t ", false},        {"-- comment", false}, {"/* a */ -- b", false},
-        {"  x -- c", true},   {"/* a */ x", true},    {"\"\"", true},       {"@\"\"", true},
-        {"$'a'", true},       {")", true},            {"-5", true},          {"- -", true},
+        {"", false},        {" \t ", false},     {"-- comment", false}, {"/* a */ -- b", false},
+        {"  x -- c", true}, {"/* a */ x", true}, {"\"\"", true},        {"@\"\"", true},
+        {"$'a'", true},     {")", true},         {"-5", true},          {"- -", true},
     };
     for (const CodeCase& c : cases) {
         ListenerInput input;

@@ -35,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         taken += input.Take();
     }
     // Empty pieces join without a separator of their own, so compare without the line ends.
-    auto strip = [](std::string s) { std::erase(s, '\n'); return s; };
+    auto strip = [](std::string s) {
+        std::erase(s, '\n');
+        return s;
+    };
     if (strip(fed) != strip(taken)) std::abort();
 
     std::vector<std::string> args;

@@ -56,8 +56,8 @@ protected:
     }
     // maxhost without plug-ins and with this test's own start-up folder, unless args say otherwise.
     ProgramResult Run(std::vector<std::string> args, const std::string& input = "", bool probe = false) {
-        std::vector<std::string> all = {"--plugins", probe ? probeDir_ : (root_ / "noplugins").string(),
-                                        "--scripts", Scripts()};
+        std::vector<std::string> all = {"--plugins", probe ? probeDir_ : (root_ / "noplugins").string(), "--scripts",
+                                        Scripts()};
         all.insert(all.end(), args.begin(), args.end());
         ProgramResult r = RunProgram(program_, all, input, root_.string());
         EXPECT_TRUE(r.error.empty()) << r.error;
@@ -122,8 +122,8 @@ TEST_F(Maxhost, UsageErrorNamesTheArgumentAndRunsNothing) {
 }
 
 TEST_F(Maxhost, VersionPrintsOneLineAndStartsNothing) {
-    ProgramResult r = RunProgram(program_, {"--scripts", Scripts(), "--version", "-e", "format \"ran\\n\""}, "",
-                                 root_.string());
+    ProgramResult r =
+        RunProgram(program_, {"--scripts", Scripts(), "--version", "-e", "format \"ran\\n\""}, "", root_.string());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.rfind("maxhost ", 0), 0u) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
@@ -132,8 +132,8 @@ TEST_F(Maxhost, VersionPrintsOneLineAndStartsNothing) {
 }
 
 TEST_F(Maxhost, PluginFolderThatIsNoFolderIsAnError) {
-    ProgramResult r = RunProgram(program_, {"--plugins", (root_ / "nowhere").string(), "--scripts", Scripts()}, "",
-                                 root_.string());
+    ProgramResult r =
+        RunProgram(program_, {"--plugins", (root_ / "nowhere").string(), "--scripts", Scripts()}, "", root_.string());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(Scripts())) << "nothing is made when the run cannot start";
@@ -157,23 +157,25 @@ TEST_F(Maxhost, StartupScriptsRunInNameOrderBeforeTheCommandLineAndTheirErrorsDo
 
 TEST_F(Maxhost, MissingStartupFolderIsCreated) {
     std::string nested = (root_ / "deep" / "er" / "scripts").string();
-    ProgramResult r = RunProgram(program_, {"--plugins", (root_ / "noplugins").string(), "--scripts", nested, "-e",
-                                            "format \"%\\n\" (host.scriptsDir())"},
-                                 "", root_.string());
+    ProgramResult r = RunProgram(
+        program_,
+        {"--plugins", (root_ / "noplugins").string(), "--scripts", nested, "-e", "format \"%\\n\" (host.scriptsDir())"},
+        "", root_.string());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(fs::is_directory(nested));
     EXPECT_NE(r.out.find(nested), std::string::npos) << r.out;
 }
 
 TEST_F(Maxhost, MessageBoxesAreOneLineEachOnStandardError) {
-    ProgramResult r = Run({"-e", "messageBox \"first\\nsecond\\r\\nthird\" title:\"Korvane Message\"", "-e",
-                           "messageBox \"plain\""});
+    ProgramResult r =
+        Run({"-e", "messageBox \"first\\nsecond\\r\\nthird\" title:\"Korvane Message\"", "-e", "messageBox \"plain\""});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "[Korvane Message] first\\nsecond\\nthird\n[MAXScript] plain\n");
 }
 
 TEST_F(Maxhost, ListenerRunsBlocksThatSpanLines) {
-    ProgramResult r = Run({"-e", "x = 20", "-i"}, "(\n  y = x + 1\n  format \"y=%\\n\" y\n)\nformat \"s=%\\n\" \"a(b\"\n");
+    ProgramResult r =
+        Run({"-e", "x = 20", "-i"}, "(\n  y = x + 1\n  format \"y=%\\n\" y\n)\nformat \"s=%\\n\" \"a(b\"\n");
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("y=21\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("s=a(b\n"), std::string::npos) << r.out;
@@ -218,7 +220,8 @@ TEST_F(Maxhost, PluginIsStoppedAlsoWhenTheSceneCannotOpen) {
     if (probeDir_.empty()) GTEST_SKIP() << "MAXHOST_PROBE_DIR not set";
     ProgramResult r = Run({"--scene", (root_ / "absent.scene").string(), "-e", "format \"ran\\n\""}, "", true);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "probe: Start\nprobe: posted message arrived\nstart-up script written by the probe\nprobe: Stop\n");
+    EXPECT_EQ(r.out,
+              "probe: Start\nprobe: posted message arrived\nstart-up script written by the probe\nprobe: Stop\n");
 }
 
 TEST_F(Maxhost, PluginWhoseStartAsksToBeUnloadedIsReportedAndNeverStopped) {

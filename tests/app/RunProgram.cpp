@@ -60,8 +60,8 @@ HANDLE OpenInheritable(const fs::path& p, bool write) {
 
 }  // namespace
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& stdinText, const std::string& workDir) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& stdinText,
+                         const std::string& workDir) {
     ProgramResult result;
     fs::path dir(workDir);
     fs::path inPath = dir / "run.stdin", outPath = dir / "run.stdout", errPath = dir / "run.stderr";
@@ -80,8 +80,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     si.hStdError = err;
     PROCESS_INFORMATION pi = {};
     std::string mutableLine = commandLine;
-    BOOL started = CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0, nullptr, workDir.c_str(),
-                                  &si, &pi);
+    BOOL started =
+        CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0, nullptr, workDir.c_str(), &si, &pi);
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);

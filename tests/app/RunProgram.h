@@ -14,7 +14,7 @@ struct ProgramResult {
 };
 
 // `workDir` is the working directory of the program and holds the capture files.
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& stdinText, const std::string& workDir);
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& stdinText,
+                         const std::string& workDir);
 
 }  // namespace maxhost_test

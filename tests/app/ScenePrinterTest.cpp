@@ -47,9 +47,13 @@ TEST_F(ScenePrinter, NodesHierarchySelectionPropertiesAndMaterials) {
 
     std::string expected =
         "scene: 2 nodes\n"
-        "node " + std::to_string(rig->GetHandle()) + " \"Rig\" Dummy parent root\n"
-        "node " + std::to_string(crate->GetHandle()) +
-        " \"line\\nbreak \\\"quoted\\\" back\\\\slash\" Box parent " + std::to_string(rig->GetHandle()) + " selected\n"
+        "node " +
+        std::to_string(rig->GetHandle()) +
+        " \"Rig\" Dummy parent root\n"
+        "node " +
+        std::to_string(crate->GetHandle()) + " \"line\\nbreak \\\"quoted\\\" back\\\\slash\" Box parent " +
+        std::to_string(rig->GetHandle()) +
+        " selected\n"
         "  tm: [1,0,0] [0,1,0] [0,0,1] [1.5,-2,0]\n"
         "  mesh: 8 verts 12 faces\n"
         "  material: \"Mix\" Multimaterial (2 slots)\n"

@@ -38,11 +38,17 @@ public:
         Dword(0);  // extended style
         Dword(style | DS_SETFONT);
         Word(static_cast<WORD>(items));
-        Word(10); Word(10); Word(static_cast<WORD>(cx)); Word(static_cast<WORD>(cy));
+        Word(10);
+        Word(10);
+        Word(static_cast<WORD>(cx));
+        Word(static_cast<WORD>(cy));
         Word(0);  // no menu
         Word(0);  // default class
         Text(title);
-        Word(8); Word(400); bytes_.push_back(0); bytes_.push_back(1);
+        Word(8);
+        Word(400);
+        bytes_.push_back(0);
+        bytes_.push_back(1);
         Text("MS Shell Dlg");
     }
     void Item(WORD atom, DWORD style, short x, short y, short cx, short cy, DWORD id, const char* text) {
@@ -50,7 +56,10 @@ public:
         Dword(0);
         Dword(0);
         Dword(style | WS_CHILD | WS_VISIBLE);
-        Word(static_cast<WORD>(x)); Word(static_cast<WORD>(y)); Word(static_cast<WORD>(cx)); Word(static_cast<WORD>(cy));
+        Word(static_cast<WORD>(x));
+        Word(static_cast<WORD>(y));
+        Word(static_cast<WORD>(cx));
+        Word(static_cast<WORD>(cy));
         Dword(id);
         Word(0xFFFF);
         Word(atom);
@@ -63,8 +72,14 @@ public:
     }
 
 private:
-    void Word(WORD w) { bytes_.push_back(BYTE(w & 0xFF)); bytes_.push_back(BYTE(w >> 8)); }
-    void Dword(DWORD d) { Word(WORD(d & 0xFFFF)); Word(WORD(d >> 16)); }
+    void Word(WORD w) {
+        bytes_.push_back(BYTE(w & 0xFF));
+        bytes_.push_back(BYTE(w >> 8));
+    }
+    void Dword(DWORD d) {
+        Word(WORD(d & 0xFFFF));
+        Word(WORD(d >> 16));
+    }
     void Text(const char* s) {
         for (; *s; ++s) Word(static_cast<unsigned char>(*s));
         Word(0);
@@ -76,21 +91,20 @@ std::vector<std::string> g_events;
 
 INT_PTR CALLBACK ProbeProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_INITDIALOG:
-        return TRUE;
+    case WM_INITDIALOG: return TRUE;
     case WM_COMMAND:
         g_events.push_back("command " + std::to_string(LOWORD(wp)) + " code " + std::to_string(HIWORD(wp)));
         // The Add button answers later, by a message to itself: it arrives through a message loop.
         if (LOWORD(wp) == kAdd) PostMessageA(dlg, WM_APP, 0, 0);
         return TRUE;
-    case WM_APP:
-        g_events.push_back("posted");
-        return TRUE;
+    case WM_APP: g_events.push_back("posted"); return TRUE;
     case WM_MOUSEMOVE:
-        g_events.push_back("mousemove " + std::to_string(static_cast<short>(LOWORD(lp))) + "," + std::to_string(static_cast<short>(HIWORD(lp))));
+        g_events.push_back("mousemove " + std::to_string(static_cast<short>(LOWORD(lp))) + "," +
+                           std::to_string(static_cast<short>(HIWORD(lp))));
         return TRUE;
     case WM_LBUTTONDBLCLK:
-        g_events.push_back("doubleclick " + std::to_string(static_cast<short>(LOWORD(lp))) + "," + std::to_string(static_cast<short>(HIWORD(lp))));
+        g_events.push_back("doubleclick " + std::to_string(static_cast<short>(LOWORD(lp))) + "," +
+                           std::to_string(static_cast<short>(HIWORD(lp))));
         return TRUE;
     case WM_CLOSE:
         g_events.push_back("close");
@@ -105,7 +119,8 @@ protected:
     void SetUp() override {
         uiauto::SetEnabled(true);
         TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 200, 150, kCaption, 4);
-        t.Item(0x0083, LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER, 5, 5, 100, 80, kList, "");
+        t.Item(0x0083, LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER, 5, 5, 100, 80,
+               kList, "");
         t.Item(0x0080, BS_PUSHBUTTON | WS_TABSTOP, 110, 5, 50, 14, kAdd, "Add");
         t.Item(0x0080, BS_AUTOCHECKBOX | WS_TABSTOP, 110, 25, 80, 14, kCheck, "Generate");
         t.Item(0x0080, BS_PUSHBUTTON | WS_DISABLED, 110, 45, 50, 14, kDisabled, "Off");
@@ -145,9 +160,11 @@ TEST_F(UiDriver, FailuresSayWhatWasMissingAndSendNothing) {
     const FailureCase cases[] = {
         {"no window", ClickById("No Such Window", kAdd), "no window with the caption \"No Such Window\""},
         {"no control", ClickById(kCaption, 4242), "no control 4242 in the window \"Driver Probe\""},
-        {"disabled", ClickById(kCaption, kDisabled), "control 1004 of \"Driver Probe\" takes no click (disabled or hidden)"},
+        {"disabled", ClickById(kCaption, kDisabled),
+         "control 1004 of \"Driver Probe\" takes no click (disabled or hidden)"},
         {"no text", ClickByText(kCaption, "Remove"), "no clickable control \"Remove\" in the window \"Driver Probe\""},
-        {"item outside", SelectListItems(kCaption, kList, {1, 4, 5}), "item 6 is not in list 1001 of \"Driver Probe\" (5 items)"},
+        {"item outside", SelectListItems(kCaption, kList, {1, 4, 5}),
+         "item 6 is not in list 1001 of \"Driver Probe\" (5 items)"},
         {"list of no window", ListItems("Gone", kList, &items), "no window with the caption \"Gone\""},
         {"list missing", ListItems(kCaption, 999, &items), "no control 999 in the window \"Driver Probe\""},
         {"close no window", CloseWindow("Gone"), "no window with the caption \"Gone\""},
@@ -274,10 +291,14 @@ TEST_F(UiDriver, ScriptFunctionsCountFromOneAndNameThemselvesInErrors) {
     EXPECT_EQ(listener.str(), "#(1, 3)\ndelta\n");
     // The array the script gets holds the item's text as it is: nothing of it ran as script.
     listener.str("");
-    EXPECT_TRUE(maxscript::RunString("items = host.listItems \"Driver Probe\" 1001; format \"%|%\" items.count items[5]"));
+    EXPECT_TRUE(
+        maxscript::RunString("items = host.listItems \"Driver Probe\" 1001; format \"%|%\" items.count items[5]"));
     EXPECT_EQ(listener.str(), std::string("5|") + kTrickyItem);
 
-    struct ScriptError { const char* text; const char* message; };
+    struct ScriptError {
+        const char* text;
+        const char* message;
+    };
     const ScriptError errors[] = {
         {"host.selectListItems \"Driver Probe\" 1001 #(0)", "host.selectListItems: list items count from 1, got 0"},
         {"host.click \"Nowhere\" 1002", "host.click: no window with the caption \"Nowhere\""},
@@ -287,7 +308,8 @@ TEST_F(UiDriver, ScriptFunctionsCountFromOneAndNameThemselvesInErrors) {
     };
     for (const ScriptError& e : errors) {
         EXPECT_FALSE(maxscript::RunString(e.text)) << e.text;
-        EXPECT_NE(maxscript::LastError().find(e.message), std::string::npos) << e.text << "\n" << maxscript::LastError();
+        EXPECT_NE(maxscript::LastError().find(e.message), std::string::npos) << e.text << "\n"
+                                                                             << maxscript::LastError();
     }
     maxscript::SetOutput(nullptr);
 }

@@ -13,14 +13,14 @@ namespace convtest {
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
 public:
-  TempDir();
-  ~TempDir();
-  std::string Path(const std::string& name) const { return (path / name).string(); }
-  // File names in the folder, sorted.
-  std::vector<std::string> Files() const;
+    TempDir();
+    ~TempDir();
+    std::string Path(const std::string& name) const { return (path / name).string(); }
+    // File names in the folder, sorted.
+    std::vector<std::string> Files() const;
 
 private:
-  std::filesystem::path path;
+    std::filesystem::path path;
 };
 
 void WriteText(const std::string& path, const std::string& text);
@@ -28,10 +28,10 @@ void WriteText(const std::string& path, const std::string& text);
 // A source mesh: positions, triangles, a material name per triangle, normals per corner
 // (empty for none).
 struct SourceMesh {
-  std::vector<std::array<float, 3>> positions;
-  std::vector<std::array<uint32_t, 3>> triangles;
-  std::vector<std::string> materials;  // per triangle
-  std::vector<std::array<float, 3>> cornerNormals;  // 3 per triangle, or empty
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::array<uint32_t, 3>> triangles;
+    std::vector<std::string> materials;               // per triangle
+    std::vector<std::array<float, 3>> cornerNormals;  // 3 per triangle, or empty
 };
 
 // A UV sphere of `rings` x `segments` quads (two triangles each), radius 1, smooth normals.
@@ -49,13 +49,13 @@ std::string PlyBinary(const SourceMesh& mesh);
 
 // What a converted file holds, as the plug-in reads it.
 struct ReadVoxel {
-  uint32_t flags = 0;
-  float bbox[6] = {};
-  std::vector<std::array<float, 3>> vertices;
-  std::vector<std::array<uint32_t, 3>> faces;
-  std::vector<std::array<uint32_t, 3>> info;  // smoothing, edges, material id
-  std::vector<std::string> names;             // channel 7, when present
-  bool hasNames = false;
+    uint32_t flags = 0;
+    float bbox[6] = {};
+    std::vector<std::array<float, 3>> vertices;
+    std::vector<std::array<uint32_t, 3>> faces;
+    std::vector<std::array<uint32_t, 3>> info;  // smoothing, edges, material id
+    std::vector<std::string> names;             // channel 7, when present
+    bool hasNames = false;
 };
 // All voxels; false when the file does not open.
 bool ReadVoxels(const std::string& path, std::vector<ReadVoxel>* out);
@@ -63,10 +63,10 @@ bool ReadVoxels(const std::string& path, std::vector<ReadVoxel>* out);
 // A triangle as positions in its own winding, rotated so the smallest corner comes first, with
 // its material name: equal triangles compare equal whatever their vertex numbering.
 struct Triangle {
-  std::array<std::array<uint32_t, 3>, 3> bits;
-  std::string material;
-  bool operator<(const Triangle& o) const { return bits != o.bits ? bits < o.bits : material < o.material; }
-  bool operator==(const Triangle& o) const { return bits == o.bits && material == o.material; }
+    std::array<std::array<uint32_t, 3>, 3> bits;
+    std::string material;
+    bool operator<(const Triangle& o) const { return bits != o.bits ? bits < o.bits : material < o.material; }
+    bool operator==(const Triangle& o) const { return bits == o.bits && material == o.material; }
 };
 std::vector<Triangle> Triangles(const SourceMesh& mesh);
 // The geometry voxels' triangles, material names from the last names channel.

@@ -30,409 +30,411 @@ namespace {
 using namespace convtest;
 
 struct ToolRun {
-  int status;
-  std::string out, err;
+    int status;
+    std::string out, err;
 };
 
 ToolRun Vrmesh(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = vrmesh::RunVrmesh(args, out, err);
-  return {status, out.str(), err.str()};
+    std::ostringstream out, err;
+    int status = vrmesh::RunVrmesh(args, out, err);
+    return {status, out.str(), err.str()};
 }
 
 std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Same triangles, or the first few that differ.
 ::testing::AssertionResult SameTriangles(const std::vector<Triangle>& actual, const std::vector<Triangle>& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  std::vector<Triangle> missing, extra;
-  std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
-  std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
-  auto describe = [](const Triangle& t) {
-    std::string text = "(";
-    for (const auto& corner : t.bits) {
-      for (uint32_t b : corner) {
-        float f;
-        std::memcpy(&f, &b, 4);
-        text += std::to_string(f) + " ";
-      }
-      text += "; ";
-    }
-    return text + t.material + ")";
-  };
-  auto result = ::testing::AssertionFailure() << actual.size() << " triangles, expected " << expected.size() << "; "
-                                              << missing.size() << " missing, " << extra.size() << " extra";
-  for (std::size_t i = 0; i < std::min<std::size_t>(3, missing.size()); ++i) result << "\n missing " << describe(missing[i]);
-  for (std::size_t i = 0; i < std::min<std::size_t>(3, extra.size()); ++i) result << "\n extra " << describe(extra[i]);
-  return result;
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::vector<Triangle> missing, extra;
+    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
+    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    auto describe = [](const Triangle& t) {
+        std::string text = "(";
+        for (const auto& corner : t.bits) {
+            for (uint32_t b : corner) {
+                float f;
+                std::memcpy(&f, &b, 4);
+                text += std::to_string(f) + " ";
+            }
+            text += "; ";
+        }
+        return text + t.material + ")";
+    };
+    auto result = ::testing::AssertionFailure() << actual.size() << " triangles, expected " << expected.size() << "; "
+                                                << missing.size() << " missing, " << extra.size() << " extra";
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, missing.size()); ++i)
+        result << "\n missing " << describe(missing[i]);
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, extra.size()); ++i)
+        result << "\n extra " << describe(extra[i]);
+    return result;
 }
 
 std::vector<Triangle> WithoutMaterials(std::vector<Triangle> t) {
-  for (Triangle& x : t) x.material.clear();
-  std::sort(t.begin(), t.end());
-  return t;
+    for (Triangle& x : t) x.material.clear();
+    std::sort(t.begin(), t.end());
+    return t;
 }
 
 // Converts `source` (already written) into `target` and reads it back; fails the test when
 // conversion or verification fails.
 std::vector<ReadVoxel> ConvertAndRead(const std::string& source, const std::string& target,
                                       std::vector<std::string> options = {}) {
-  std::vector<std::string> args{"convert", source, target};
-  args.insert(args.end(), options.begin(), options.end());
-  ToolRun run = Vrmesh(args);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  ToolRun verify = Vrmesh({"verify", target});
-  EXPECT_EQ(verify.status, 0) << verify.err;
-  std::vector<ReadVoxel> voxels;
-  EXPECT_TRUE(ReadVoxels(target, &voxels));
-  return voxels;
+    std::vector<std::string> args{"convert", source, target};
+    args.insert(args.end(), options.begin(), options.end());
+    ToolRun run = Vrmesh(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ToolRun verify = Vrmesh({"verify", target});
+    EXPECT_EQ(verify.status, 0) << verify.err;
+    std::vector<ReadVoxel> voxels;
+    EXPECT_TRUE(ReadVoxels(target, &voxels));
+    return voxels;
 }
 
 std::vector<const ReadVoxel*> Geometry(const std::vector<ReadVoxel>& voxels) {
-  std::vector<const ReadVoxel*> out;
-  for (const ReadVoxel& v : voxels)
-    if (v.flags == 1) out.push_back(&v);
-  return out;
+    std::vector<const ReadVoxel*> out;
+    for (const ReadVoxel& v : voxels)
+        if (v.flags == 1) out.push_back(&v);
+    return out;
 }
 
 const ReadVoxel* Preview(const std::vector<ReadVoxel>& voxels) {
-  const ReadVoxel* found = nullptr;
-  for (const ReadVoxel& v : voxels)
-    if (v.flags == 2) {
-      EXPECT_EQ(found, nullptr) << "more than one preview voxel";
-      found = &v;
-    }
-  return found;
+    const ReadVoxel* found = nullptr;
+    for (const ReadVoxel& v : voxels)
+        if (v.flags == 2) {
+            EXPECT_EQ(found, nullptr) << "more than one preview voxel";
+            found = &v;
+        }
+    return found;
 }
 
 // Every undirected edge of the voxel is used by exactly two of its faces.
 bool Closed(const ReadVoxel& v) {
-  std::map<std::pair<uint32_t, uint32_t>, int> uses;
-  for (const auto& f : v.faces)
-    for (int c = 0; c < 3; ++c) {
-      uint32_t a = f[c], b = f[(c + 1) % 3];
-      ++uses[{std::min(a, b), std::max(a, b)}];
-    }
-  for (const auto& [edge, n] : uses)
-    if (n != 2) return false;
-  return true;
+    std::map<std::pair<uint32_t, uint32_t>, int> uses;
+    for (const auto& f : v.faces)
+        for (int c = 0; c < 3; ++c) {
+            uint32_t a = f[c], b = f[(c + 1) % 3];
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    for (const auto& [edge, n] : uses)
+        if (n != 2) return false;
+    return true;
 }
 
 double Area(const std::vector<std::array<float, 3>>& p, const std::vector<std::array<uint32_t, 3>>& faces) {
-  double area = 0;
-  for (const auto& f : faces) {
-    double u[3], w[3];
-    for (int a = 0; a < 3; ++a) u[a] = p[f[1]][a] - p[f[0]][a], w[a] = p[f[2]][a] - p[f[0]][a];
-    double cx = u[1] * w[2] - u[2] * w[1], cy = u[2] * w[0] - u[0] * w[2], cz = u[0] * w[1] - u[1] * w[0];
-    area += 0.5 * std::sqrt(cx * cx + cy * cy + cz * cz);
-  }
-  return area;
+    double area = 0;
+    for (const auto& f : faces) {
+        double u[3], w[3];
+        for (int a = 0; a < 3; ++a) u[a] = p[f[1]][a] - p[f[0]][a], w[a] = p[f[2]][a] - p[f[0]][a];
+        double cx = u[1] * w[2] - u[2] * w[1], cy = u[2] * w[0] - u[0] * w[2], cz = u[0] * w[1] - u[1] * w[0];
+        area += 0.5 * std::sqrt(cx * cx + cy * cy + cz * cz);
+    }
+    return area;
 }
 
 TEST(Convert, ObjIntoVrmeshKeepsEveryTriangleAndItsMaterial) {
-  TempDir dir;
-  const SourceMesh torus = Torus(48, 24, 3);
-  WriteText(dir.Path("torus.obj"), ObjText(torus, true));
-  auto voxels = ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"), {"--faces-per-voxel", "400"});
-  EXPECT_TRUE(SameTriangles(Triangles(voxels), Triangles(torus)));
+    TempDir dir;
+    const SourceMesh torus = Torus(48, 24, 3);
+    WriteText(dir.Path("torus.obj"), ObjText(torus, true));
+    auto voxels = ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"), {"--faces-per-voxel", "400"});
+    EXPECT_TRUE(SameTriangles(Triangles(voxels), Triangles(torus)));
 
-  // Ids 0 .. K-1 without gaps; the names of all of them in the last geometry voxel, in id order.
-  auto geometry = Geometry(voxels);
-  ASSERT_FALSE(geometry.empty());
-  std::set<uint32_t> ids;
-  for (const ReadVoxel* v : geometry)
-    for (const auto& info : v->info) {
-      ids.insert(info[2]);
-      EXPECT_EQ(info[1], 7u) << "every edge visible";
-    }
-  EXPECT_EQ(ids, (std::set<uint32_t>{0, 1, 2}));
-  EXPECT_TRUE(geometry.back()->hasNames);
-  EXPECT_EQ(geometry.back()->names, (std::vector<std::string>{"Band_0", "Band_1", "Band_2"}));
+    // Ids 0 .. K-1 without gaps; the names of all of them in the last geometry voxel, in id order.
+    auto geometry = Geometry(voxels);
+    ASSERT_FALSE(geometry.empty());
+    std::set<uint32_t> ids;
+    for (const ReadVoxel* v : geometry)
+        for (const auto& info : v->info) {
+            ids.insert(info[2]);
+            EXPECT_EQ(info[1], 7u) << "every edge visible";
+        }
+    EXPECT_EQ(ids, (std::set<uint32_t>{0, 1, 2}));
+    EXPECT_TRUE(geometry.back()->hasNames);
+    EXPECT_EQ(geometry.back()->names, (std::vector<std::string>{"Band_0", "Band_1", "Band_2"}));
 }
 
 TEST(Convert, RoundTripsThroughEveryExportFormat) {
-  TempDir dir;
-  const SourceMesh torus = Torus(32, 16, 2);
-  WriteText(dir.Path("torus.obj"), ObjText(torus, false));
-  auto first = ConvertAndRead(dir.Path("torus.obj"), dir.Path("first.vrmesh"), {"--faces-per-voxel", "300"});
-  const auto expected = Triangles(torus);
-  ASSERT_TRUE(SameTriangles(Triangles(first), expected));
-  struct Case {
-    const char* name;
-    bool materials;  // the format carries material names
-  };
-  for (Case c : {Case{"back.obj", true}, Case{"back.gltf", true}, Case{"back.glb", true}, Case{"back.ply", false}}) {
-    SCOPED_TRACE(c.name);
-    ToolRun out = Vrmesh({"convert", dir.Path("first.vrmesh"), dir.Path(c.name)});
-    ASSERT_EQ(out.status, 0) << out.err;
-    auto again = ConvertAndRead(dir.Path(c.name), dir.Path(std::string(c.name) + ".vrmesh"));
-    if (c.materials) {
-      EXPECT_TRUE(SameTriangles(Triangles(again), expected));
-    } else {
-      EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(again)), WithoutMaterials(expected)));
+    TempDir dir;
+    const SourceMesh torus = Torus(32, 16, 2);
+    WriteText(dir.Path("torus.obj"), ObjText(torus, false));
+    auto first = ConvertAndRead(dir.Path("torus.obj"), dir.Path("first.vrmesh"), {"--faces-per-voxel", "300"});
+    const auto expected = Triangles(torus);
+    ASSERT_TRUE(SameTriangles(Triangles(first), expected));
+    struct Case {
+        const char* name;
+        bool materials;  // the format carries material names
+    };
+    for (Case c : {Case{"back.obj", true}, Case{"back.gltf", true}, Case{"back.glb", true}, Case{"back.ply", false}}) {
+        SCOPED_TRACE(c.name);
+        ToolRun out = Vrmesh({"convert", dir.Path("first.vrmesh"), dir.Path(c.name)});
+        ASSERT_EQ(out.status, 0) << out.err;
+        auto again = ConvertAndRead(dir.Path(c.name), dir.Path(std::string(c.name) + ".vrmesh"));
+        if (c.materials) {
+            EXPECT_TRUE(SameTriangles(Triangles(again), expected));
+        } else {
+            EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(again)), WithoutMaterials(expected)));
+        }
     }
-  }
 }
 
 TEST(Convert, BinaryPlyPositionsSurviveBitForBit) {
-  TempDir dir;
-  SourceMesh sphere = Sphere(24, 32);
-  // Positions with every mantissa bit in use, which no short decimal carries.
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> jitter(-1e-3f, 1e-3f);
-  for (auto& p : sphere.positions)
-    for (float& x : p) x = x * 1.0001f + jitter(random);
-  sphere.materials.clear();
-  WriteText(dir.Path("sphere.ply"), PlyBinary(sphere));
-  auto voxels = ConvertAndRead(dir.Path("sphere.ply"), dir.Path("sphere.vrmesh"));
-  EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), Triangles(sphere)));
-  ASSERT_EQ(Vrmesh({"convert", dir.Path("sphere.vrmesh"), dir.Path("back.ply")}).status, 0);
-  auto again = ConvertAndRead(dir.Path("back.ply"), dir.Path("back.vrmesh"));
-  EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(again)), Triangles(sphere)));
+    TempDir dir;
+    SourceMesh sphere = Sphere(24, 32);
+    // Positions with every mantissa bit in use, which no short decimal carries.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> jitter(-1e-3f, 1e-3f);
+    for (auto& p : sphere.positions)
+        for (float& x : p) x = x * 1.0001f + jitter(random);
+    sphere.materials.clear();
+    WriteText(dir.Path("sphere.ply"), PlyBinary(sphere));
+    auto voxels = ConvertAndRead(dir.Path("sphere.ply"), dir.Path("sphere.vrmesh"));
+    EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), Triangles(sphere)));
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("sphere.vrmesh"), dir.Path("back.ply")}).status, 0);
+    auto again = ConvertAndRead(dir.Path("back.ply"), dir.Path("back.vrmesh"));
+    EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(again)), Triangles(sphere)));
 }
 
 TEST(Convert, CornersAtOnePositionAreOneVertexSoTheSurfaceStaysClosed) {
-  TempDir dir;
-  struct Case {
-    const char* name;
-    SourceMesh mesh;
-    std::size_t vertices;
-  };
-  // Every corner written as its own vertex, with its own normal: seams everywhere.
-  for (const Case& c : {Case{"cube", FlatCube(), 8}, Case{"sphere", Sphere(12, 16), 2 + 11 * 16}}) {
-    SCOPED_TRACE(c.name);
-    WriteText(dir.Path(std::string(c.name) + ".obj"), ObjText(c.mesh, true));
-    auto voxels = ConvertAndRead(dir.Path(std::string(c.name) + ".obj"), dir.Path(std::string(c.name) + ".vrmesh"));
-    auto geometry = Geometry(voxels);
-    ASSERT_EQ(geometry.size(), 1u);
-    EXPECT_EQ(geometry[0]->vertices.size(), c.vertices);
-    EXPECT_TRUE(Closed(*geometry[0]));
-  }
+    TempDir dir;
+    struct Case {
+        const char* name;
+        SourceMesh mesh;
+        std::size_t vertices;
+    };
+    // Every corner written as its own vertex, with its own normal: seams everywhere.
+    for (const Case& c : {Case{"cube", FlatCube(), 8}, Case{"sphere", Sphere(12, 16), 2 + 11 * 16}}) {
+        SCOPED_TRACE(c.name);
+        WriteText(dir.Path(std::string(c.name) + ".obj"), ObjText(c.mesh, true));
+        auto voxels = ConvertAndRead(dir.Path(std::string(c.name) + ".obj"), dir.Path(std::string(c.name) + ".vrmesh"));
+        auto geometry = Geometry(voxels);
+        ASSERT_EQ(geometry.size(), 1u);
+        EXPECT_EQ(geometry[0]->vertices.size(), c.vertices);
+        EXPECT_TRUE(Closed(*geometry[0]));
+    }
 }
 
 TEST(Convert, SmoothingGroupsFollowTheSourceNormals) {
-  TempDir dir;
-  WriteText(dir.Path("cube.obj"), ObjText(FlatCube(), true));
-  const std::vector<ReadVoxel> voxels = ConvertAndRead(dir.Path("cube.obj"), dir.Path("cube.vrmesh"));
-  const ReadVoxel& v = voxels[0];
-  ASSERT_EQ(v.faces.size(), 12u);
-  // Faces meeting at an edge: the same group on one side, no common bit across a hard edge.
-  for (std::size_t f = 0; f < 12; ++f)
-    for (std::size_t g = f + 1; g < 12; ++g) {
-      int shared = 0;
-      for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) shared += v.faces[f][a] == v.faces[g][b];
-      if (shared < 2) continue;
-      bool sameSide = std::abs(Area(v.vertices, {v.faces[f], v.faces[g]}) - 1.0) < 1e-6 &&
-                      [&] {
-                        // Both triangles of one side lie in one plane of the cube.
-                        for (int axis = 0; axis < 3; ++axis) {
-                          float x = v.vertices[v.faces[f][0]][axis];
-                          bool all = true;
-                          for (auto face : {v.faces[f], v.faces[g]})
-                            for (uint32_t k : face) all = all && v.vertices[k][axis] == x;
-                          if (all) return true;
-                        }
-                        return false;
-                      }();
-      SCOPED_TRACE("faces " + std::to_string(f) + " and " + std::to_string(g));
-      EXPECT_NE(v.info[f][0], 0u);
-      if (sameSide) {
-        EXPECT_EQ(v.info[f][0], v.info[g][0]);
-      } else {
-        EXPECT_EQ(v.info[f][0] & v.info[g][0], 0u);
-      }
-    }
+    TempDir dir;
+    WriteText(dir.Path("cube.obj"), ObjText(FlatCube(), true));
+    const std::vector<ReadVoxel> voxels = ConvertAndRead(dir.Path("cube.obj"), dir.Path("cube.vrmesh"));
+    const ReadVoxel& v = voxels[0];
+    ASSERT_EQ(v.faces.size(), 12u);
+    // Faces meeting at an edge: the same group on one side, no common bit across a hard edge.
+    for (std::size_t f = 0; f < 12; ++f)
+        for (std::size_t g = f + 1; g < 12; ++g) {
+            int shared = 0;
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b) shared += v.faces[f][a] == v.faces[g][b];
+            if (shared < 2) continue;
+            bool sameSide = std::abs(Area(v.vertices, {v.faces[f], v.faces[g]}) - 1.0) < 1e-6 && [&] {
+                // Both triangles of one side lie in one plane of the cube.
+                for (int axis = 0; axis < 3; ++axis) {
+                    float x = v.vertices[v.faces[f][0]][axis];
+                    bool all = true;
+                    for (auto face : {v.faces[f], v.faces[g]})
+                        for (uint32_t k : face) all = all && v.vertices[k][axis] == x;
+                    if (all) return true;
+                }
+                return false;
+            }();
+            SCOPED_TRACE("faces " + std::to_string(f) + " and " + std::to_string(g));
+            EXPECT_NE(v.info[f][0], 0u);
+            if (sameSide) {
+                EXPECT_EQ(v.info[f][0], v.info[g][0]);
+            } else {
+                EXPECT_EQ(v.info[f][0] & v.info[g][0], 0u);
+            }
+        }
 
-  // A sphere with one normal per position is one smooth surface.
-  WriteText(dir.Path("sphere.obj"), ObjText(Sphere(10, 12), true));
-  auto sphere = ConvertAndRead(dir.Path("sphere.obj"), dir.Path("sphere.vrmesh"));
-  std::set<uint32_t> groups;
-  for (const ReadVoxel* g : Geometry(sphere))
-    for (const auto& info : g->info) groups.insert(info[0]);
-  EXPECT_EQ(groups.size(), 1u);
-  EXPECT_NE(*groups.begin(), 0u);
+    // A sphere with one normal per position is one smooth surface.
+    WriteText(dir.Path("sphere.obj"), ObjText(Sphere(10, 12), true));
+    auto sphere = ConvertAndRead(dir.Path("sphere.obj"), dir.Path("sphere.vrmesh"));
+    std::set<uint32_t> groups;
+    for (const ReadVoxel* g : Geometry(sphere))
+        for (const auto& info : g->info) groups.insert(info[0]);
+    EXPECT_EQ(groups.size(), 1u);
+    EXPECT_NE(*groups.begin(), 0u);
 }
 
 TEST(Convert, VoxelsAreSpatiallyCoherentPiecesOfAtMostTheAskedSize) {
-  TempDir dir;
-  const SourceMesh torus = Torus(80, 30, 1);  // 4800 triangles
-  WriteText(dir.Path("torus.obj"), ObjText(torus, false));
-  auto voxels = ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"), {"--faces-per-voxel=500"});
-  auto geometry = Geometry(voxels);
-  ASSERT_EQ(geometry.size(), 10u);
-  double volumes = 0;
-  std::size_t faces = 0;
-  for (const ReadVoxel* v : geometry) {
-    EXPECT_LE(v->faces.size(), 500u);
-    EXPECT_GE(v->faces.size(), 400u) << "even shares";
-    faces += v->faces.size();
-    // The stored box is the box of the voxel's vertices.
-    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    for (const auto& p : v->vertices)
-      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
-    for (int a = 0; a < 3; ++a) {
-      EXPECT_EQ(v->bbox[a], lo[a]);
-      EXPECT_EQ(v->bbox[3 + a], hi[a]);
+    TempDir dir;
+    const SourceMesh torus = Torus(80, 30, 1);  // 4800 triangles
+    WriteText(dir.Path("torus.obj"), ObjText(torus, false));
+    auto voxels = ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"), {"--faces-per-voxel=500"});
+    auto geometry = Geometry(voxels);
+    ASSERT_EQ(geometry.size(), 10u);
+    double volumes = 0;
+    std::size_t faces = 0;
+    for (const ReadVoxel* v : geometry) {
+        EXPECT_LE(v->faces.size(), 500u);
+        EXPECT_GE(v->faces.size(), 400u) << "even shares";
+        faces += v->faces.size();
+        // The stored box is the box of the voxel's vertices.
+        float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        for (const auto& p : v->vertices)
+            for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(v->bbox[a], lo[a]);
+            EXPECT_EQ(v->bbox[3 + a], hi[a]);
+        }
+        volumes += double(hi[0] - lo[0]) * (hi[1] - lo[1]) * (hi[2] - lo[2]);
     }
-    volumes += double(hi[0] - lo[0]) * (hi[1] - lo[1]) * (hi[2] - lo[2]);
-  }
-  EXPECT_EQ(faces, torus.triangles.size());
-  // Ten pieces cut at random would each span nearly the whole ring's box: ten times it together.
-  const double whole = 27.0 * 27.0 * 7.0;
-  EXPECT_LT(volumes, 1.2 * whole);
+    EXPECT_EQ(faces, torus.triangles.size());
+    // Ten pieces cut at random would each span nearly the whole ring's box: ten times it together.
+    const double whole = 27.0 * 27.0 * 7.0;
+    EXPECT_LT(volumes, 1.2 * whole);
 }
 
 // The area of the faces whose centroid lies in each of `sectors` equal angles around the z axis.
 std::vector<double> AreaBySector(const std::vector<std::array<float, 3>>& p,
                                  const std::vector<std::array<uint32_t, 3>>& faces, int sectors) {
-  std::vector<double> area(sectors, 0.0);
-  for (const auto& f : faces) {
-    double cx = 0, cy = 0;
-    for (uint32_t k : f) cx += p[k][0], cy += p[k][1];
-    const double turn = (std::atan2(cy, cx) + M_PI) / (2 * M_PI);
-    area[std::min(sectors - 1, static_cast<int>(turn * sectors))] += Area(p, {f});
-  }
-  return area;
+    std::vector<double> area(sectors, 0.0);
+    for (const auto& f : faces) {
+        double cx = 0, cy = 0;
+        for (uint32_t k : f) cx += p[k][0], cy += p[k][1];
+        const double turn = (std::atan2(cy, cx) + M_PI) / (2 * M_PI);
+        area[std::min(sectors - 1, static_cast<int>(turn * sectors))] += Area(p, {f});
+    }
+    return area;
 }
 
 TEST(Convert, PreviewIsASimplifiedSubsetThatKeepsTheShape) {
-  struct Case {
-    const char* name;
-    int rings, segments;
-    int previewFaces;
-  };
-  // 19,200 and 120,000 triangles: far above the target the preview is first simplified sloppily,
-  // further above it first reduced on a grid.
-  const Case cases[] = {{"simplified", 160, 60, 4000},
-                        {"sloppy first", 160, 60, 600},
-                        {"grid first", 160, 60, 150},
-                        {"grid first, big", 300, 100, 500}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const SourceMesh torus = Torus(c.rings, c.segments, 1);
-    WriteText(dir.Path("torus.obj"), ObjText(torus, false));
-    auto voxels = ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"),
-                                 {"--preview-faces", std::to_string(c.previewFaces)});
-    const ReadVoxel* preview = Preview(voxels);
-    ASSERT_NE(preview, nullptr);
-    EXPECT_LE(preview->faces.size(), std::size_t(c.previewFaces));
-    EXPECT_GE(preview->faces.size(), std::size_t(c.previewFaces) / 2);
-    std::set<std::array<float, 3>> positions(torus.positions.begin(), torus.positions.end());
-    for (const auto& p : preview->vertices) EXPECT_TRUE(positions.count(p)) << p[0] << " " << p[1] << " " << p[2];
-    std::vector<std::array<float, 3>> all(torus.positions.begin(), torus.positions.end());
-    const double area = Area(all, torus.triangles);
-    EXPECT_GT(Area(preview->vertices, preview->faces), 0.8 * area);
-    // No part of the ring goes missing: each eighth of it keeps most of its surface.
-    const std::vector<double> bySector = AreaBySector(preview->vertices, preview->faces, 8);
-    for (int k = 0; k < 8; ++k) EXPECT_GT(bySector[k], 0.7 * area / 8) << "sector " << k;
-    // The outline: the preview's box within 5% of the extent of the whole.
-    for (int a = 0; a < 3; ++a) {
-      float lo = INFINITY, hi = -INFINITY;
-      for (const auto& p : torus.positions) lo = std::min(lo, p[a]), hi = std::max(hi, p[a]);
-      EXPECT_NEAR(preview->bbox[a], lo, 0.05 * (hi - lo));
-      EXPECT_NEAR(preview->bbox[3 + a], hi, 0.05 * (hi - lo));
+    struct Case {
+        const char* name;
+        int rings, segments;
+        int previewFaces;
+    };
+    // 19,200 and 120,000 triangles: far above the target the preview is first simplified sloppily,
+    // further above it first reduced on a grid.
+    const Case cases[] = {{"simplified", 160, 60, 4000},
+                          {"sloppy first", 160, 60, 600},
+                          {"grid first", 160, 60, 150},
+                          {"grid first, big", 300, 100, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const SourceMesh torus = Torus(c.rings, c.segments, 1);
+        WriteText(dir.Path("torus.obj"), ObjText(torus, false));
+        auto voxels = ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"),
+                                     {"--preview-faces", std::to_string(c.previewFaces)});
+        const ReadVoxel* preview = Preview(voxels);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_LE(preview->faces.size(), std::size_t(c.previewFaces));
+        EXPECT_GE(preview->faces.size(), std::size_t(c.previewFaces) / 2);
+        std::set<std::array<float, 3>> positions(torus.positions.begin(), torus.positions.end());
+        for (const auto& p : preview->vertices) EXPECT_TRUE(positions.count(p)) << p[0] << " " << p[1] << " " << p[2];
+        std::vector<std::array<float, 3>> all(torus.positions.begin(), torus.positions.end());
+        const double area = Area(all, torus.triangles);
+        EXPECT_GT(Area(preview->vertices, preview->faces), 0.8 * area);
+        // No part of the ring goes missing: each eighth of it keeps most of its surface.
+        const std::vector<double> bySector = AreaBySector(preview->vertices, preview->faces, 8);
+        for (int k = 0; k < 8; ++k) EXPECT_GT(bySector[k], 0.7 * area / 8) << "sector " << k;
+        // The outline: the preview's box within 5% of the extent of the whole.
+        for (int a = 0; a < 3; ++a) {
+            float lo = INFINITY, hi = -INFINITY;
+            for (const auto& p : torus.positions) lo = std::min(lo, p[a]), hi = std::max(hi, p[a]);
+            EXPECT_NEAR(preview->bbox[a], lo, 0.05 * (hi - lo));
+            EXPECT_NEAR(preview->bbox[3 + a], hi, 0.05 * (hi - lo));
+        }
     }
-  }
-  // A mesh smaller than the preview size is its own preview.
-  TempDir dir;
-  WriteText(dir.Path("cube.obj"), ObjText(FlatCube(), true));
-  auto cube = ConvertAndRead(dir.Path("cube.obj"), dir.Path("cube.vrmesh"));
-  ASSERT_NE(Preview(cube), nullptr);
-  EXPECT_EQ(Preview(cube)->faces.size(), 12u);
+    // A mesh smaller than the preview size is its own preview.
+    TempDir dir;
+    WriteText(dir.Path("cube.obj"), ObjText(FlatCube(), true));
+    auto cube = ConvertAndRead(dir.Path("cube.obj"), dir.Path("cube.vrmesh"));
+    ASSERT_NE(Preview(cube), nullptr);
+    EXPECT_EQ(Preview(cube)->faces.size(), 12u);
 }
 
 TEST(Convert, ExportsThePreviewWhenAsked) {
-  TempDir dir;
-  WriteText(dir.Path("torus.obj"), ObjText(Torus(80, 30, 2), false));
-  ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"), {"--preview-faces", "200"});
-  ToolRun run = Vrmesh({"convert", dir.Path("torus.vrmesh"), dir.Path("preview.ply"), "--preview"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  std::vector<ReadVoxel> original;
-  ASSERT_TRUE(ReadVoxels(dir.Path("torus.vrmesh"), &original));
-  auto back = ConvertAndRead(dir.Path("preview.ply"), dir.Path("preview.vrmesh"));
-  std::size_t faces = 0;
-  for (const ReadVoxel* v : Geometry(back)) faces += v->faces.size();
-  EXPECT_EQ(faces, Preview(original)->faces.size());
+    TempDir dir;
+    WriteText(dir.Path("torus.obj"), ObjText(Torus(80, 30, 2), false));
+    ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"), {"--preview-faces", "200"});
+    ToolRun run = Vrmesh({"convert", dir.Path("torus.vrmesh"), dir.Path("preview.ply"), "--preview"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<ReadVoxel> original;
+    ASSERT_TRUE(ReadVoxels(dir.Path("torus.vrmesh"), &original));
+    auto back = ConvertAndRead(dir.Path("preview.ply"), dir.Path("preview.vrmesh"));
+    std::size_t faces = 0;
+    for (const ReadVoxel* v : Geometry(back)) faces += v->faces.size();
+    EXPECT_EQ(faces, Preview(original)->faces.size());
 }
 
 TEST(Convert, BadInputFailsClearlyAndLeavesNothingBehind) {
-  struct Case {
-    const char* name;
-    std::string input;     // file name in the folder
-    std::string contents;  // written unless empty
-    std::string output;
-    const char* says;
-  };
-  const Case cases[] = {
-      {"unreadable", "broken.ply", "ply\nformat binary_little_endian 1.0\nelement vertex 99\nend_header\nxx", "out.vrmesh",
-       "broken.ply: "},
-      {"no triangles", "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", "out.vrmesh", "holds no triangles"},
-      {"infinite position", "far.obj", "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "out.vrmesh", "not a finite number"},
-      {"missing input", "absent.obj", "", "out.vrmesh", "absent.obj: cannot open: no such file or directory"},
-      {"no reader", "notes.xyz123", "hello", "out.vrmesh", "no reader for this file's extension"},
-      {"folder missing", "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "missing/out.vrmesh",
-       "cannot write in its folder"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    if (!c.contents.empty()) WriteText(dir.Path(c.input), c.contents);
-    const auto before = dir.Files();
-    ToolRun run = Vrmesh({"convert", dir.Path(c.input), dir.Path(c.output)});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.rfind("vrmesh: ", 0), 0u) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(dir.Files(), before);
-  }
+    struct Case {
+        const char* name;
+        std::string input;     // file name in the folder
+        std::string contents;  // written unless empty
+        std::string output;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"unreadable", "broken.ply", "ply\nformat binary_little_endian 1.0\nelement vertex 99\nend_header\nxx",
+         "out.vrmesh", "broken.ply: "},
+        {"no triangles", "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", "out.vrmesh", "holds no triangles"},
+        {"infinite position", "far.obj", "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "out.vrmesh",
+         "not a finite number"},
+        {"missing input", "absent.obj", "", "out.vrmesh", "absent.obj: cannot open: no such file or directory"},
+        {"no reader", "notes.xyz123", "hello", "out.vrmesh", "no reader for this file's extension"},
+        {"folder missing", "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "missing/out.vrmesh",
+         "cannot write in its folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (!c.contents.empty()) WriteText(dir.Path(c.input), c.contents);
+        const auto before = dir.Files();
+        ToolRun run = Vrmesh({"convert", dir.Path(c.input), dir.Path(c.output)});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.rfind("vrmesh: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(dir.Files(), before);
+    }
 }
 
 TEST(Convert, AnExistingOutputIsReplacedOnlyWithForce) {
-  TempDir dir;
-  WriteText(dir.Path("cube.obj"), ObjText(FlatCube(), true));
-  for (const char* output : {"cube.vrmesh", "cube.ply"}) {
-    SCOPED_TRACE(output);
-    WriteText(dir.Path(output), "precious");
-    const std::string input = std::string(output) == "cube.ply" ? "cube.vrmesh" : "cube.obj";
-    if (input == "cube.vrmesh") {
-      ASSERT_EQ(Vrmesh({"convert", dir.Path("cube.obj"), dir.Path("cube.vrmesh"), "--force"}).status, 0);
+    TempDir dir;
+    WriteText(dir.Path("cube.obj"), ObjText(FlatCube(), true));
+    for (const char* output : {"cube.vrmesh", "cube.ply"}) {
+        SCOPED_TRACE(output);
+        WriteText(dir.Path(output), "precious");
+        const std::string input = std::string(output) == "cube.ply" ? "cube.vrmesh" : "cube.obj";
+        if (input == "cube.vrmesh") {
+            ASSERT_EQ(Vrmesh({"convert", dir.Path("cube.obj"), dir.Path("cube.vrmesh"), "--force"}).status, 0);
+        }
+        const auto before = dir.Files();
+        ToolRun refused = Vrmesh({"convert", dir.Path(input), dir.Path(output)});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("already exists"), std::string::npos) << refused.err;
+        EXPECT_EQ(ReadAll(dir.Path(output)), "precious");
+        EXPECT_EQ(dir.Files(), before);
+        ToolRun forced = Vrmesh({"convert", dir.Path(input), dir.Path(output), "--force"});
+        EXPECT_EQ(forced.status, 0) << forced.err;
+        EXPECT_NE(ReadAll(dir.Path(output)), "precious");
+        EXPECT_EQ(dir.Files(), before);
     }
-    const auto before = dir.Files();
-    ToolRun refused = Vrmesh({"convert", dir.Path(input), dir.Path(output)});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("already exists"), std::string::npos) << refused.err;
-    EXPECT_EQ(ReadAll(dir.Path(output)), "precious");
-    EXPECT_EQ(dir.Files(), before);
-    ToolRun forced = Vrmesh({"convert", dir.Path(input), dir.Path(output), "--force"});
-    EXPECT_EQ(forced.status, 0) << forced.err;
-    EXPECT_NE(ReadAll(dir.Path(output)), "precious");
-    EXPECT_EQ(dir.Files(), before);
-  }
 }
 
 TEST(Convert, UsageErrorsExit2) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"convert", "a.obj"},
-      {"convert", "a.obj", "b.obj"},
-      {"convert", "a.vrmesh", "b.vrmesh"},
-      {"convert", "a.vrmesh", "b.txt"},
-      {"convert", "a.obj", "b.vrmesh", "--preview"},
-      {"convert", "a.vrmesh", "b.obj", "--faces-per-voxel", "10"},
-      {"convert", "a.obj", "b.vrmesh", "--faces-per-voxel", "0"},
-      {"convert", "a.obj", "b.vrmesh", "--preview-faces"},
-      {"convert", "a.obj", "b.vrmesh", "--colour"},
-  };
-  for (const auto& args : cases) {
-    ToolRun run = Vrmesh(args);
-    EXPECT_EQ(run.status, 2) << args.back();
-    EXPECT_NE(run.err.find("usage: vrmesh convert"), std::string::npos) << run.err;
-  }
+    const std::vector<std::vector<std::string>> cases = {
+        {"convert", "a.obj"},
+        {"convert", "a.obj", "b.obj"},
+        {"convert", "a.vrmesh", "b.vrmesh"},
+        {"convert", "a.vrmesh", "b.txt"},
+        {"convert", "a.obj", "b.vrmesh", "--preview"},
+        {"convert", "a.vrmesh", "b.obj", "--faces-per-voxel", "10"},
+        {"convert", "a.obj", "b.vrmesh", "--faces-per-voxel", "0"},
+        {"convert", "a.obj", "b.vrmesh", "--preview-faces"},
+        {"convert", "a.obj", "b.vrmesh", "--colour"},
+    };
+    for (const auto& args : cases) {
+        ToolRun run = Vrmesh(args);
+        EXPECT_EQ(run.status, 2) << args.back();
+        EXPECT_NE(run.err.find("usage: vrmesh convert"), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace
@@ -442,18 +444,19 @@ namespace {
 // Big meshes are gathered in slices on several threads: a bad vertex in any slice still fails
 // the conversion, with nothing left behind.
 TEST(Convert, ANonFinitePositionDeepInABigMeshFailsItToo) {
-  TempDir dir;
-  SourceMesh sphere = Sphere(300, 800);  // about 240,000 vertices
-  sphere.materials.clear();
-  sphere.positions[sphere.positions.size() * 5 / 7][1] = std::numeric_limits<float>::infinity();
-  WriteText(dir.Path("big.ply"), PlyBinary(sphere));
-  const auto before = dir.Files();
-  ToolRun run = Vrmesh({"convert", dir.Path("big.ply"), dir.Path("big.vrmesh")});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("vertex " + std::to_string(sphere.positions.size() * 5 / 7) + " has a position that is not a finite number"),
-            std::string::npos)
-      << run.err;
-  EXPECT_EQ(dir.Files(), before);
+    TempDir dir;
+    SourceMesh sphere = Sphere(300, 800);  // about 240,000 vertices
+    sphere.materials.clear();
+    sphere.positions[sphere.positions.size() * 5 / 7][1] = std::numeric_limits<float>::infinity();
+    WriteText(dir.Path("big.ply"), PlyBinary(sphere));
+    const auto before = dir.Files();
+    ToolRun run = Vrmesh({"convert", dir.Path("big.ply"), dir.Path("big.vrmesh")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("vertex " + std::to_string(sphere.positions.size() * 5 / 7) +
+                           " has a position that is not a finite number"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(dir.Files(), before);
 }
 
 }  // namespace
@@ -461,38 +464,38 @@ TEST(Convert, ANonFinitePositionDeepInABigMeshFailsItToo) {
 // The formats the converter reads but does not write, made by Assimp's own exporters from a
 // mesh whose coordinates every one of them carries exactly (multiples of 1/8 near the origin).
 TEST(Convert, ReadsTheOtherCommonFormatsAsAssimpWritesThem) {
-  TempDir dir;
-  SourceMesh torus = Torus(16, 8, 2);
-  for (auto& p : torus.positions)
-    for (float& c : p) c = std::round(c * 8.0f) / 8.0f;
-  torus.cornerNormals.clear();
-  WriteText(dir.Path("torus.obj"), ObjText(torus, false));
-  Assimp::Importer importer;
-  const aiScene* scene = importer.ReadFile(dir.Path("torus.obj"), aiProcess_Triangulate);
-  ASSERT_NE(scene, nullptr) << importer.GetErrorString();
-  const auto expected = WithoutMaterials(Triangles(torus));
-  struct Case {
-    const char* format;  // Assimp's exporter id
-    const char* file;
-    bool zUp;  // the format is Z-up: its exporter turns Y up into Z up
-  };
-  for (Case c : {Case{"stl", "torus.stl", false}, Case{"stlb", "binary.stl", false},
-                 Case{"collada", "torus.dae", false}, Case{"fbxa", "torus.fbx", false},
-                 Case{"3ds", "torus.3ds", true}}) {
-    SCOPED_TRACE(c.file);
-    Assimp::Exporter exporter;
-    ASSERT_EQ(exporter.Export(scene, c.format, dir.Path(c.file)), AI_SUCCESS) << exporter.GetErrorString();
-    auto voxels = ConvertAndRead(dir.Path(c.file), dir.Path(std::string(c.file) + ".vrmesh"));
-    if (c.zUp) {
-      // (x, y, z) comes back as (x, -z, y).
-      SourceMesh turned = torus;
-      for (auto& p : turned.positions) p = {p[0], p[2] == 0.0f ? 0.0f : -p[2], p[1]};
-      EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), WithoutMaterials(Triangles(turned))));
-    } else {
-      EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), expected));
+    TempDir dir;
+    SourceMesh torus = Torus(16, 8, 2);
+    for (auto& p : torus.positions)
+        for (float& c : p) c = std::round(c * 8.0f) / 8.0f;
+    torus.cornerNormals.clear();
+    WriteText(dir.Path("torus.obj"), ObjText(torus, false));
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(dir.Path("torus.obj"), aiProcess_Triangulate);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    const auto expected = WithoutMaterials(Triangles(torus));
+    struct Case {
+        const char* format;  // Assimp's exporter id
+        const char* file;
+        bool zUp;  // the format is Z-up: its exporter turns Y up into Z up
+    };
+    for (Case c :
+         {Case{"stl", "torus.stl", false}, Case{"stlb", "binary.stl", false}, Case{"collada", "torus.dae", false},
+          Case{"fbxa", "torus.fbx", false}, Case{"3ds", "torus.3ds", true}}) {
+        SCOPED_TRACE(c.file);
+        Assimp::Exporter exporter;
+        ASSERT_EQ(exporter.Export(scene, c.format, dir.Path(c.file)), AI_SUCCESS) << exporter.GetErrorString();
+        auto voxels = ConvertAndRead(dir.Path(c.file), dir.Path(std::string(c.file) + ".vrmesh"));
+        if (c.zUp) {
+            // (x, y, z) comes back as (x, -z, y).
+            SourceMesh turned = torus;
+            for (auto& p : turned.positions) p = {p[0], p[2] == 0.0f ? 0.0f : -p[2], p[1]};
+            EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), WithoutMaterials(Triangles(turned))));
+        } else {
+            EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), expected));
+        }
+        EXPECT_NE(Preview(voxels), nullptr);
     }
-    EXPECT_NE(Preview(voxels), nullptr);
-  }
 }
 
 namespace {
@@ -500,120 +503,123 @@ namespace {
 // Vertices drawn from a small pool of positions, with +0 and -0 and neighbouring floats among
 // them, in random order: many repeats, each first seen at some random vertex.
 TEST(Convert, WeldIsTheSameOnOneAndOnManyThreads) {
-  std::mt19937 random(7);
-  std::vector<std::array<float, 3>> pool;
-  for (int i = 0; i < 30000; ++i) {
-    std::array<float, 3> p{float(random() % 64), float(random() % 64) * 0.25f, float(random() % 8)};
-    pool.push_back(p);
-    if (i % 97 == 0) pool.push_back({-p[0] * 0.0f, p[1], p[2]});  // +0 or -0 in x
-    if (i % 89 == 0) pool.push_back({p[0], std::nextafter(p[1], 100.0f), p[2]});
-  }
-  const std::size_t count = 300000;
-  std::vector<float> positions;
-  for (std::size_t v = 0; v < count; ++v) {
-    const auto& p = pool[random() % pool.size()];
-    positions.insert(positions.end(), p.begin(), p.end());
-  }
-  // By the bits, in order of first appearance.
-  std::map<std::array<uint32_t, 3>, uint32_t> idOf;
-  std::vector<uint32_t> expectedRemap(count);
-  std::vector<float> expectedUnique;
-  for (std::size_t v = 0; v < count; ++v) {
-    std::array<uint32_t, 3> key;
-    std::memcpy(key.data(), &positions[3 * v], 12);
-    auto [it, added] = idOf.emplace(key, static_cast<uint32_t>(idOf.size()));
-    if (added) expectedUnique.insert(expectedUnique.end(), &positions[3 * v], &positions[3 * v] + 3);
-    expectedRemap[v] = it->second;
-  }
-  for (unsigned threads : {1u, 2u, 3u, 8u, 0u}) {
-    SCOPED_TRACE(threads);
-    convert::MeshBuffer<uint32_t> remap;
-    const convert::MeshBuffer<float> unique = convert::WeldPositions(positions.data(), count, &remap, threads);
-    ASSERT_EQ(unique.size(), expectedUnique.size());
-    EXPECT_EQ(std::memcmp(unique.data(), expectedUnique.data(), unique.size() * 4), 0);
-    EXPECT_EQ(std::vector<uint32_t>(remap.begin(), remap.end()), expectedRemap);
-  }
+    std::mt19937 random(7);
+    std::vector<std::array<float, 3>> pool;
+    for (int i = 0; i < 30000; ++i) {
+        std::array<float, 3> p{float(random() % 64), float(random() % 64) * 0.25f, float(random() % 8)};
+        pool.push_back(p);
+        if (i % 97 == 0) pool.push_back({-p[0] * 0.0f, p[1], p[2]});  // +0 or -0 in x
+        if (i % 89 == 0) pool.push_back({p[0], std::nextafter(p[1], 100.0f), p[2]});
+    }
+    const std::size_t count = 300000;
+    std::vector<float> positions;
+    for (std::size_t v = 0; v < count; ++v) {
+        const auto& p = pool[random() % pool.size()];
+        positions.insert(positions.end(), p.begin(), p.end());
+    }
+    // By the bits, in order of first appearance.
+    std::map<std::array<uint32_t, 3>, uint32_t> idOf;
+    std::vector<uint32_t> expectedRemap(count);
+    std::vector<float> expectedUnique;
+    for (std::size_t v = 0; v < count; ++v) {
+        std::array<uint32_t, 3> key;
+        std::memcpy(key.data(), &positions[3 * v], 12);
+        auto [it, added] = idOf.emplace(key, static_cast<uint32_t>(idOf.size()));
+        if (added) expectedUnique.insert(expectedUnique.end(), &positions[3 * v], &positions[3 * v] + 3);
+        expectedRemap[v] = it->second;
+    }
+    for (unsigned threads : {1u, 2u, 3u, 8u, 0u}) {
+        SCOPED_TRACE(threads);
+        convert::MeshBuffer<uint32_t> remap;
+        const convert::MeshBuffer<float> unique = convert::WeldPositions(positions.data(), count, &remap, threads);
+        ASSERT_EQ(unique.size(), expectedUnique.size());
+        EXPECT_EQ(std::memcmp(unique.data(), expectedUnique.data(), unique.size() * 4), 0);
+        EXPECT_EQ(std::vector<uint32_t>(remap.begin(), remap.end()), expectedRemap);
+    }
 }
 
 // The grid reduction on a torus of 300,000 triangles: triangles over three different corners of
 // the source, about the asked number of vertices, the same on every thread count. A vertex no
 // triangle uses is never chosen, even as the lowest of its cell.
 TEST(Convert, GridReductionKeepsCornersOfTheSourceOnEveryThreadCount) {
-  const SourceMesh torus = Torus(600, 250, 1);
-  std::vector<float> positions(torus.positions[0].begin(), torus.positions[0].end());  // unused
-  for (const auto& p : torus.positions) positions.insert(positions.end(), p.begin(), p.end());
-  std::vector<uint32_t> indices;
-  for (const auto& t : torus.triangles)
-    for (uint32_t v : t) indices.push_back(v + 1);
-  const std::size_t vertexCount = positions.size() / 3;
-  const std::vector<uint32_t> reference = convert::ClusterVertices(positions.data(), vertexCount, indices.data(), indices.size(), 4000, 1);
-  ASSERT_FALSE(reference.empty());
-  ASSERT_EQ(reference.size() % 3, 0u);
-  const std::set<uint32_t> used(indices.begin(), indices.end());
-  std::set<uint32_t> kept;
-  for (std::size_t t = 0; t < reference.size(); t += 3) {
-    const uint32_t a = reference[t], b = reference[t + 1], c = reference[t + 2];
-    EXPECT_TRUE(a != b && b != c && c != a) << "triangle " << t / 3;
-    for (uint32_t v : {a, b, c}) {
-      EXPECT_TRUE(used.count(v)) << v;
-      kept.insert(v);
+    const SourceMesh torus = Torus(600, 250, 1);
+    std::vector<float> positions(torus.positions[0].begin(), torus.positions[0].end());  // unused
+    for (const auto& p : torus.positions) positions.insert(positions.end(), p.begin(), p.end());
+    std::vector<uint32_t> indices;
+    for (const auto& t : torus.triangles)
+        for (uint32_t v : t) indices.push_back(v + 1);
+    const std::size_t vertexCount = positions.size() / 3;
+    const std::vector<uint32_t> reference =
+        convert::ClusterVertices(positions.data(), vertexCount, indices.data(), indices.size(), 4000, 1);
+    ASSERT_FALSE(reference.empty());
+    ASSERT_EQ(reference.size() % 3, 0u);
+    const std::set<uint32_t> used(indices.begin(), indices.end());
+    std::set<uint32_t> kept;
+    for (std::size_t t = 0; t < reference.size(); t += 3) {
+        const uint32_t a = reference[t], b = reference[t + 1], c = reference[t + 2];
+        EXPECT_TRUE(a != b && b != c && c != a) << "triangle " << t / 3;
+        for (uint32_t v : {a, b, c}) {
+            EXPECT_TRUE(used.count(v)) << v;
+            kept.insert(v);
+        }
     }
-  }
-  EXPECT_GT(kept.size(), 2000u);
-  EXPECT_LT(kept.size(), 8000u);
-  for (unsigned threads : {2u, 3u, 8u, 0u}) {
-    SCOPED_TRACE(threads);
-    EXPECT_EQ(convert::ClusterVertices(positions.data(), vertexCount, indices.data(), indices.size(), 4000, threads), reference);
-  }
-  // Triangles without area give the grid nothing to size its cells by.
-  const std::vector<float> point(9 * 3, 1.5f);
-  const std::vector<uint32_t> flat{0, 1, 2, 3, 4, 5, 6, 7, 8};
-  EXPECT_TRUE(convert::ClusterVertices(point.data(), 9, flat.data(), flat.size(), 4, 0).empty());
+    EXPECT_GT(kept.size(), 2000u);
+    EXPECT_LT(kept.size(), 8000u);
+    for (unsigned threads : {2u, 3u, 8u, 0u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(
+            convert::ClusterVertices(positions.data(), vertexCount, indices.data(), indices.size(), 4000, threads),
+            reference);
+    }
+    // Triangles without area give the grid nothing to size its cells by.
+    const std::vector<float> point(9 * 3, 1.5f);
+    const std::vector<uint32_t> flat{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_TRUE(convert::ClusterVertices(point.data(), 9, flat.data(), flat.size(), 4, 0).empty());
 }
 
 // The cuts, the voxels and the preview's grid reduction share their work out over threads; the
 // file must not show how many there were.
 TEST(Convert, TheFileIsTheSameOnOneAndOnManyThreads) {
-  TempDir dir;
-  const SourceMesh sphere = Sphere(250, 440);  // 219,120 triangles, 109,562 vertices
-  convert::TriangleMesh mesh;
-  for (const auto& p : sphere.positions) {
-    mesh.positions.insert(mesh.positions.end(), p.begin(), p.end());
-    // The unit sphere's normal is its position.
-    const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-    for (float x : p) mesh.normals.push_back(x / length);
-  }
-  for (std::size_t t = 0; t < sphere.triangles.size(); ++t) {
-    mesh.indices.insert(mesh.indices.end(), sphere.triangles[t].begin(), sphere.triangles[t].end());
-    mesh.materialIds.push_back(static_cast<uint32_t>(t / 1000 % 3));
-  }
-  mesh.materialNames = {"Red", "Green", "Blue"};
-  std::string reference;
-  for (unsigned threads : {1u, 3u, 8u}) {
-    SCOPED_TRACE(threads);
-    convert::TriangleMesh copy = mesh;
-    convert::VrmeshWriteOptions options;
-    options.facesPerVoxel = 5000;
-    options.previewFaces = 2000;
-    options.threads = threads;
-    const std::string path = dir.Path("sphere" + std::to_string(threads) + ".vrmesh");
-    convert::VrmeshWriteStats stats;
-    std::string error;
-    ASSERT_TRUE(convert::WriteVrmesh(copy, path, options, &stats, &error)) << error;
-    EXPECT_EQ(stats.faces, sphere.triangles.size());
-    EXPECT_GT(stats.previewFaces, 1000u);
-    const std::string bytes = ReadAll(path);
-    if (reference.empty()) {
-      reference = bytes;
-    } else {
-      EXPECT_TRUE(bytes == reference) << "differs from the file written on one thread";
+    TempDir dir;
+    const SourceMesh sphere = Sphere(250, 440);  // 219,120 triangles, 109,562 vertices
+    convert::TriangleMesh mesh;
+    for (const auto& p : sphere.positions) {
+        mesh.positions.insert(mesh.positions.end(), p.begin(), p.end());
+        // The unit sphere's normal is its position.
+        const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        for (float x : p) mesh.normals.push_back(x / length);
     }
-  }
-  // A file that cannot be made fails the write while the cuts and the preview run beside it.
-  convert::TriangleMesh copy = mesh;
-  std::string error;
-  EXPECT_FALSE(convert::WriteVrmesh(copy, dir.Path("missing/sphere.vrmesh"), {}, nullptr, &error));
-  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    for (std::size_t t = 0; t < sphere.triangles.size(); ++t) {
+        mesh.indices.insert(mesh.indices.end(), sphere.triangles[t].begin(), sphere.triangles[t].end());
+        mesh.materialIds.push_back(static_cast<uint32_t>(t / 1000 % 3));
+    }
+    mesh.materialNames = {"Red", "Green", "Blue"};
+    std::string reference;
+    for (unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        convert::TriangleMesh copy = mesh;
+        convert::VrmeshWriteOptions options;
+        options.facesPerVoxel = 5000;
+        options.previewFaces = 2000;
+        options.threads = threads;
+        const std::string path = dir.Path("sphere" + std::to_string(threads) + ".vrmesh");
+        convert::VrmeshWriteStats stats;
+        std::string error;
+        ASSERT_TRUE(convert::WriteVrmesh(copy, path, options, &stats, &error)) << error;
+        EXPECT_EQ(stats.faces, sphere.triangles.size());
+        EXPECT_GT(stats.previewFaces, 1000u);
+        const std::string bytes = ReadAll(path);
+        if (reference.empty()) {
+            reference = bytes;
+        } else {
+            EXPECT_TRUE(bytes == reference) << "differs from the file written on one thread";
+        }
+    }
+    // A file that cannot be made fails the write while the cuts and the preview run beside it.
+    convert::TriangleMesh copy = mesh;
+    std::string error;
+    EXPECT_FALSE(convert::WriteVrmesh(copy, dir.Path("missing/sphere.vrmesh"), {}, nullptr, &error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 
 }  // namespace

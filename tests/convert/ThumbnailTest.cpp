@@ -15,105 +15,107 @@ namespace {
 using namespace convtest;
 
 struct Picture {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
 };
 
 bool Decode(const std::string& path, Picture* out) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  spng_ctx* ctx = spng_ctx_new(0);
-  spng_set_png_buffer(ctx, bytes.data(), bytes.size());
-  spng_ihdr header;
-  bool ok = spng_get_ihdr(ctx, &header) == 0;
-  if (ok) {
-    out->width = header.width, out->height = header.height;
-    out->rgba.resize(std::size_t(header.width) * header.height * 4);
-    ok = spng_decode_image(ctx, out->rgba.data(), out->rgba.size(), SPNG_FMT_RGBA8, 0) == 0;
-  }
-  spng_ctx_free(ctx);
-  return ok;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_buffer(ctx, bytes.data(), bytes.size());
+    spng_ihdr header;
+    bool ok = spng_get_ihdr(ctx, &header) == 0;
+    if (ok) {
+        out->width = header.width, out->height = header.height;
+        out->rgba.resize(std::size_t(header.width) * header.height * 4);
+        ok = spng_decode_image(ctx, out->rgba.data(), out->rgba.size(), SPNG_FMT_RGBA8, 0) == 0;
+    }
+    spng_ctx_free(ctx);
+    return ok;
 }
 
 int Vrmesh(std::vector<std::string> args, std::string* err = nullptr) {
-  std::ostringstream out, errors;
-  int status = vrmesh::RunVrmesh(args, out, errors);
-  if (err) *err = errors.str();
-  return status;
+    std::ostringstream out, errors;
+    int status = vrmesh::RunVrmesh(args, out, errors);
+    if (err) *err = errors.str();
+    return status;
 }
 
 // Opaque pixels, and those that are neither transparent nor opaque (anti-aliased edges).
 std::pair<std::size_t, std::size_t> Coverage(const Picture& p) {
-  std::size_t opaque = 0, partial = 0;
-  for (std::size_t i = 3; i < p.rgba.size(); i += 4) opaque += p.rgba[i] == 255, partial += p.rgba[i] > 0 && p.rgba[i] < 255;
-  return {opaque, partial};
+    std::size_t opaque = 0, partial = 0;
+    for (std::size_t i = 3; i < p.rgba.size(); i += 4)
+        opaque += p.rgba[i] == 255, partial += p.rgba[i] > 0 && p.rgba[i] < 255;
+    return {opaque, partial};
 }
 
 TEST(Thumbnail, DrawsThePreviewOrTheGeometryFramedAndAntiAliased) {
-  TempDir dir;
-  WriteText(dir.Path("torus.obj"), ObjText(Torus(120, 40, 2), false));
-  ASSERT_EQ(Vrmesh({"convert", dir.Path("torus.obj"), dir.Path("torus.vrmesh"), "--preview-faces", "300"}), 0);
-  for (bool geometry : {false, true}) {
-    SCOPED_TRACE(geometry ? "geometry" : "preview");
-    const std::string png = dir.Path(geometry ? "g.png" : "p.png");
-    std::vector<std::string> args{"thumbnail", dir.Path("torus.vrmesh"), png, "--size", "96"};
-    if (geometry) args.push_back("--geometry");
-    std::string err;
-    ASSERT_EQ(Vrmesh(args, &err), 0) << err;
-    Picture picture;
-    ASSERT_TRUE(Decode(png, &picture));
-    EXPECT_EQ(picture.width, 96u);
-    EXPECT_EQ(picture.height, 96u);
-    auto [opaque, partial] = Coverage(picture);
-    EXPECT_GT(opaque, 96u * 96u / 8) << "the shape fills the frame";
-    EXPECT_GT(partial, 50u) << "edges are anti-aliased";
-    // The hole of the torus, at the centre, shows the background; the border is empty.
-    EXPECT_LT(picture.rgba[(48 * 96 + 48) * 4 + 3], 255);
-    for (uint32_t i = 0; i < 96; ++i) {
-      EXPECT_EQ(picture.rgba[i * 4 + 3], 0);
-      EXPECT_EQ(picture.rgba[(95 * 96 + i) * 4 + 3], 0);
+    TempDir dir;
+    WriteText(dir.Path("torus.obj"), ObjText(Torus(120, 40, 2), false));
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("torus.obj"), dir.Path("torus.vrmesh"), "--preview-faces", "300"}), 0);
+    for (bool geometry : {false, true}) {
+        SCOPED_TRACE(geometry ? "geometry" : "preview");
+        const std::string png = dir.Path(geometry ? "g.png" : "p.png");
+        std::vector<std::string> args{"thumbnail", dir.Path("torus.vrmesh"), png, "--size", "96"};
+        if (geometry) args.push_back("--geometry");
+        std::string err;
+        ASSERT_EQ(Vrmesh(args, &err), 0) << err;
+        Picture picture;
+        ASSERT_TRUE(Decode(png, &picture));
+        EXPECT_EQ(picture.width, 96u);
+        EXPECT_EQ(picture.height, 96u);
+        auto [opaque, partial] = Coverage(picture);
+        EXPECT_GT(opaque, 96u * 96u / 8) << "the shape fills the frame";
+        EXPECT_GT(partial, 50u) << "edges are anti-aliased";
+        // The hole of the torus, at the centre, shows the background; the border is empty.
+        EXPECT_LT(picture.rgba[(48 * 96 + 48) * 4 + 3], 255);
+        for (uint32_t i = 0; i < 96; ++i) {
+            EXPECT_EQ(picture.rgba[i * 4 + 3], 0);
+            EXPECT_EQ(picture.rgba[(95 * 96 + i) * 4 + 3], 0);
+        }
+        // Lit: sides facing different ways get different shades.
+        std::set<uint8_t> shades;
+        for (std::size_t i = 0; i < picture.rgba.size(); i += 4)
+            if (picture.rgba[i + 3] == 255) shades.insert(picture.rgba[i]);
+        EXPECT_GT(shades.size(), 20u);
     }
-    // Lit: sides facing different ways get different shades.
-    std::set<uint8_t> shades;
-    for (std::size_t i = 0; i < picture.rgba.size(); i += 4)
-      if (picture.rgba[i + 3] == 255) shades.insert(picture.rgba[i]);
-    EXPECT_GT(shades.size(), 20u);
-  }
 }
 
 TEST(Thumbnail, ErrorsNameTheFileAndLeaveNoPicture) {
-  TempDir dir;
-  ASSERT_EQ(Vrmesh({"sample", dir.Path("bare.vrmesh"), "--no-preview", "--voxels", "1", "--faces-per-voxel", "20"}), 0);
-  WriteText(dir.Path("not.vrmesh"), "hello");
-  WriteText(dir.Path("taken.png"), "precious");
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    const char* says;
-  };
-  const Case cases[] = {
-      {{"thumbnail", dir.Path("bare.vrmesh"), dir.Path("a.png")}, 1, "no preview to draw"},
-      {{"thumbnail", dir.Path("not.vrmesh"), dir.Path("a.png")}, 1, "not.vrmesh: not a mesh file"},
-      {{"thumbnail", dir.Path("absent.vrmesh"), dir.Path("a.png")}, 1, "absent.vrmesh: cannot open"},
-      {{"thumbnail", dir.Path("bare.vrmesh"), dir.Path("taken.png"), "--geometry"}, 1, "already exists"},
-      {{"thumbnail", dir.Path("bare.vrmesh"), dir.Path("a.jpg")}, 2, "must be a .png"},
-      {{"thumbnail", dir.Path("bare.vrmesh"), dir.Path("a.png"), "--size", "0"}, 2, "--size"},
-      {{"thumbnail", dir.Path("bare.vrmesh")}, 2, "usage: vrmesh thumbnail"},
-  };
-  const auto before = dir.Files();
-  for (const Case& c : cases) {
-    std::string err;
-    EXPECT_EQ(Vrmesh(c.args, &err), c.status) << c.says;
-    EXPECT_NE(err.find(c.says), std::string::npos) << err;
-    EXPECT_EQ(dir.Files(), before);
-  }
-  std::ifstream taken(dir.Path("taken.png"));
-  std::string kept((std::istreambuf_iterator<char>(taken)), {});
-  EXPECT_EQ(kept, "precious");
-  // --force replaces it; the whole geometry of a file without preview draws.
-  EXPECT_EQ(Vrmesh({"thumbnail", dir.Path("bare.vrmesh"), dir.Path("taken.png"), "--geometry", "--force"}), 0);
-  Picture picture;
-  EXPECT_TRUE(Decode(dir.Path("taken.png"), &picture));
+    TempDir dir;
+    ASSERT_EQ(Vrmesh({"sample", dir.Path("bare.vrmesh"), "--no-preview", "--voxels", "1", "--faces-per-voxel", "20"}),
+              0);
+    WriteText(dir.Path("not.vrmesh"), "hello");
+    WriteText(dir.Path("taken.png"), "precious");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"thumbnail", dir.Path("bare.vrmesh"), dir.Path("a.png")}, 1, "no preview to draw"},
+        {{"thumbnail", dir.Path("not.vrmesh"), dir.Path("a.png")}, 1, "not.vrmesh: not a mesh file"},
+        {{"thumbnail", dir.Path("absent.vrmesh"), dir.Path("a.png")}, 1, "absent.vrmesh: cannot open"},
+        {{"thumbnail", dir.Path("bare.vrmesh"), dir.Path("taken.png"), "--geometry"}, 1, "already exists"},
+        {{"thumbnail", dir.Path("bare.vrmesh"), dir.Path("a.jpg")}, 2, "must be a .png"},
+        {{"thumbnail", dir.Path("bare.vrmesh"), dir.Path("a.png"), "--size", "0"}, 2, "--size"},
+        {{"thumbnail", dir.Path("bare.vrmesh")}, 2, "usage: vrmesh thumbnail"},
+    };
+    const auto before = dir.Files();
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(Vrmesh(c.args, &err), c.status) << c.says;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(dir.Files(), before);
+    }
+    std::ifstream taken(dir.Path("taken.png"));
+    std::string kept((std::istreambuf_iterator<char>(taken)), {});
+    EXPECT_EQ(kept, "precious");
+    // --force replaces it; the whole geometry of a file without preview draws.
+    EXPECT_EQ(Vrmesh({"thumbnail", dir.Path("bare.vrmesh"), dir.Path("taken.png"), "--geometry", "--force"}), 0);
+    Picture picture;
+    EXPECT_TRUE(Decode(dir.Path("taken.png"), &picture));
 }
 
 }  // namespace

@@ -185,11 +185,8 @@ TEST_F(UtilityDialogTest, RadioStateFollowsTheOneSelectedProxy) {
         bool box, preview, enabled;
     };
     const Case cases[] = {
-        {{0}, true, false, true},
-        {{1}, false, true, true},
-        {{0, 1}, false, false, false},
-        {{}, false, false, false},
-        {{1}, false, true, true},
+        {{0}, true, false, true},  {{1}, false, true, true}, {{0, 1}, false, false, false},
+        {{}, false, false, false}, {{1}, false, true, true},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), c.selection));

@@ -24,8 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kFirstBlock = 12;  // after the magic and the table offset
 
-std::uint64_t TableOffset(const Bytes& b)
-{
+std::uint64_t TableOffset(const Bytes& b) {
     std::uint64_t offset;
     std::memcpy(&offset, b.data() + 4, 8);
     return offset;
@@ -33,8 +32,7 @@ std::uint64_t TableOffset(const Bytes& b)
 
 std::size_t EntryOffset(const Bytes& b, int voxel) { return std::size_t(TableOffset(b)) + 4 + std::size_t(voxel) * 36; }
 
-std::uint64_t BlockOffset(const Bytes& b, int voxel)
-{
+std::uint64_t BlockOffset(const Bytes& b, int voxel) {
     std::uint64_t offset;
     std::memcpy(&offset, b.data() + EntryOffset(b, voxel), 8);
     return offset;
@@ -57,20 +55,19 @@ const DamageCase kCases[] = {
     {"negative channel count", [](Bytes& b) { Put32(b, kFirstBlock, -3); }, BlockDamage::NegativeCount, 0, true},
     {"headers into the next block", [](Bytes& b) { Put32(b, kFirstBlock, 1000); }, BlockDamage::HeadersCutShort, 0,
      true},
-    {"headers into the table",
-     [](Bytes& b) { Put32(b, std::size_t(BlockOffset(b, 1)), 100000); }, BlockDamage::HeadersCutShort, 1, true},
+    {"headers into the table", [](Bytes& b) { Put32(b, std::size_t(BlockOffset(b, 1)), 100000); },
+     BlockDamage::HeadersCutShort, 1, true},
     {"vertex data into the next block", [](Bytes& b) { Put32(b, kFirstBlock + 4 + 4, 5000); },
      BlockDamage::ChecksumsCutShort, 0, true},
-    {"count cut by the next block",
-     [](Bytes& b) { Put64(b, EntryOffset(b, 1), kFirstBlock + 2); }, BlockDamage::CountCutShort, 0, true},
-    {"a checksum that disagrees",
-     [](Bytes& b) { b[std::size_t(BlockOffset(b, 1)) - 1] ^= 0x5A; }, BlockDamage::None, 0, false},
+    {"count cut by the next block", [](Bytes& b) { Put64(b, EntryOffset(b, 1), kFirstBlock + 2); },
+     BlockDamage::CountCutShort, 0, true},
+    {"a checksum that disagrees", [](Bytes& b) { b[std::size_t(BlockOffset(b, 1)) - 1] ^= 0x5A; }, BlockDamage::None, 0,
+     false},
 };
 
 class BlockDamageAgreementTest : public testing::TestWithParam<DamageCase> {};
 
-TEST_P(BlockDamageAgreementTest, ImportAndVerifyNameTheSameVoxel)
-{
+TEST_P(BlockDamageAgreementTest, ImportAndVerifyNameTheSameVoxel) {
     const DamageCase& c = GetParam();
     ScratchDir dir;
     const std::string path = dir.File("damaged.vrmesh");

@@ -13,15 +13,14 @@ using namespace importtest;
 
 class ExportRoundTripTest : public HostTest {};
 
-TEST_F(ExportRoundTripTest, ExportedMeshImportsBackWithTheSameGeometry)
-{
-    auto* object = dynamic_cast<TriObject*>(GetCOREInterface()->CreateInstance(GEOMOBJECT_CLASS_ID, Class_ID(TRIOBJ_CLASS_ID, 0)));
+TEST_F(ExportRoundTripTest, ExportedMeshImportsBackWithTheSameGeometry) {
+    auto* object =
+        dynamic_cast<TriObject*>(GetCOREInterface()->CreateInstance(GEOMOBJECT_CLASS_ID, Class_ID(TRIOBJ_CLASS_ID, 0)));
     ASSERT_NE(object, nullptr);
     Mesh& source = object->GetMesh();
     const int numVerts = 40, numFaces = 60;
     source.setNumVerts(numVerts);
-    for (int i = 0; i < numVerts; ++i)
-        source.setVert(i, float(i) * 0.25f, float(i * i % 17) - 8.5f, -float(i) / 3.0f);
+    for (int i = 0; i < numVerts; ++i) source.setVert(i, float(i) * 0.25f, float(i * i % 17) - 8.5f, -float(i) / 3.0f);
     source.setNumFaces(numFaces);
     for (int f = 0; f < numFaces; ++f) {
         Face& face = source.faces[f];
@@ -46,11 +45,9 @@ TEST_F(ExportRoundTripTest, ExportedMeshImportsBackWithTheSameGeometry)
     const Mesh& mesh = back->GetMesh();
     ASSERT_EQ(mesh.getNumVerts(), numVerts);
     ASSERT_EQ(mesh.getNumFaces(), numFaces);
-    for (int i = 0; i < numVerts; ++i)
-        EXPECT_EQ(mesh.getVert(i), source.getVert(i)) << i;
+    for (int i = 0; i < numVerts; ++i) EXPECT_EQ(mesh.getVert(i), source.getVert(i)) << i;
     for (int f = 0; f < numFaces; ++f) {
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(mesh.faces[f].v[c], source.faces[f].v[c]) << f;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(mesh.faces[f].v[c], source.faces[f].v[c]) << f;
         EXPECT_EQ(mesh.faces[f].getSmGroup(), source.faces[f].getSmGroup()) << f;
         EXPECT_EQ(mesh.faces[f].getMatID(), source.faces[f].getMatID()) << f;
         EXPECT_EQ(mesh.faces[f].flags & EDGE_ALL, unsigned(EDGE_ALL)) << f;

@@ -20,8 +20,7 @@ struct FaultCase {
 
 class FaultInjectionTest : public testing::TestWithParam<FaultCase> {};
 
-TEST_P(FaultInjectionTest, EachFailingCallIsRefusedOrGivesASoundMesh)
-{
+TEST_P(FaultInjectionTest, EachFailingCallIsRefusedOrGivesASoundMesh) {
     ScratchDir dir;
     const std::string path = dir.File("sample.vrmesh");
     TestVoxel first = FanVoxel(5);
@@ -47,8 +46,7 @@ TEST_P(FaultInjectionTest, EachFailingCallIsRefusedOrGivesASoundMesh)
         if (BuildMeshFromVoxels(reader, mesh, &count, &names, &error)) {
             ++built;
             for (int f = 0; f < mesh.getNumFaces(); ++f)
-                for (int c = 0; c < 3; ++c)
-                    ASSERT_LT(mesh.faces[f].v[c], DWORD(mesh.getNumVerts())) << failAt;
+                for (int c = 0; c < 3; ++c) ASSERT_LT(mesh.faces[f].v[c], DWORD(mesh.getNumVerts())) << failAt;
             EXPECT_LE(names.size(), std::size_t(count)) << failAt;
         } else {
             ++refusedBuild;
@@ -70,8 +68,7 @@ TEST_P(FaultInjectionTest, EachFailingCallIsRefusedOrGivesASoundMesh)
 }
 
 // The assembly itself refuses a table whose entries share a block, before it loads a voxel.
-TEST(SharedBlockAssembly, IsRefusedBeforeAnyVoxelIsRead)
-{
+TEST(SharedBlockAssembly, IsRefusedBeforeAnyVoxelIsRead) {
     ScratchDir dir;
     const std::string path = dir.File("shared.vrmesh");
     ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(5), FanVoxel(4), FanVoxel(4)}));

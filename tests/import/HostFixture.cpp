@@ -10,8 +10,7 @@
 
 namespace importtest {
 
-void HostTest::SetUp()
-{
+void HostTest::SetUp() {
     maxscript::Start();
     maxscript::Reset();
     maxsdk::vray::SetEnabled(true);
@@ -30,8 +29,7 @@ void HostTest::SetUp()
     maxsdk::ResetRedrawCounts();
 }
 
-void HostTest::TearDown()
-{
+void HostTest::TearDown() {
     if (recorder_) {
         maxsdk::SetScriptEngine(interpreter_);
         delete recorder_;
@@ -44,43 +42,35 @@ void HostTest::TearDown()
     KRV::GenerateMaterials = false;
 }
 
-void HostTest::RecordStatements()
-{
+void HostTest::RecordStatements() {
     recorder_ = new RecordingEngine(interpreter_);
     maxsdk::SetScriptEngine(recorder_);
 }
 
-std::vector<std::string> HostTest::Messages() const
-{
+std::vector<std::string> HostTest::Messages() const {
     std::vector<std::string> texts;
-    for (const uiauto::MessageBoxRecord& record : uiauto::MessageBoxes())
-        texts.push_back(record.text);
+    for (const uiauto::MessageBoxRecord& record : uiauto::MessageBoxes()) texts.push_back(record.text);
     return texts;
 }
 
-std::vector<INode*> HostTest::SceneNodes() const
-{
+std::vector<INode*> HostTest::SceneNodes() const {
     std::vector<INode*> nodes;
     INode* root = GetCOREInterface()->GetRootNode();
     for (int i = 0; i < root->NumberOfChildren(); ++i) {
         INode* child = root->GetChildNode(i);
         nodes.push_back(child);
-        for (int j = 0; j < child->NumberOfChildren(); ++j)
-            nodes.push_back(child->GetChildNode(j));
+        for (int j = 0; j < child->NumberOfChildren(); ++j) nodes.push_back(child->GetChildNode(j));
     }
     return nodes;
 }
 
-std::vector<std::string> HostTest::SceneNodeNames() const
-{
+std::vector<std::string> HostTest::SceneNodeNames() const {
     std::vector<std::string> names;
-    for (INode* node : SceneNodes())
-        names.emplace_back(node->GetName());
+    for (INode* node : SceneNodes()) names.emplace_back(node->GetName());
     return names;
 }
 
-std::string HostTest::Tag(INode* node, const char* tagName)
-{
+std::string HostTest::Tag(INode* node, const char* tagName) {
     TSTR value;
     return node->GetUserPropString(TSTR(tagName), value) ? value.str() : std::string("<none>");
 }

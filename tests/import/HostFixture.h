@@ -18,10 +18,8 @@ namespace importtest {
 class RecordingEngine : public maxsdk::ScriptEngine {
 public:
     explicit RecordingEngine(maxsdk::ScriptEngine* inner) : inner_(inner) {}
-    bool ExecuteString(const char* text) override
-    {
-        if (depth_ == 0)
-            statements.emplace_back(text);
+    bool ExecuteString(const char* text) override {
+        if (depth_ == 0) statements.emplace_back(text);
         ++depth_;
         const bool ok = inner_->ExecuteString(text);
         --depth_;

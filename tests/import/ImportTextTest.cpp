@@ -23,8 +23,7 @@ struct BaseNameCase {
 
 class FileBaseNameTest : public testing::TestWithParam<BaseNameCase> {};
 
-TEST_P(FileBaseNameTest, StripsFolderAndLastExtension)
-{
+TEST_P(FileBaseNameTest, StripsFolderAndLastExtension) {
     std::string base = "stale";
     GetFileBaseName(GetParam().path, base);
     EXPECT_EQ(base, GetParam().expected);
@@ -37,20 +36,16 @@ INSTANTIATE_TEST_SUITE_P(Paths, FileBaseNameTest,
                                          // Both separators end a folder.
                                          BaseNameCase{"C:/scenes/chair.vrmesh", "chair"},
                                          BaseNameCase{"/home/u/a\\b/c.d/e", "e"},
-                                         BaseNameCase{"C:\\dir.v2\\noext", "noext"},
-                                         BaseNameCase{"C:\\scenes\\", ""},
-                                         BaseNameCase{".vrmesh", ""},
-                                         BaseNameCase{"", ""}));
+                                         BaseNameCase{"C:\\dir.v2\\noext", "noext"}, BaseNameCase{"C:\\scenes\\", ""},
+                                         BaseNameCase{".vrmesh", ""}, BaseNameCase{"", ""}));
 
-TEST(FileBaseNameTest, KeepsAtMost260Characters)
-{
+TEST(FileBaseNameTest, KeepsAtMost260Characters) {
     std::string base;
     GetFileBaseName("C:\\" + std::string(300, 'x') + ".vrmesh", base);
     EXPECT_EQ(base, std::string(260, 'x'));
 }
 
-TEST(ReadLeadingIntTest, FollowsAtoiAndSaturates)
-{
+TEST(ReadLeadingIntTest, FollowsAtoiAndSaturates) {
     EXPECT_EQ(ReadLeadingInt("12abc"), 12);
     EXPECT_EQ(ReadLeadingInt("  \t-4"), -4);
     EXPECT_EQ(ReadLeadingInt("+7"), 7);
@@ -69,20 +64,16 @@ struct NumberingCase {
 
 class UniqueNameTest : public testing::TestWithParam<NumberingCase> {};
 
-TEST_P(UniqueNameTest, NextNameAfterHighestNumber)
-{
+TEST_P(UniqueNameTest, NextNameAfterHighestNumber) {
     EXPECT_EQ(NextUniqueNodeName(GetParam().base, GetParam().scene), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, UniqueNameTest,
-    testing::Values(NumberingCase{{}, "chair", "chair1"},
-                    NumberingCase{{"chair1", "chair7"}, "chair", "chair8"},
-                    NumberingCase{{"chair"}, "chair", "chair1"},
-                    NumberingCase{{"chairs"}, "chair", "chair1"},
+    testing::Values(NumberingCase{{}, "chair", "chair1"}, NumberingCase{{"chair1", "chair7"}, "chair", "chair8"},
+                    NumberingCase{{"chair"}, "chair", "chair1"}, NumberingCase{{"chairs"}, "chair", "chair1"},
                     // The number is read where the base would end, not where it was found.
-                    NumberingCase{{"armchair3"}, "chair", "chair1"},
-                    NumberingCase{{"xchair12"}, "chair", "chair1"},
+                    NumberingCase{{"armchair3"}, "chair", "chair1"}, NumberingCase{{"xchair12"}, "chair", "chair1"},
                     NumberingCase{{"chair-4"}, "chair", "chair1"},
                     NumberingCase{{"chair12", "Box01"}, "chair", "chair13"},
                     // Case-sensitive search for the base.
@@ -98,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Each import adds its node before the next one is named: every name must be new, whatever
 // the numbers already in the scene.
-TEST(UniqueNameTest, SuccessiveImportsNeverRepeatAName)
-{
+TEST(UniqueNameTest, SuccessiveImportsNeverRepeatAName) {
     const std::string huge(1000, '9');
     for (const std::string& start : {std::string("chair2147483647"), std::string("chair4294967295"), "chair" + huge}) {
         std::vector<std::string> scene{start};
@@ -112,8 +102,7 @@ TEST(UniqueNameTest, SuccessiveImportsNeverRepeatAName)
     EXPECT_EQ(NextUniqueNodeName("chair", {"chair" + huge}), "chair1" + std::string(1000, '0'));
 }
 
-TEST(ColorKeyTest, RedrawsTakenColoursAndKeepsComponentsBelowOne)
-{
+TEST(ColorKeyTest, RedrawsTakenColoursAndKeepsComponentsBelowOne) {
     // 255 % 255 == 0 and 256 % 255 == 1: the first triple repeats the taken key (0, 1, 2).
     std::deque<int> draws{0, 1, 2, 255, 256, 257, 510, 1, 3};
     auto random = [&] {
@@ -134,8 +123,7 @@ TEST(ColorKeyTest, RedrawsTakenColoursAndKeepsComponentsBelowOne)
     EXPECT_LT(c.r, 1.0f);
 }
 
-TEST(ColorKeyTest, ManyDrawsStayDistinctAndInRange)
-{
+TEST(ColorKeyTest, ManyDrawsStayDistinctAndInRange) {
     std::set<std::uint32_t> used;
     unsigned state = 12345;
     auto random = [&] {
@@ -152,15 +140,13 @@ TEST(ColorKeyTest, ManyDrawsStayDistinctAndInRange)
     EXPECT_EQ(used.size(), 1000u);
 }
 
-TEST(MaterialNameTest, BuiltFromNodeName)
-{
+TEST(MaterialNameTest, BuiltFromNodeName) {
     EXPECT_EQ(MaterialNameFor("chair1"), "chair1_material");
     EXPECT_EQ(SubMaterialNameFor("chair1", 0), "chair1_subMaterial0");
     EXPECT_EQ(SubMaterialNameFor("chair1", 12), "chair1_subMaterial12");
 }
 
-TEST(ProxyStatementTest, CreationStatementsInOrder)
-{
+TEST(ProxyStatementTest, CreationStatementsInOrder) {
     EXPECT_STREQ(kClearProxyVariableStatement, "__tempVal__ = undefined");
     EXPECT_STREQ(kMakeProxyStatement, "__tempVal__ = VRayProxy()");
     const std::vector<std::string> expected{"__tempVal__.filename = \"C:\\\\t.vrmesh\"", "__tempVal__.display = 1",
@@ -175,17 +161,16 @@ TEST(ProxyStatementTest, CreationStatementsInOrder)
               "SetUserProp __tempVal__ \"FromVRMeshProxy\" \"C:\\\\t.vrmesh1\"");
 }
 
-TEST(SlotNameStatementTest, CountsFromOneInsideTry)
-{
+TEST(SlotNameStatementTest, CountsFromOneInsideTry) {
     EXPECT_EQ(SlotNameStatement(0, 0, "\"Wood\""), "try ((sceneMaterials[1]).names[1] = \"Wood\") catch ()");
     EXPECT_EQ(SlotNameStatement(4, 2, "\"a\\\"b\""), "try ((sceneMaterials[5]).names[3] = \"a\\\"b\") catch ()");
 }
 
-TEST(ImportMessageTest, HeadlineThenFileAndReason)
-{
+TEST(ImportMessageTest, HeadlineThenFileAndReason) {
     EXPECT_EQ(FileFailureMessage(kFailedToLoadMesh, "C:\\a.vrmesh", "bad magic"),
               "Failed to load mesh\nC:\\a.vrmesh: bad magic");
-    EXPECT_EQ(FileFailureMessage(kMeshFileNotParsed, "C:\\a.vrmesh", ""), "Mesh file could not be parsed\nC:\\a.vrmesh");
+    EXPECT_EQ(FileFailureMessage(kMeshFileNotParsed, "C:\\a.vrmesh", ""),
+              "Mesh file could not be parsed\nC:\\a.vrmesh");
     EXPECT_EQ(NoPreviewMessage("C:\\a.vrmesh"), "\"C:\\a.vrmesh\" has no preview geometry!");
 }
 

@@ -22,12 +22,10 @@ class MaterialTest : public HostTest {
 protected:
     // Imports a fan of faces whose face info carries ids, with the names given (none: no channel).
     INode* ImportWithIds(const std::vector<std::uint32_t>& ids, const std::vector<std::string>& names,
-                         const std::string& file = "chair.vrmesh")
-    {
+                         const std::string& file = "chair.vrmesh") {
         TestVoxel voxel = FanVoxel(int(ids.size()) + 2);
         voxel.channels.push_back(MaterialIds(ids));
-        if (!names.empty())
-            voxel.channels.push_back(Names(names));
+        if (!names.empty()) voxel.channels.push_back(Names(names));
         const std::string path = dir.File(file);
         EXPECT_TRUE(WriteVoxelFile(path, {voxel}));
         GenerateMaterials = true;
@@ -36,24 +34,20 @@ protected:
     }
 
     static bool IsVRayRenderer(Renderer* r) { return r && r->ClassID() == VRAYRENDERER_CLASS_ID; }
-    static bool AllRolesVRay()
-    {
+    static bool AllRolesVRay() {
         Interface* ip = GetCOREInterface();
         return IsVRayRenderer(ip->GetCurrentRenderer()) && IsVRayRenderer(ip->GetMEditRenderer()) &&
                IsVRayRenderer(ip->GetDraftRenderer()) && IsVRayRenderer(ip->GetProductionRenderer());
     }
-    std::vector<std::string> SlotNamingStatements() const
-    {
+    std::vector<std::string> SlotNamingStatements() const {
         std::vector<std::string> found;
         for (const std::string& s : Recorded())
-            if (s.find("sceneMaterials") != std::string::npos)
-                found.push_back(s);
+            if (s.find("sceneMaterials") != std::string::npos) found.push_back(s);
         return found;
     }
 };
 
-TEST_F(MaterialTest, OneIdGivesOneVRayMaterialAndNoSlotNaming)
-{
+TEST_F(MaterialTest, OneIdGivesOneVRayMaterialAndNoSlotNaming) {
     RecordStatements();
     INode* node = ImportWithIds({4, 4}, {"Wood"});
     ASSERT_NE(node, nullptr);
@@ -75,8 +69,7 @@ struct MultiCase {
 
 class MultiMaterialTest : public MaterialTest, public testing::WithParamInterface<MultiCase> {};
 
-TEST_P(MultiMaterialTest, SubMaterialsPerIdNamedAfterTheNodeAndSlotsAfterTheFile)
-{
+TEST_P(MultiMaterialTest, SubMaterialsPerIdNamedAfterTheNodeAndSlotsAfterTheFile) {
     RecordStatements();
     INode* node = ImportWithIds(GetParam().ids, GetParam().names);
     ASSERT_NE(node, nullptr);
@@ -97,22 +90,21 @@ TEST_P(MultiMaterialTest, SubMaterialsPerIdNamedAfterTheNodeAndSlotsAfterTheFile
         EXPECT_EQ(multi->GetSubMtlSlotName(i).str(), GetParam().slotNames[i]) << i;
     }
     EXPECT_EQ(int(colours.size()), count) << "every sub-material has its own colour";
-    EXPECT_EQ(SlotNamingStatements().size(), GetParam().names.size() < std::size_t(count) ? GetParam().names.size()
-                                                                                            : std::size_t(count));
+    EXPECT_EQ(SlotNamingStatements().size(),
+              GetParam().names.size() < std::size_t(count) ? GetParam().names.size() : std::size_t(count));
     EXPECT_TRUE(theUtility.usedColors.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ids, MultiMaterialTest,
-    testing::Values(MultiCase{"three ids, three names", {0, 1, 2}, {"Wood", "Glass", "Steel"}, {"Wood", "Glass", "Steel"}},
-                    // Ids count, not their spread: 0, 5 and 7 make three slots.
-                    MultiCase{"spread ids", {0, 5, 7}, {"A", "B", "C", "D", "E", "F", "G", "H"}, {"A", "B", "C"}},
-                    MultiCase{"fewer names than ids", {0, 1, 2}, {"Wood", "Glass"}, {"Wood", "Glass", ""}},
-                    MultiCase{"quote and backslash", {0, 1}, {"say \"hi\"", "C:\\new\\tex"},
-                              {"say \"hi\"", "C:\\new\\tex"}}));
+    testing::Values(
+        MultiCase{"three ids, three names", {0, 1, 2}, {"Wood", "Glass", "Steel"}, {"Wood", "Glass", "Steel"}},
+        // Ids count, not their spread: 0, 5 and 7 make three slots.
+        MultiCase{"spread ids", {0, 5, 7}, {"A", "B", "C", "D", "E", "F", "G", "H"}, {"A", "B", "C"}},
+        MultiCase{"fewer names than ids", {0, 1, 2}, {"Wood", "Glass"}, {"Wood", "Glass", ""}},
+        MultiCase{"quote and backslash", {0, 1}, {"say \"hi\"", "C:\\new\\tex"}, {"say \"hi\"", "C:\\new\\tex"}}));
 
-TEST_F(MaterialTest, SlotNamingStatementAddressesTheNewLibraryEntry)
-{
+TEST_F(MaterialTest, SlotNamingStatementAddressesTheNewLibraryEntry) {
     RecordStatements();
     // An earlier material takes library slot 1, so the new one is element 2.
     INode* first = ImportWithIds({0}, {}, "a.vrmesh");
@@ -124,8 +116,7 @@ TEST_F(MaterialTest, SlotNamingStatementAddressesTheNewLibraryEntry)
                                         "try ((sceneMaterials[2]).names[2] = \"Glass\") catch ()"}));
 }
 
-TEST_F(MaterialTest, NoIdsSwitchesTheRendererButMakesNoMaterial)
-{
+TEST_F(MaterialTest, NoIdsSwitchesTheRendererButMakesNoMaterial) {
     const std::string path = dir.File("plain.vrmesh");
     ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(4)}));
     GenerateMaterials = true;
@@ -135,8 +126,7 @@ TEST_F(MaterialTest, NoIdsSwitchesTheRendererButMakesNoMaterial)
     EXPECT_TRUE(AllRolesVRay());
 }
 
-TEST_F(MaterialTest, VRayRendererAlreadyCurrentIsKept)
-{
+TEST_F(MaterialTest, VRayRendererAlreadyCurrentIsKept) {
     EnsureVRayRenderer();
     Renderer* current = GetCOREInterface()->GetCurrentRenderer();
     ASSERT_TRUE(IsVRayRenderer(current));
@@ -144,8 +134,7 @@ TEST_F(MaterialTest, VRayRendererAlreadyCurrentIsKept)
     EXPECT_EQ(GetCOREInterface()->GetCurrentRenderer(), current);
 }
 
-TEST_F(MaterialTest, WithoutVRayNothingMissingIsUsed)
-{
+TEST_F(MaterialTest, WithoutVRayNothingMissingIsUsed) {
     maxsdk::vray::SetEnabled(false);
     INode* single = ImportWithIds({0}, {}, "one.vrmesh");
     ASSERT_NE(single, nullptr);
@@ -155,13 +144,11 @@ TEST_F(MaterialTest, WithoutVRayNothingMissingIsUsed)
     auto* multi = dynamic_cast<MultiMtl*>(multiNode->GetMtl());
     ASSERT_NE(multi, nullptr);
     EXPECT_EQ(multi->NumSubMtls(), 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(dynamic_cast<VRayMtl*>(multi->GetSubMtl(i)), nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(dynamic_cast<VRayMtl*>(multi->GetSubMtl(i)), nullptr);
     EXPECT_FALSE(IsVRayRenderer(GetCOREInterface()->GetCurrentRenderer()));
 }
 
-TEST_F(MaterialTest, CountsBelowOneOrNoNodeMakeNothing)
-{
+TEST_F(MaterialTest, CountsBelowOneOrNoNodeMakeNothing) {
     INode* node = ImportWithIds({0}, {});
     ASSERT_NE(node, nullptr);
     Mtl* before = node->GetMtl();
@@ -174,8 +161,7 @@ TEST_F(MaterialTest, CountsBelowOneOrNoNodeMakeNothing)
     EXPECT_EQ(node->GetMtl(), before);
 }
 
-TEST_F(MaterialTest, PickedColoursAreDistinctStepsOf255thsUntilCleared)
-{
+TEST_F(MaterialTest, PickedColoursAreDistinctStepsOf255thsUntilCleared) {
     std::set<std::tuple<float, float, float>> seen;
     for (int i = 0; i < 300; ++i) {
         Color c;
@@ -193,8 +179,7 @@ TEST_F(MaterialTest, PickedColoursAreDistinctStepsOf255thsUntilCleared)
     EXPECT_TRUE(theUtility.usedColors.empty());
 }
 
-TEST_F(MaterialTest, NamingDoesNothingWithoutALibraryIndex)
-{
+TEST_F(MaterialTest, NamingDoesNothingWithoutALibraryIndex) {
     RecordStatements();
     NameSubMaterials({"A", "B"}, -1);
     EXPECT_TRUE(Recorded().empty());

@@ -20,15 +20,13 @@ struct Assembled {
     std::string error;
 };
 
-Assembled Assemble(VoxelList& list, Mesh& mesh)
-{
+Assembled Assemble(VoxelList& list, Mesh& mesh) {
     Assembled a;
     a.ok = AssembleVoxels(list, mesh, &a.count, &a.names, &a.error);
     return a;
 }
 
-TEST(MeshAssemblyTest, OffsetsFacesOfLaterVoxelsAndSkipsPreviewVoxelsUnloaded)
-{
+TEST(MeshAssemblyTest, OffsetsFacesOfLaterVoxelsAndSkipsPreviewVoxelsUnloaded) {
     TestVoxel first = FanVoxel(4);
     first.channels.push_back(MaterialIds({0, 1}));
     TestVoxel second = FanVoxel(3, 10);
@@ -54,15 +52,13 @@ TEST(MeshAssemblyTest, OffsetsFacesOfLaterVoxelsAndSkipsPreviewVoxelsUnloaded)
     EXPECT_EQ(mesh.faces[2].getSmGroup(), 0x5u);
     EXPECT_EQ(mesh.faces[2].getMatID(), 2);
     EXPECT_EQ(mesh.faces[1].getMatID(), 1);
-    for (int f = 0; f < 3; ++f)
-        EXPECT_EQ(mesh.faces[f].flags & EDGE_ALL, unsigned(EDGE_ALL)) << f;
+    for (int f = 0; f < 3; ++f) EXPECT_EQ(mesh.faces[f].flags & EDGE_ALL, unsigned(EDGE_ALL)) << f;
     EXPECT_EQ(a.count, 3);
     // No name channel anywhere: the caller's list stays.
     EXPECT_EQ(a.names, std::vector<std::string>{"caller's"});
 }
 
-TEST(MeshAssemblyTest, CopiesVertexBitsExactly)
-{
+TEST(MeshAssemblyTest, CopiesVertexBitsExactly) {
     const std::vector<std::uint32_t> bits{0x7FC00001u, 0x80000000u, 0x00000001u};  // NaN payload, -0, denormal
     std::vector<float> xyz(3);
     std::memcpy(xyz.data(), bits.data(), 12);
@@ -74,8 +70,7 @@ TEST(MeshAssemblyTest, CopiesVertexBitsExactly)
     EXPECT_EQ(std::vector<std::uint32_t>(got, got + 3), bits);
 }
 
-TEST(MeshAssemblyTest, CountsDistinctIdsBelowTheLimitAndKeepsLow16Bits)
-{
+TEST(MeshAssemblyTest, CountsDistinctIdsBelowTheLimitAndKeepsLow16Bits) {
     TestVoxel voxel = FanVoxel(8);  // 6 faces
     voxel.channels.push_back(MaterialIds({0, 0, 2, 999, 1000, 65536 + 3}));
     VoxelList list({voxel});
@@ -84,12 +79,10 @@ TEST(MeshAssemblyTest, CountsDistinctIdsBelowTheLimitAndKeepsLow16Bits)
     ASSERT_TRUE(a.ok);
     EXPECT_EQ(a.count, 3);
     const std::vector<int> expected{0, 0, 2, 999, 1000, 3};
-    for (int f = 0; f < 6; ++f)
-        EXPECT_EQ(mesh.faces[f].getMatID(), expected[f]) << f;
+    for (int f = 0; f < 6; ++f) EXPECT_EQ(mesh.faces[f].getMatID(), expected[f]) << f;
 }
 
-TEST(MeshAssemblyTest, VoxelsWithoutGeometryGiveAnEmptyMeshAndLeaveNames)
-{
+TEST(MeshAssemblyTest, VoxelsWithoutGeometryGiveAnEmptyMeshAndLeaveNames) {
     VoxelList list({FanVoxel(4, 0, VOXEL_FLAG_PREVIEW), FanVoxel(4, 0, 0)});
     Mesh mesh;
     mesh.setNumVerts(5);
@@ -112,8 +105,7 @@ struct NamesCase {
 
 class MaterialNamesTest : public testing::TestWithParam<NamesCase> {};
 
-TEST_P(MaterialNamesTest, TakesTheLastNameChannelSizedByIdsSeenSoFar)
-{
+TEST_P(MaterialNamesTest, TakesTheLastNameChannelSizedByIdsSeenSoFar) {
     VoxelList list(GetParam().voxels);
     Mesh mesh;
     const Assembled a = Assemble(list, mesh);
@@ -122,8 +114,7 @@ TEST_P(MaterialNamesTest, TakesTheLastNameChannelSizedByIdsSeenSoFar)
     EXPECT_EQ(a.names, GetParam().names);
 }
 
-TestVoxel WithChannels(TestVoxel voxel, std::vector<TestChannel> extra)
-{
+TestVoxel WithChannels(TestVoxel voxel, std::vector<TestChannel> extra) {
     voxel.channels.insert(voxel.channels.end(), extra.begin(), extra.end());
     return voxel;
 }
@@ -141,10 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                    WithChannels(FanVoxel(3), {MaterialIds({2}), Names({"X", "Y", "Z"})})},
                   3,
                   {"X", "Y", "Z"}},
-        NamesCase{"a name channel before any id empties the list",
-                  {WithChannels(FanVoxel(3), {Names({"A"})})},
-                  0,
-                  {}},
+        NamesCase{"a name channel before any id empties the list", {WithChannels(FanVoxel(3), {Names({"A"})})}, 0, {}},
         NamesCase{"fewer names than ids: only those held",
                   {WithChannels(FanVoxel(5), {MaterialIds({0, 1, 2}), Names({"Wood", "Glass"})})},
                   3,
@@ -159,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {std::string(259, 'w')}}));
 
-TEST(MeshAssemblyTest, NamesAreNotReadWhenNotWanted)
-{
+TEST(MeshAssemblyTest, NamesAreNotReadWhenNotWanted) {
     // A damaged name channel costs nothing when nobody asked for names.
     TestChannel badNames = Names({"A"});
     badNames.elementSize = 3;
@@ -171,8 +158,7 @@ TEST(MeshAssemblyTest, NamesAreNotReadWhenNotWanted)
     EXPECT_EQ(count, 1);
 }
 
-TEST(MeshAssemblyTest, VoxelWithoutVerticesUsesTheLastVertexBase)
-{
+TEST(MeshAssemblyTest, VoxelWithoutVerticesUsesTheLastVertexBase) {
     // Voxel 1 has faces only: they count within voxel 0's vertices (base 0, 4 of them).
     VoxelList list({FanVoxel(4), {VOXEL_FLAG_GEOMETRY, {Faces({3, 2, 1})}}});
     Mesh mesh;
@@ -181,8 +167,7 @@ TEST(MeshAssemblyTest, VoxelWithoutVerticesUsesTheLastVertexBase)
     EXPECT_EQ(mesh.faces[2].v[0], 3u);
 }
 
-TEST(MeshAssemblyTest, FaceInfoWithoutFacesLandsOnThePreviousVoxelsFaces)
-{
+TEST(MeshAssemblyTest, FaceInfoWithoutFacesLandsOnThePreviousVoxelsFaces) {
     VoxelList list({FanVoxel(4), {VOXEL_FLAG_GEOMETRY, {MaterialIds({7, 8, 9, 10})}}});
     Mesh mesh;
     const Assembled a = Assemble(list, mesh);
@@ -194,8 +179,7 @@ TEST(MeshAssemblyTest, FaceInfoWithoutFacesLandsOnThePreviousVoxelsFaces)
     EXPECT_EQ(a.count, 2);
 }
 
-TEST(MeshAssemblyTest, FaceInfoLongerThanFacesSkipsTheExtraEntries)
-{
+TEST(MeshAssemblyTest, FaceInfoLongerThanFacesSkipsTheExtraEntries) {
     VoxelList list({WithChannels(FanVoxel(3), {MaterialIds({1, 2, 3, 4, 5})})});
     Mesh mesh;
     const Assembled a = Assemble(list, mesh);
@@ -204,8 +188,7 @@ TEST(MeshAssemblyTest, FaceInfoLongerThanFacesSkipsTheExtraEntries)
     EXPECT_EQ(a.count, 1);
 }
 
-TEST(MeshAssemblyTest, FacesWithoutFaceInfoKeepTheHostsNewFace)
-{
+TEST(MeshAssemblyTest, FacesWithoutFaceInfoKeepTheHostsNewFace) {
     VoxelList list({FanVoxel(4)});
     Mesh mesh;
     ASSERT_TRUE(Assemble(list, mesh).ok);
@@ -221,8 +204,7 @@ struct DamageCase {
 
 class DamagedChannelTest : public testing::TestWithParam<DamageCase> {};
 
-TEST_P(DamagedChannelTest, RefusesNamingVoxelAndChannelAndLeavesTheMeshEmpty)
-{
+TEST_P(DamagedChannelTest, RefusesNamingVoxelAndChannelAndLeavesTheMeshEmpty) {
     VoxelList list(GetParam().voxels);
     Mesh mesh;
     const Assembled a = Assemble(list, mesh);
@@ -235,21 +217,18 @@ TEST_P(DamagedChannelTest, RefusesNamingVoxelAndChannelAndLeavesTheMeshEmpty)
     EXPECT_EQ(list.HeldNow(), 0);
 }
 
-TestChannel Reshaped(TestChannel c, std::int32_t elementSize, std::int32_t numElements)
-{
+TestChannel Reshaped(TestChannel c, std::int32_t elementSize, std::int32_t numElements) {
     c.elementSize = elementSize;
     c.numElements = numElements;
     return c;
 }
 
-TestChannel WithoutData(TestChannel c)
-{
+TestChannel WithoutData(TestChannel c) {
     c.hasData = false;
     return c;
 }
 
-TestChannel Cut(TestChannel c, std::size_t bytes)
-{
+TestChannel Cut(TestChannel c, std::size_t bytes) {
     c.bytes.resize(bytes);
     return c;
 }
@@ -293,8 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {WithChannels(kGood, {MaterialIds({0}), Cut(Names({"A", "B"}), 300)})},
                    "voxel 0, channel 7 (material names): holds 300 bytes, 2 elements need 520"}));
 
-TEST(MeshAssemblyTest, BuildClosesTheReaderEitherWay)
-{
+TEST(MeshAssemblyTest, BuildClosesTheReaderEitherWay) {
     ScratchDir dir;
     const std::string path = dir.File("two.vrmesh");
     ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(4), FanVoxel(3)}));

@@ -23,8 +23,7 @@ using namespace importtest;
 
 class MeshImportTest : public HostTest {
 protected:
-    std::string WriteChair(const std::string& name = "chair.vrmesh")
-    {
+    std::string WriteChair(const std::string& name = "chair.vrmesh") {
         const std::string path = dir.File(name);
         TestVoxel voxel = FanVoxel(5);
         voxel.channels.push_back(FaceInfo({{1, 0, 0}, {2, 0, 1}, {4, 0, 0}}));
@@ -33,8 +32,7 @@ protected:
     }
 };
 
-TEST_F(MeshImportTest, MakesANamedTaggedMeshNodeAndRefreshesTheLists)
-{
+TEST_F(MeshImportTest, MakesANamedTaggedMeshNodeAndRefreshesTheLists) {
     const std::string path = WriteChair();
     ASSERT_TRUE(ImportAsMesh(path.c_str()));
     const std::vector<INode*> nodes = SceneNodes();
@@ -55,8 +53,7 @@ TEST_F(MeshImportTest, MakesANamedTaggedMeshNodeAndRefreshesTheLists)
     EXPECT_EQ(node->GetMtl(), nullptr);
 }
 
-TEST_F(MeshImportTest, BackslashPathsNameTheNodeAfterTheFileAndKeyTheWholePath)
-{
+TEST_F(MeshImportTest, BackslashPathsNameTheNodeAfterTheFileAndKeyTheWholePath) {
 #ifdef _WIN32
     std::filesystem::create_directories(dir.File("lib"));
     const std::string path = WriteChair("lib\\chair.vrmesh");
@@ -69,8 +66,7 @@ TEST_F(MeshImportTest, BackslashPathsNameTheNodeAfterTheFileAndKeyTheWholePath)
     EXPECT_EQ(Tag(node, "FromVRMesh"), path + "1");
 }
 
-TEST_F(MeshImportTest, RepeatedImportsAndExistingNamesNumberOnward)
-{
+TEST_F(MeshImportTest, RepeatedImportsAndExistingNamesNumberOnward) {
     const std::string path = WriteChair();
     ASSERT_TRUE(ImportAsMesh(path.c_str()));
     ASSERT_TRUE(ImportAsMesh(path.c_str()));
@@ -91,8 +87,7 @@ struct ViewCase {
 
 class ViewOrientationTest : public MeshImportTest, public testing::WithParamInterface<ViewCase> {};
 
-TEST_P(ViewOrientationTest, TurnsByTheInverseOfAnOrthographicView)
-{
+TEST_P(ViewOrientationTest, TurnsByTheInverseOfAnOrthographicView) {
     maxsdk::SetActiveView(GetParam().view);
     ASSERT_TRUE(ImportAsMesh(WriteChair().c_str()));
     INode* node = SceneNodes().at(0);
@@ -109,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Views, ViewOrientationTest,
                                          ViewCase{"perspective", maxsdk::ViewKind::Perspective, false},
                                          ViewCase{"no active view", maxsdk::ViewKind::None, false}));
 
-TEST_F(MeshImportTest, TurnsAfterTheNodesOwnTransform)
-{
+TEST_F(MeshImportTest, TurnsAfterTheNodesOwnTransform) {
     // N * Inverse(V): a non-trivial view shows the order of the product.
     Matrix3 view = RotateZMatrix(0.5f);
     view.Translate(Point3(3, -2, 7));
@@ -124,8 +118,7 @@ TEST_F(MeshImportTest, TurnsAfterTheNodesOwnTransform)
     EXPECT_NEAR(moved.z, expected.z, 1e-5);
 }
 
-TEST_F(MeshImportTest, UniqueNameNeedsAHostInterface)
-{
+TEST_F(MeshImportTest, UniqueNameNeedsAHostInterface) {
     CStr name("kept");
     CurrentInterface = nullptr;
     EXPECT_FALSE(MakeUniqueNodeName("chair", name));
@@ -135,8 +128,7 @@ TEST_F(MeshImportTest, UniqueNameNeedsAHostInterface)
     EXPECT_EQ(name.str(), "chair1");
 }
 
-TEST_F(MeshImportTest, FileWithoutGeometryVoxelsGivesAnEmptyMeshNode)
-{
+TEST_F(MeshImportTest, FileWithoutGeometryVoxelsGivesAnEmptyMeshNode) {
     const std::string path = dir.File("empty.vrmesh");
     ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(4, 0, VOXEL_FLAG_PREVIEW)}));
     ASSERT_TRUE(ImportAsMesh(path.c_str()));
@@ -150,16 +142,14 @@ struct RefusalCase {
     const char* what;
     std::vector<std::uint8_t> bytes;  // empty with missing: no file at all
     bool missing;
-    const char* reasonPart;           // part of the second line after the path
+    const char* reasonPart;  // part of the second line after the path
 };
 
 class MeshRefusalTest : public MeshImportTest, public testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(MeshRefusalTest, ShowsOneMessageNamingTheFileAndChangesNothing)
-{
+TEST_P(MeshRefusalTest, ShowsOneMessageNamingTheFileAndChangesNothing) {
     const std::string path = dir.File("bad.vrmesh");
-    if (!GetParam().missing)
-        WriteWholeFile(path, GetParam().bytes);
+    if (!GetParam().missing) WriteWholeFile(path, GetParam().bytes);
     EXPECT_FALSE(ImportAsMesh(path.c_str()));
     EXPECT_TRUE(SceneNodes().empty());
     EXPECT_TRUE(MeshKeys.empty());
@@ -171,24 +161,23 @@ TEST_P(MeshRefusalTest, ShowsOneMessageNamingTheFileAndChangesNothing)
     EXPECT_EQ(uiauto::MessageBoxes()[0].title, "Korvane Message");
 }
 
-std::vector<std::uint8_t> Header(std::uint32_t magic, std::uint64_t tableOffset)
-{
+std::vector<std::uint8_t> Header(std::uint32_t magic, std::uint64_t tableOffset) {
     std::vector<std::uint8_t> bytes(12);
     std::memcpy(bytes.data(), &magic, 4);
     std::memcpy(bytes.data() + 4, &tableOffset, 8);
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, MeshRefusalTest,
-    testing::Values(RefusalCase{"missing", {}, true, ""},
-                    RefusalCase{"not a mesh file", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, false,
-                                "magic"},
-                    RefusalCase{"header cut short", {'v', 'r', 'a', 'y', 12}, false, ""},
-                    RefusalCase{"table offset at the end", Header(0x79617276, 12), false, ""}));
+INSTANTIATE_TEST_SUITE_P(Files, MeshRefusalTest,
+                         testing::Values(RefusalCase{"missing", {}, true, ""},
+                                         RefusalCase{"not a mesh file",
+                                                     {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'},
+                                                     false,
+                                                     "magic"},
+                                         RefusalCase{"header cut short", {'v', 'r', 'a', 'y', 12}, false, ""},
+                                         RefusalCase{"table offset at the end", Header(0x79617276, 12), false, ""}));
 
-TEST_F(MeshImportTest, DamagedChannelIsRefusedWithVoxelAndChannel)
-{
+TEST_F(MeshImportTest, DamagedChannelIsRefusedWithVoxelAndChannel) {
     const std::string path = dir.File("broken.vrmesh");
     ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(4), {VOXEL_FLAG_GEOMETRY, {Vertices({0, 0, 0}), Faces({0, 0, 9})}}}));
     EXPECT_FALSE(ImportAsMesh(path.c_str()));
@@ -197,8 +186,7 @@ TEST_F(MeshImportTest, DamagedChannelIsRefusedWithVoxelAndChannel)
                                                    ": voxel 1, channel 1 (faces): face 0 refers to vertex 9 of 1"});
 }
 
-TEST_F(MeshImportTest, GeometryVoxelWhoseBlockLiesPastTheEndIsRefused)
-{
+TEST_F(MeshImportTest, GeometryVoxelWhoseBlockLiesPastTheEndIsRefused) {
     const std::string path = dir.File("short.vrmesh");
     ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(4), FanVoxel(3)}));
     std::vector<std::uint8_t> bytes = ReadWholeFile(path);
@@ -215,15 +203,13 @@ TEST_F(MeshImportTest, GeometryVoxelWhoseBlockLiesPastTheEndIsRefused)
 }
 
 // Block offsets of the table of a written file, and the place of entry i's offset.
-std::uint64_t TableOffsetOf(const std::vector<std::uint8_t>& bytes)
-{
+std::uint64_t TableOffsetOf(const std::vector<std::uint8_t>& bytes) {
     std::uint64_t tableOffset;
     std::memcpy(&tableOffset, bytes.data() + 4, 8);
     return tableOffset;
 }
 
-std::uint64_t BlockOffsetOf(const std::vector<std::uint8_t>& bytes, std::uint32_t voxel)
-{
+std::uint64_t BlockOffsetOf(const std::vector<std::uint8_t>& bytes, std::uint32_t voxel) {
     std::uint64_t offset;
     std::memcpy(&offset, bytes.data() + TableOffsetOf(bytes) + 4 + 36 * voxel, 8);
     return offset;
@@ -231,18 +217,17 @@ std::uint64_t BlockOffsetOf(const std::vector<std::uint8_t>& bytes, std::uint32_
 
 // A table whose entries name the same few blocks again and again would join the same geometry
 // once per entry, a mesh many times the size of the file. The table alone shows it.
-TEST_F(MeshImportTest, EntriesThatRepeatABlockAreRefusedNamingBothVoxels)
-{
+TEST_F(MeshImportTest, EntriesThatRepeatABlockAreRefusedNamingBothVoxels) {
     const std::string path = dir.File("repeats.vrmesh");
     ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(40), FanVoxel(30)}));
     std::vector<std::uint8_t> bytes = ReadWholeFile(path);
     const std::uint64_t table = TableOffsetOf(bytes);
-    std::vector<std::uint8_t> entry(bytes.begin() + std::ptrdiff_t(table) + 4, bytes.begin() + std::ptrdiff_t(table) + 40);
+    std::vector<std::uint8_t> entry(bytes.begin() + std::ptrdiff_t(table) + 4,
+                                    bytes.begin() + std::ptrdiff_t(table) + 40);
     bytes.resize(table + 4);
     const std::uint32_t entries = 1000;  // voxel 0's entry, then 999 repeats of it
     std::memcpy(bytes.data() + table, &entries, 4);
-    for (std::uint32_t i = 0; i < entries; ++i)
-        bytes.insert(bytes.end(), entry.begin(), entry.end());
+    for (std::uint32_t i = 0; i < entries; ++i) bytes.insert(bytes.end(), entry.begin(), entry.end());
     WriteWholeFile(path, bytes);
     EXPECT_FALSE(ImportAsMesh(path.c_str()));
     EXPECT_TRUE(SceneNodes().empty());
@@ -253,8 +238,7 @@ TEST_F(MeshImportTest, EntriesThatRepeatABlockAreRefusedNamingBothVoxels)
 
 // Entries that start apart while a block's channels claim the next block's bytes: each such
 // entry would load the blocks after it again. The import names the two voxels.
-TEST_F(MeshImportTest, BlockThatRunsIntoTheNextIsRefusedNamingBoth)
-{
+TEST_F(MeshImportTest, BlockThatRunsIntoTheNextIsRefusedNamingBoth) {
     for (const bool headers : {false, true}) {
         SCOPED_TRACE(headers ? "channel headers" : "channel data");
         const std::string path = dir.File(headers ? "headers.vrmesh" : "data.vrmesh");
@@ -286,16 +270,14 @@ TEST_F(MeshImportTest, BlockThatRunsIntoTheNextIsRefusedNamingBoth)
 // EINTR), so a regression fails the test instead of holding it forever.
 class InterruptAfter {
 public:
-    explicit InterruptAfter(unsigned seconds)
-    {
+    explicit InterruptAfter(unsigned seconds) {
         struct sigaction action = {};
         action.sa_handler = [](int) {};
         sigemptyset(&action.sa_mask);
         sigaction(SIGALRM, &action, &saved_);
         alarm(seconds);
     }
-    ~InterruptAfter()
-    {
+    ~InterruptAfter() {
         alarm(0);
         sigaction(SIGALRM, &saved_, nullptr);
     }
@@ -305,8 +287,7 @@ private:
 };
 
 // A named pipe at the picked path would hold either import until some program wrote to it.
-TEST_F(MeshImportTest, PipeAtThePathIsRefusedByBothImportsWithoutWaiting)
-{
+TEST_F(MeshImportTest, PipeAtThePathIsRefusedByBothImportsWithoutWaiting) {
     const std::string path = dir.File("pipe.vrmesh");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     {
@@ -315,15 +296,14 @@ TEST_F(MeshImportTest, PipeAtThePathIsRefusedByBothImportsWithoutWaiting)
         EXPECT_FALSE(ImportAsProxy(path.c_str()));
     }
     EXPECT_TRUE(SceneNodes().empty());
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Failed to load mesh\n" + path + ": cannot open: not a regular file",
-                                                    "Mesh file could not be parsed\n" + path +
-                                                        ": cannot open: not a regular file",
-                                                    "\"" + path + "\" has no preview geometry!"}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Failed to load mesh\n" + path + ": cannot open: not a regular file",
+                                        "Mesh file could not be parsed\n" + path + ": cannot open: not a regular file",
+                                        "\"" + path + "\" has no preview geometry!"}));
 }
 #endif
 
-TEST_F(MeshImportTest, PathWithALineBreakIsRefusedBeforeANodeIsMade)
-{
+TEST_F(MeshImportTest, PathWithALineBreakIsRefusedBeforeANodeIsMade) {
     const std::string path = dir.File("two\nlines.vrmesh");
 #ifndef _WIN32
     ASSERT_TRUE(WriteVoxelFile(path, {FanVoxel(4)}));  // Windows names hold no line break
@@ -336,8 +316,7 @@ TEST_F(MeshImportTest, PathWithALineBreakIsRefusedBeforeANodeIsMade)
 
 // The same file with its table moved in front of the blocks, so that cutting the file cuts
 // blocks while the table stays whole: every cut reaches the assembly.
-std::vector<std::uint8_t> TableFirst(const std::vector<std::uint8_t>& bytes)
-{
+std::vector<std::uint8_t> TableFirst(const std::vector<std::uint8_t>& bytes) {
     std::uint64_t tableOffset;
     std::memcpy(&tableOffset, bytes.data() + 4, 8);
     std::vector<std::uint8_t> table(bytes.begin() + std::ptrdiff_t(tableOffset), bytes.end());
@@ -364,8 +343,7 @@ struct TruncationCase {
 
 class TruncationTest : public MeshImportTest, public testing::WithParamInterface<TruncationCase> {};
 
-TEST_P(TruncationTest, EveryCutIsRefusedOrImportedWithSoundIndices)
-{
+TEST_P(TruncationTest, EveryCutIsRefusedOrImportedWithSoundIndices) {
     const std::string whole = dir.File("whole.vrmesh");
     TestVoxel first = FanVoxel(4);
     first.channels.push_back(MaterialIds({0, 1}));
@@ -396,8 +374,7 @@ TEST_P(TruncationTest, EveryCutIsRefusedOrImportedWithSoundIndices)
             ASSERT_EQ(mesh.getNumVerts(), 7) << length;
             ASSERT_EQ(mesh.getNumFaces(), 3) << length;
             for (int f = 0; f < mesh.getNumFaces(); ++f)
-                for (int c = 0; c < 3; ++c)
-                    ASSERT_LT(mesh.faces[f].v[c], DWORD(mesh.getNumVerts())) << length;
+                for (int c = 0; c < 3; ++c) ASSERT_LT(mesh.faces[f].v[c], DWORD(mesh.getNumVerts())) << length;
             ++imported;
         } else {
             ASSERT_EQ(nodes.size(), before) << length;

@@ -16,14 +16,12 @@ using namespace importtest;
 
 class MeshSizeHintTest : public testing::Test {
 protected:
-    std::string Write(const std::vector<TestVoxel>& voxels)
-    {
+    std::string Write(const std::vector<TestVoxel>& voxels) {
         const std::string path = dir.File("hint.vrmesh");
         EXPECT_TRUE(WriteVoxelFile(path, voxels));
         return path;
     }
-    MeshSizeHint HintOf(const std::string& path)
-    {
+    MeshSizeHint HintOf(const std::string& path) {
         VoxelMeshFile reader;
         EXPECT_EQ(reader.Open(path.c_str()), 1);
         const MeshSizeHint hint = ReadMeshSizeHint(path.c_str(), reader);
@@ -33,15 +31,13 @@ protected:
     ScratchDir dir;
 };
 
-TEST_F(MeshSizeHintTest, CountsGeometryVoxelsOnly)
-{
+TEST_F(MeshSizeHintTest, CountsGeometryVoxelsOnly) {
     const MeshSizeHint hint = HintOf(Write({FanVoxel(5), FanVoxel(40, 0, VOXEL_FLAG_PREVIEW), FanVoxel(4)}));
     EXPECT_EQ(hint.vertices, 9);
     EXPECT_EQ(hint.faces, 5);
 }
 
-TEST_F(MeshSizeHintTest, LyingHeaderIsBoundedByTheFile)
-{
+TEST_F(MeshSizeHintTest, LyingHeaderIsBoundedByTheFile) {
     const std::string path = Write({FanVoxel(5)});
     std::vector<std::uint8_t> bytes = ReadWholeFile(path);
     // The first channel header (vertices) starts after the magic, table offset and channel count.
@@ -55,8 +51,7 @@ TEST_F(MeshSizeHintTest, LyingHeaderIsBoundedByTheFile)
 
 // The hint reads through the reader's own file: a reader over bytes that are no file on disk
 // gets the same hint, and the import never opens its path a second time.
-TEST_F(MeshSizeHintTest, ReadsThroughTheReadersOwnFile)
-{
+TEST_F(MeshSizeHintTest, ReadsThroughTheReadersOwnFile) {
     const std::vector<std::uint8_t> bytes =
         ReadWholeFile(Write({FanVoxel(5), FanVoxel(40, 0, VOXEL_FLAG_PREVIEW), FanVoxel(4)}));
     MemoryRawFile memory(bytes);
@@ -82,8 +77,7 @@ TEST_F(MeshSizeHintTest, ReadsThroughTheReadersOwnFile)
     reader.Close();
 }
 
-TEST_F(MeshSizeHintTest, UnreadableFileGivesNoHint)
-{
+TEST_F(MeshSizeHintTest, UnreadableFileGivesNoHint) {
     const std::string path = Write({FanVoxel(5)});
     VoxelMeshFile reader;
     ASSERT_EQ(reader.Open(path.c_str()), 1);
@@ -93,8 +87,7 @@ TEST_F(MeshSizeHintTest, UnreadableFileGivesNoHint)
     EXPECT_EQ(hint.faces, 0);
 }
 
-MeshSizeHint Sizes(int vertices, int faces)
-{
+MeshSizeHint Sizes(int vertices, int faces) {
     MeshSizeHint hint;
     hint.vertices = vertices;
     hint.faces = faces;
@@ -108,8 +101,7 @@ struct HintCase {
 
 class HintedAssemblyTest : public testing::TestWithParam<HintCase> {};
 
-TEST_P(HintedAssemblyTest, AnyHintBuildsTheSameMesh)
-{
+TEST_P(HintedAssemblyTest, AnyHintBuildsTheSameMesh) {
     TestVoxel first = FanVoxel(6);
     first.channels.push_back(MaterialIds({0, 1, 2, 3}));
     VoxelList plain({first, FanVoxel(5, 2)});
@@ -119,8 +111,7 @@ TEST_P(HintedAssemblyTest, AnyHintBuildsTheSameMesh)
     ASSERT_TRUE(AssembleVoxels(hinted, got, nullptr, nullptr, nullptr, &GetParam().hint));
     ASSERT_EQ(got.getNumVerts(), expected.getNumVerts());
     ASSERT_EQ(got.getNumFaces(), expected.getNumFaces());
-    for (int i = 0; i < got.getNumVerts(); ++i)
-        EXPECT_EQ(got.getVert(i), expected.getVert(i));
+    for (int i = 0; i < got.getNumVerts(); ++i) EXPECT_EQ(got.getVert(i), expected.getVert(i));
     for (int f = 0; f < got.getNumFaces(); ++f) {
         EXPECT_EQ(std::vector<DWORD>(got.faces[f].v, got.faces[f].v + 3),
                   std::vector<DWORD>(expected.faces[f].v, expected.faces[f].v + 3));
@@ -132,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Hints, HintedAssemblyTest,
                          testing::Values(HintCase{"exact", Sizes(11, 7)}, HintCase{"too small", Sizes(3, 1)},
                                          HintCase{"too large", Sizes(500, 900)}, HintCase{"none", Sizes(0, 0)}));
 
-TEST(HintedAssemblyRefusalTest, RefusalLeavesNoPresizedArrays)
-{
+TEST(HintedAssemblyRefusalTest, RefusalLeavesNoPresizedArrays) {
     VoxelList list({{VOXEL_FLAG_GEOMETRY, {Vertices({0, 0, 0}), Faces({0, 0, 4})}}});
     Mesh mesh;
     const MeshSizeHint hint = Sizes(100, 100);

@@ -18,10 +18,8 @@ using namespace importtest;
 
 class ProxyImportTest : public HostTest {
 protected:
-    std::string WriteTree(const std::string& name, std::vector<TestVoxel> voxels = {})
-    {
-        if (voxels.empty())
-            voxels = {FanVoxel(4), FanVoxel(4), FanVoxel(3, 0, VOXEL_FLAG_PREVIEW)};
+    std::string WriteTree(const std::string& name, std::vector<TestVoxel> voxels = {}) {
+        if (voxels.empty()) voxels = {FanVoxel(4), FanVoxel(4), FanVoxel(3, 0, VOXEL_FLAG_PREVIEW)};
         const std::string path = dir.File(name);
         EXPECT_TRUE(WriteVoxelFile(path, voxels));
         return path;
@@ -30,18 +28,17 @@ protected:
     static VRayProxy* ProxyOf(INode* node) { return dynamic_cast<VRayProxy*>(node->GetObjectRef()); }
 };
 
-TEST_F(ProxyImportTest, SendsTheStatementsInOrderAndTagsTheProxy)
-{
+TEST_F(ProxyImportTest, SendsTheStatementsInOrderAndTagsTheProxy) {
     const std::string path = WriteTree("tree.vrmesh");
     RecordStatements();
     ASSERT_TRUE(ImportAsProxy(path.c_str()));
     const std::string literal = MaxScriptStringLiteral(path);
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{"__tempVal__ = undefined", "__tempVal__ = VRayProxy()",
-                                              "__tempVal__.filename = " + literal,
-                                              "__tempVal__.display = 1", "__tempval__.name = \"tree1\"",
-                                              "SetUserProp __tempVal__ \"FromVRMeshProxy\" " +
-                                                  MaxScriptStringLiteral(path + "1"),
-                                              "populateKorvaneListBoxes()"}));
+    EXPECT_EQ(Recorded(),
+              (std::vector<std::string>{
+                  "__tempVal__ = undefined", "__tempVal__ = VRayProxy()", "__tempVal__.filename = " + literal,
+                  "__tempVal__.display = 1", "__tempval__.name = \"tree1\"",
+                  "SetUserProp __tempVal__ \"FromVRMeshProxy\" " + MaxScriptStringLiteral(path + "1"),
+                  "populateKorvaneListBoxes()"}));
     const std::vector<INode*> nodes = SceneNodes();
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_STREQ(nodes[0]->GetName(), "tree1");
@@ -53,8 +50,7 @@ TEST_F(ProxyImportTest, SendsTheStatementsInOrderAndTagsTheProxy)
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(ProxyImportTest, BackslashesAndQuotesInThePathArriveExactly)
-{
+TEST_F(ProxyImportTest, BackslashesAndQuotesInThePathArriveExactly) {
     // A path holding \n, \t and a quote: written raw into a literal these would change it.
 #ifdef _WIN32
     std::filesystem::create_directories(dir.File("new"));
@@ -73,8 +69,7 @@ TEST_F(ProxyImportTest, BackslashesAndQuotesInThePathArriveExactly)
     EXPECT_STREQ(node->GetName(), nodeName);
 }
 
-TEST_F(ProxyImportTest, ProxiesAndMeshesShareTheNumbers)
-{
+TEST_F(ProxyImportTest, ProxiesAndMeshesShareTheNumbers) {
     const std::string path = WriteTree("chair.vrmesh");
     ASSERT_TRUE(ImportAsProxy(path.c_str()));
     ASSERT_TRUE(ImportAsProxy(path.c_str()));
@@ -84,8 +79,7 @@ TEST_F(ProxyImportTest, ProxiesAndMeshesShareTheNumbers)
     EXPECT_EQ(Tag(SceneNodes()[2], "FromVRMesh"), path + "1");
 }
 
-TEST_F(ProxyImportTest, FileWithoutPreviewIsRefusedWithOneMessage)
-{
+TEST_F(ProxyImportTest, FileWithoutPreviewIsRefusedWithOneMessage) {
     const std::string path = WriteTree("solid.vrmesh", {FanVoxel(4), FanVoxel(3)});
     RecordStatements();
     EXPECT_FALSE(ImportAsProxy(path.c_str()));
@@ -96,8 +90,7 @@ TEST_F(ProxyImportTest, FileWithoutPreviewIsRefusedWithOneMessage)
     EXPECT_TRUE(ImportAsMesh(path.c_str()));
 }
 
-TEST_F(ProxyImportTest, FileThatIsNoMeshFileShowsBothMessagesInOrder)
-{
+TEST_F(ProxyImportTest, FileThatIsNoMeshFileShowsBothMessagesInOrder) {
     const std::string path = dir.File("notes.vrmesh");
     WriteWholeFile(path, {'n', 'o', 't', 'e', 's', ' ', 'a', 'b', 'o', 'u', 't', ' ', 'a', ' ', 't', 'r', 'e', 'e'});
     EXPECT_FALSE(ImportAsProxy(path.c_str()));
@@ -110,9 +103,9 @@ TEST_F(ProxyImportTest, FileThatIsNoMeshFileShowsBothMessagesInOrder)
 
 // V-Ray would read a block once per entry that names it: such a table is refused like a file
 // that cannot be parsed.
-TEST_F(ProxyImportTest, EntriesThatRepeatABlockAreRefusedNamingBothVoxels)
-{
-    const std::string path = WriteTree("repeats.vrmesh", {FanVoxel(4, 0, VOXEL_FLAG_PREVIEW), FanVoxel(3, 0, VOXEL_FLAG_PREVIEW)});
+TEST_F(ProxyImportTest, EntriesThatRepeatABlockAreRefusedNamingBothVoxels) {
+    const std::string path =
+        WriteTree("repeats.vrmesh", {FanVoxel(4, 0, VOXEL_FLAG_PREVIEW), FanVoxel(3, 0, VOXEL_FLAG_PREVIEW)});
     std::vector<std::uint8_t> bytes = ReadWholeFile(path);
     std::uint64_t tableOffset;
     std::memcpy(&tableOffset, bytes.data() + 4, 8);
@@ -121,15 +114,14 @@ TEST_F(ProxyImportTest, EntriesThatRepeatABlockAreRefusedNamingBothVoxels)
     WriteWholeFile(path, bytes);
     RecordStatements();
     EXPECT_FALSE(ImportAsProxy(path.c_str()));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{
-                              "Mesh file could not be parsed\n" + path + ": voxels 0 and 1 share the block at offset 12",
-                              "\"" + path + "\" has no preview geometry!"}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Mesh file could not be parsed\n" + path +
+                                                        ": voxels 0 and 1 share the block at offset 12",
+                                                    "\"" + path + "\" has no preview geometry!"}));
     EXPECT_TRUE(SceneNodes().empty());
     EXPECT_TRUE(Recorded().empty());
 }
 
-TEST_F(ProxyImportTest, PreviewCheckStopsAtTheFirstPreviewVoxelAndLoadsNone)
-{
+TEST_F(ProxyImportTest, PreviewCheckStopsAtTheFirstPreviewVoxelAndLoadsNone) {
     // Every block is overwritten with rubbish: only the table is read, so that does not matter.
     std::vector<TestVoxel> voxels{FanVoxel(4), FanVoxel(3, 0, VOXEL_FLAG_PREVIEW | VOXEL_FLAG_GEOMETRY), FanVoxel(3)};
     const std::string path = WriteTree("mixed.vrmesh", voxels);
@@ -144,8 +136,7 @@ TEST_F(ProxyImportTest, PreviewCheckStopsAtTheFirstPreviewVoxelAndLoadsNone)
 }
 
 #ifndef _WIN32  // Windows names hold no line break
-TEST_F(ProxyImportTest, PathWithALineBreakIsRefusedBeforeAnyStatement)
-{
+TEST_F(ProxyImportTest, PathWithALineBreakIsRefusedBeforeAnyStatement) {
     const std::string path = WriteTree("two\nlines.vrmesh");
     RecordStatements();
     EXPECT_FALSE(ImportAsProxy(path.c_str()));
@@ -158,8 +149,7 @@ TEST_F(ProxyImportTest, PathWithALineBreakIsRefusedBeforeAnyStatement)
 
 // The path is refused before the file is read: whether or not such a file exists, the reason
 // line speaks of the path, under the import's usual first line.
-TEST_F(ProxyImportTest, PathWithALineBreakGetsThePathsReasonEvenWhenNoSuchFileExists)
-{
+TEST_F(ProxyImportTest, PathWithALineBreakGetsThePathsReasonEvenWhenNoSuchFileExists) {
     RecordStatements();
     std::size_t shown = 0;
     for (const char* path : {"C:\\meshes\\two\nlines.vrmesh", "C:\\meshes\\cr\rline.vrmesh"}) {
@@ -167,13 +157,13 @@ TEST_F(ProxyImportTest, PathWithALineBreakGetsThePathsReasonEvenWhenNoSuchFileEx
         EXPECT_TRUE(Recorded().empty());
         EXPECT_TRUE(SceneNodes().empty());
         ASSERT_EQ(Messages().size(), ++shown);
-        EXPECT_EQ(Messages().back(), std::string("Mesh file could not be parsed\n") + path +
-                                     ": this path cannot be used: it holds a line break, which a node tag cannot hold");
+        EXPECT_EQ(Messages().back(),
+                  std::string("Mesh file could not be parsed\n") + path +
+                      ": this path cannot be used: it holds a line break, which a node tag cannot hold");
     }
 }
 
-TEST_F(ProxyImportTest, WithoutVRayNoNodeIsReachedTheUserIsToldAndTheAnswerIsFalse)
-{
+TEST_F(ProxyImportTest, WithoutVRayNoNodeIsReachedTheUserIsToldAndTheAnswerIsFalse) {
     const std::string path = WriteTree("tree.vrmesh");
     RecordStatements();
     // A node already in __tempVal__: the user's own, or the proxy of an earlier import.

@@ -27,21 +27,15 @@ struct TestVoxel {
 };
 
 template <typename T>
-std::vector<std::uint8_t> Bytes(const std::vector<T>& values)
-{
+std::vector<std::uint8_t> Bytes(const std::vector<T>& values) {
     std::vector<std::uint8_t> bytes(values.size() * sizeof(T));
-    if (!bytes.empty())
-        std::memcpy(bytes.data(), values.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(bytes.data(), values.data(), bytes.size());
     return bytes;
 }
 
-inline TestChannel Vertices(const std::vector<float>& xyz)
-{
-    return {0, 12, std::int32_t(xyz.size() / 3), Bytes(xyz)};
-}
+inline TestChannel Vertices(const std::vector<float>& xyz) { return {0, 12, std::int32_t(xyz.size() / 3), Bytes(xyz)}; }
 
-inline TestChannel Faces(const std::vector<std::uint32_t>& corners)
-{
+inline TestChannel Faces(const std::vector<std::uint32_t>& corners) {
     return {1, 12, std::int32_t(corners.size() / 3), Bytes(corners)};
 }
 
@@ -51,25 +45,20 @@ struct FaceInfoEntry {
     std::uint32_t materialId = 0;
 };
 
-inline TestChannel FaceInfo(const std::vector<FaceInfoEntry>& entries)
-{
+inline TestChannel FaceInfo(const std::vector<FaceInfoEntry>& entries) {
     std::vector<std::uint32_t> words;
-    for (const FaceInfoEntry& e : entries)
-        words.insert(words.end(), {e.smoothing, e.unused, e.materialId});
+    for (const FaceInfoEntry& e : entries) words.insert(words.end(), {e.smoothing, e.unused, e.materialId});
     return {6, 12, std::int32_t(entries.size()), Bytes(words)};
 }
 
 // Material ids only, smoothing 0.
-inline TestChannel MaterialIds(const std::vector<std::uint32_t>& ids)
-{
+inline TestChannel MaterialIds(const std::vector<std::uint32_t>& ids) {
     std::vector<FaceInfoEntry> entries;
-    for (std::uint32_t id : ids)
-        entries.push_back({0, 0, id});
+    for (std::uint32_t id : ids) entries.push_back({0, 0, id});
     return FaceInfo(entries);
 }
 
-inline TestChannel Names(const std::vector<std::string>& names)
-{
+inline TestChannel Names(const std::vector<std::string>& names) {
     std::vector<std::uint8_t> bytes(names.size() * 260, 0);
     for (std::size_t i = 0; i < names.size(); ++i)
         std::memcpy(bytes.data() + i * 260, names[i].data(), std::min<std::size_t>(names[i].size(), 260));
@@ -77,14 +66,11 @@ inline TestChannel Names(const std::vector<std::string>& names)
 }
 
 // A triangle fan of n vertices: n - 2 faces, within the voxel's own vertices.
-inline TestVoxel FanVoxel(int n, float offset = 0, std::uint32_t flags = VOXEL_FLAG_GEOMETRY)
-{
+inline TestVoxel FanVoxel(int n, float offset = 0, std::uint32_t flags = VOXEL_FLAG_GEOMETRY) {
     std::vector<float> xyz;
     std::vector<std::uint32_t> corners;
-    for (int i = 0; i < n; ++i)
-        xyz.insert(xyz.end(), {offset + float(i), float(i * i), -float(i)});
-    for (int i = 1; i + 1 < n; ++i)
-        corners.insert(corners.end(), {0u, std::uint32_t(i), std::uint32_t(i + 1)});
+    for (int i = 0; i < n; ++i) xyz.insert(xyz.end(), {offset + float(i), float(i * i), -float(i)});
+    for (int i = 1; i + 1 < n; ++i) corners.insert(corners.end(), {0u, std::uint32_t(i), std::uint32_t(i + 1)});
     return {flags, {Vertices(xyz), Faces(corners)}};
 }
 

@@ -20,24 +20,25 @@ TEST_P(ErrorMessage, IsPrintedAndFailsTheRun) {
     EXPECT_EQ(maxscript::LastError().substr(0, maxscript::LastError().find('\n')), GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, ErrorMessage, ::testing::Values(
-    ErrorCase{"undefined.display", "-- Unknown property: \"display\" in undefined"},
-    ErrorCase{"x = undefined; x.display = 1", "-- Unknown property: \"display\" in undefined"},
-    ErrorCase{"#(1).foo", "-- Unknown property: \"foo\" in #(1)"},
-    ErrorCase{"notAFunction()", "-- Type error: Call needs function or class, got: undefined"},
-    ErrorCase{"undefined + 1", "-- No \"\"+\"\" function for undefined"},
-    ErrorCase{"\"a\" + 1", "-- Unable to convert: 1 to type: String"},
-    ErrorCase{"1 + \"a\"", "-- Unable to convert: \"a\" to type: Float"},
-    ErrorCase{"fn two a b = a\ntwo 1", "-- Argument count error: two wanted 2, got 1"},
-    ErrorCase{"if 1 then 2", "-- Type error: if test does not evaluate to true or false, got: 1"},
-    ErrorCase{"1 / 0", "-- Runtime error: Integer divide by zero"},
-    ErrorCase{"#(1)[0]", "-- Runtime error: Array index must be a positive number, got: 0"},
-    ErrorCase{"(1 + )", "-- Syntax error: at ), expected <factor>"},
-    ErrorCase{"if true 1", "-- Syntax error: at 1, expected then"},
-    ErrorCase{"x = \"open", "-- Syntax error: unterminated string"},
-    ErrorCase{"true = 1", "-- Syntax error: at =, expected <variable, property or index before =>"},
-    ErrorCase{"x = 1 2 3", "-- Syntax error: at 2, expected <end of line> or ;"},
-    ErrorCase{"fn r n = r (n + 1)\nr 0", "-- Runtime error: stack overflow"}));
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorMessage,
+    ::testing::Values(ErrorCase{"undefined.display", "-- Unknown property: \"display\" in undefined"},
+                      ErrorCase{"x = undefined; x.display = 1", "-- Unknown property: \"display\" in undefined"},
+                      ErrorCase{"#(1).foo", "-- Unknown property: \"foo\" in #(1)"},
+                      ErrorCase{"notAFunction()", "-- Type error: Call needs function or class, got: undefined"},
+                      ErrorCase{"undefined + 1", "-- No \"\"+\"\" function for undefined"},
+                      ErrorCase{"\"a\" + 1", "-- Unable to convert: 1 to type: String"},
+                      ErrorCase{"1 + \"a\"", "-- Unable to convert: \"a\" to type: Float"},
+                      ErrorCase{"fn two a b = a\ntwo 1", "-- Argument count error: two wanted 2, got 1"},
+                      ErrorCase{"if 1 then 2", "-- Type error: if test does not evaluate to true or false, got: 1"},
+                      ErrorCase{"1 / 0", "-- Runtime error: Integer divide by zero"},
+                      ErrorCase{"#(1)[0]", "-- Runtime error: Array index must be a positive number, got: 0"},
+                      ErrorCase{"(1 + )", "-- Syntax error: at ), expected <factor>"},
+                      ErrorCase{"if true 1", "-- Syntax error: at 1, expected then"},
+                      ErrorCase{"x = \"open", "-- Syntax error: unterminated string"},
+                      ErrorCase{"true = 1", "-- Syntax error: at =, expected <variable, property or index before =>"},
+                      ErrorCase{"x = 1 2 3", "-- Syntax error: at 2, expected <end of line> or ;"},
+                      ErrorCase{"fn r n = r (n + 1)\nr 0", "-- Runtime error: stack overflow"}));
 
 TEST_F(ScriptFixture, SyntaxErrorsNameTheLine) {
     std::string shown = Run("a = 1\nb = 2\nc = (3 +\n)\n", false);
@@ -52,7 +53,8 @@ TEST_F(ScriptFixture, AnUncaughtErrorEndsOnlyThatScript) {
 }
 
 TEST_F(ScriptFixture, TryCatchesEveryKindOfError) {
-    for (const char* body : {"undefined.x", "nothing()", "1 + undefined", "(fn f a = a; f())", "#(1)[-1]", "execute \"(\""}) {
+    for (const char* body :
+         {"undefined.x", "nothing()", "1 + undefined", "(fn f a = a; f())", "#(1)[-1]", "execute \"(\""}) {
         std::string text = std::string("try (") + body + ") catch (print \"caught\")\nprint \"after\"";
         EXPECT_EQ(Run(text), "\"caught\"\n\"after\"\n") << body;
     }
@@ -67,7 +69,8 @@ TEST_F(ScriptFixture, ReturnAndExitPassThroughTry) {
 
 // Deep nesting and runaway loops end in an error, never a crash or a hang.
 TEST_F(ScriptFixture, DeepNestingIsASyntaxError) {
-    for (const std::string& open : {std::string("("), std::string("#("), std::string("- "), std::string("not "), std::string("a["), std::string("if true then ")}) {
+    for (const std::string& open : {std::string("("), std::string("#("), std::string("- "), std::string("not "),
+                                    std::string("a["), std::string("if true then ")}) {
         std::string text;
         for (int i = 0; i < 5000; ++i) text += open;
         text += "1";
@@ -86,7 +89,9 @@ TEST_F(ScriptFixture, DeepBodiesInRecursionEndInStackOverflow) {
     EXPECT_EQ(Run(text, false), "-- Runtime error: stack overflow\n");
     std::string viaExecute = "fn e n = " + open + "execute \"e 1\"" + close + "\ne 0";
     std::string shown = Run(viaExecute, false);
-    EXPECT_TRUE(shown.find("stack overflow") != std::string::npos || shown.find("nested too deeply") != std::string::npos) << shown;
+    EXPECT_TRUE(shown.find("stack overflow") != std::string::npos ||
+                shown.find("nested too deeply") != std::string::npos)
+        << shown;
 }
 
 TEST_F(ScriptFixture, StepBudgetEndsEndlessLoopsAndTryCannotCatchIt) {
@@ -104,9 +109,9 @@ TEST_F(ScriptFixture, BulkWorkCountsAgainstTheStepBudget) {
     Run("b = Box(); s = \"k = v\\r\\n\"; while s.count < 65536 do s += s; setUserPropBuffer b s\n"
         "a = for i = 1 to 60000 collect i\nglobal n = 0");
     maxscript::SetStepBudget(200000);
-    for (const char* loop : {"for i = 1 to 1000000 do (n = i; getUserProp b \"zz\")",
-                             "for i = 1 to 1000000 do (n = i; findItem a -1)",
-                             "for i = 1 to 1000000 do (n = i; matchPattern s pattern:\"*x*y*z\")"}) {
+    for (const char* loop :
+         {"for i = 1 to 1000000 do (n = i; getUserProp b \"zz\")", "for i = 1 to 1000000 do (n = i; findItem a -1)",
+          "for i = 1 to 1000000 do (n = i; matchPattern s pattern:\"*x*y*z\")"}) {
         EXPECT_NE(Run(loop, false).find("step limit"), std::string::npos) << loop;
         maxscript::SetStepBudget(0);
         EXPECT_LT(std::stoi(Eval("n")), 2000) << loop;

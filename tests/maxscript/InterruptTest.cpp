@@ -17,7 +17,8 @@ protected:
 };
 
 TEST_F(Interrupt, StopsALoopThatTryWouldOtherwiseKeepAlive) {
-    std::string shown = Run("n = 0\nwhile true do try (n += 1; if n == 5 do interruptNow()) catch (format \"caught\\n\")", false);
+    std::string shown =
+        Run("n = 0\nwhile true do try (n += 1; if n == 5 do interruptNow()) catch (format \"caught\\n\")", false);
     EXPECT_EQ(shown, "** interrupted **\n");
     EXPECT_EQ(maxscript::LastError(), "** interrupted **");
     EXPECT_EQ(Eval("n"), "5");
@@ -25,10 +26,10 @@ TEST_F(Interrupt, StopsALoopThatTryWouldOtherwiseKeepAlive) {
 }
 
 TEST_F(Interrupt, StopsLoopsFunctionsAndRecursionAlike) {
-    for (const char* text : {"for i = 1 to 100000000 do (if i == 3 do interruptNow())",
-                             "fn f x = (if x == 10 do interruptNow(); f (x + 1)); f 0",
-                             "do (interruptNow(); x = 1) while true",
-                             "a = for i = 1 to 1000000 collect (if i == 2 do interruptNow(); i)"}) {
+    for (const char* text :
+         {"for i = 1 to 100000000 do (if i == 3 do interruptNow())",
+          "fn f x = (if x == 10 do interruptNow(); f (x + 1)); f 0", "do (interruptNow(); x = 1) while true",
+          "a = for i = 1 to 1000000 collect (if i == 2 do interruptNow(); i)"}) {
         EXPECT_EQ(Run(text, false), "** interrupted **\n") << text;
     }
 }

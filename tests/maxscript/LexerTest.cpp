@@ -30,29 +30,19 @@ TEST_P(StringLiteral, DecodesAsMaxScriptDoes) {
     EXPECT_EQ(t.text, GetParam().value) << GetParam().source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Escapes, StringLiteral, ::testing::Values(
-    StringCase{R"("plain")", "plain"},
-    StringCase{R"("")", ""},
-    StringCase{R"("a\"b")", "a\"b"},
-    StringCase{R"("a\\b")", "a\\b"},
-    StringCase{R"("a\nb")", "a\nb"},
-    StringCase{R"("a\rb")", "a\rb"},
-    StringCase{R"("a\tb")", "a\tb"},
-    StringCase{R"("a\*b")", "a*b"},
-    StringCase{R"("a\?b")", "a?b"},
-    StringCase{R"("a\%b")", "a%b"},
-    StringCase{R"("\x41\x62 c")", "Ab c"},
-    StringCase{R"("\xa9")", "\xa9"},
-    StringCase{R"("\x")", "\\x"},             // no digit: the backslash stays
-    StringCase{R"("C:\temp\new")", "C:\temp\new"},  // \t and \n are escapes even in paths
-    StringCase{R"("C:\data\mesh.vrmesh")", "C:\\data\\mesh.vrmesh"},  // \d and \m are not
-    StringCase{R"("end\\")", "end\\"},
-    StringCase{R"("\\\"")", "\\\""},
-    StringCase{"\"two\nlines\"", "two\nlines"},
-    StringCase{"\"crlf\r\nkept\"", "crlf\r\nkept"},
-    StringCase{R"(@"C:\temp\new")", "C:\\temp\\new"},
-    StringCase{R"("it's")", "it's"},
-    StringCase{R"("$'x'")", "$'x'"}));
+INSTANTIATE_TEST_SUITE_P(
+    Escapes, StringLiteral,
+    ::testing::Values(StringCase{R"("plain")", "plain"}, StringCase{R"("")", ""}, StringCase{R"("a\"b")", "a\"b"},
+                      StringCase{R"("a\\b")", "a\\b"}, StringCase{R"("a\nb")", "a\nb"}, StringCase{R"("a\rb")", "a\rb"},
+                      StringCase{R"("a\tb")", "a\tb"}, StringCase{R"("a\*b")", "a*b"}, StringCase{R"("a\?b")", "a?b"},
+                      StringCase{R"("a\%b")", "a%b"}, StringCase{R"("\x41\x62 c")", "Ab c"},
+                      StringCase{R"("\xa9")", "\xa9"}, StringCase{R"("\x")", "\\x"},  // no digit: the backslash stays
+                      StringCase{R"("C:\temp\new")", "C:\temp\new"},  // \t and \n are escapes even in paths
+                      StringCase{R"("C:\data\mesh.vrmesh")", "C:\\data\\mesh.vrmesh"},  // \d and \m are not
+                      StringCase{R"("end\\")", "end\\"}, StringCase{R"("\\\"")", "\\\""},
+                      StringCase{"\"two\nlines\"", "two\nlines"}, StringCase{"\"crlf\r\nkept\"", "crlf\r\nkept"},
+                      StringCase{R"(@"C:\temp\new")", "C:\\temp\\new"}, StringCase{R"("it's")", "it's"},
+                      StringCase{R"("$'x'")", "$'x'"}));
 
 struct TokenCase {
     const char* source;
@@ -78,38 +68,31 @@ const char kStar = maxscript::kWildStar;
 const char kOne = maxscript::kWildOne;
 const char kBlank = maxscript::kBlankOrUnderscore;
 
-INSTANTIATE_TEST_SUITE_P(Forms, SingleToken, ::testing::Values(
-    TokenCase{"42", Tok::Integer, "", 42},
-    TokenCase{"0x6ad57c5c", Tok::Integer, "", 0x6ad57c5c},
-    TokenCase{"0XFF", Tok::Integer, "", 255},
-    TokenCase{"3.25", Tok::Float, "", 0},
-    TokenCase{"1e3", Tok::Float, "", 0},
-    TokenCase{"2.", Tok::Float, "", 0},
-    TokenCase{"#nonePressed", Tok::Name, "nonePressed", 0},
-    TokenCase{"#KTALUM_sceneUndo", Tok::Name, "KTALUM_sceneUndo", 0},
-    TokenCase{"#'any name'", Tok::Name, "any name", 0},
-    TokenCase{"#(", Tok::ArrayOpen, "", 0},
-    TokenCase{"addScript", Tok::Ident, "addScript", 0},
-    TokenCase{"id:", Tok::Keyword, "id", 0},
-    TokenCase{"'quoted var'", Tok::Ident, "quoted var", 0},
-    TokenCase{"$Box01", Tok::PathName, "Box01", 0},
-    TokenCase{"$Bip01_L", Tok::PathName, std::string("Bip01") + kBlank + "L", 0},
-    TokenCase{"$box*", Tok::PathName, std::string("box") + kStar, 0},
-    TokenCase{"$b?x", Tok::PathName, std::string("b") + kOne + "x", 0},
-    TokenCase{"$'a silly name!!'", Tok::PathName, "a silly name!!", 0},
-    TokenCase{"$'what the \\*'", Tok::PathName, "what the *", 0},
-    TokenCase{"$'what the *'", Tok::PathName, std::string("what the ") + kStar, 0},
-    TokenCase{"$'q\\?'", Tok::PathName, "q?", 0},
-    TokenCase{"$'it\\'s'", Tok::PathName, "it's", 0},
-    TokenCase{"$'back\\\\slash'", Tok::PathName, "back\\slash", 0},
-    TokenCase{"$'keep\\dthis'", Tok::PathName, "keep\\dthis", 0},
-    TokenCase{"$'line\\nbreak'", Tok::PathName, "line\nbreak", 0},
-    TokenCase{"$'under_score'", Tok::PathName, "under_score", 0},
-    TokenCase{"$", Tok::PathName, "", 0},
-    TokenCase{"+=", Tok::PlusAssign, "", 0},
-    TokenCase{"!=", Tok::NotEqual, "", 0},
-    TokenCase{"==", Tok::Equal, "", 0},
-    TokenCase{"<=", Tok::LessEqual, "", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SingleToken,
+    ::testing::Values(TokenCase{"42", Tok::Integer, "", 42}, TokenCase{"0x6ad57c5c", Tok::Integer, "", 0x6ad57c5c},
+                      TokenCase{"0XFF", Tok::Integer, "", 255}, TokenCase{"3.25", Tok::Float, "", 0},
+                      TokenCase{"1e3", Tok::Float, "", 0}, TokenCase{"2.", Tok::Float, "", 0},
+                      TokenCase{"#nonePressed", Tok::Name, "nonePressed", 0},
+                      TokenCase{"#KTALUM_sceneUndo", Tok::Name, "KTALUM_sceneUndo", 0},
+                      TokenCase{"#'any name'", Tok::Name, "any name", 0}, TokenCase{"#(", Tok::ArrayOpen, "", 0},
+                      TokenCase{"addScript", Tok::Ident, "addScript", 0}, TokenCase{"id:", Tok::Keyword, "id", 0},
+                      TokenCase{"'quoted var'", Tok::Ident, "quoted var", 0},
+                      TokenCase{"$Box01", Tok::PathName, "Box01", 0},
+                      TokenCase{"$Bip01_L", Tok::PathName, std::string("Bip01") + kBlank + "L", 0},
+                      TokenCase{"$box*", Tok::PathName, std::string("box") + kStar, 0},
+                      TokenCase{"$b?x", Tok::PathName, std::string("b") + kOne + "x", 0},
+                      TokenCase{"$'a silly name!!'", Tok::PathName, "a silly name!!", 0},
+                      TokenCase{"$'what the \\*'", Tok::PathName, "what the *", 0},
+                      TokenCase{"$'what the *'", Tok::PathName, std::string("what the ") + kStar, 0},
+                      TokenCase{"$'q\\?'", Tok::PathName, "q?", 0}, TokenCase{"$'it\\'s'", Tok::PathName, "it's", 0},
+                      TokenCase{"$'back\\\\slash'", Tok::PathName, "back\\slash", 0},
+                      TokenCase{"$'keep\\dthis'", Tok::PathName, "keep\\dthis", 0},
+                      TokenCase{"$'line\\nbreak'", Tok::PathName, "line\nbreak", 0},
+                      TokenCase{"$'under_score'", Tok::PathName, "under_score", 0},
+                      TokenCase{"$", Tok::PathName, "", 0}, TokenCase{"+=", Tok::PlusAssign, "", 0},
+                      TokenCase{"!=", Tok::NotEqual, "", 0}, TokenCase{"==", Tok::Equal, "", 0},
+                      TokenCase{"<=", Tok::LessEqual, "", 0}));
 
 TEST(Lexer, CommentsAndLineEnds) {
     Lexer lex("a -- comment \"not a string\nb /* block\n comment */ c; d");
@@ -132,7 +115,8 @@ TEST(Lexer, MinusKnowsTheBlanksAroundIt) {
 }
 
 TEST(Lexer, BadTextIsAnErrorToken) {
-    for (const char* bad : {"\"never closed", "$'never closed", "@\"open", "/* open", "12abc", "0xFFFFFFFFFFFFFFFFFF", "`", "!"}) {
+    for (const char* bad :
+         {"\"never closed", "$'never closed", "@\"open", "/* open", "12abc", "0xFFFFFFFFFFFFFFFFFF", "`", "!"}) {
         Lexer lex(bad);
         Token t = lex.next();
         while (t.kind != Tok::Error && t.kind != Tok::End) t = lex.next();

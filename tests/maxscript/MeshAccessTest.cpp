@@ -51,18 +51,20 @@ TEST_F(MeshAccess, IndexOutsideTheMeshIsAnErrorNamingFunctionAndIndex) {
         const char* expr;
         const char* error;
     };
-    for (const Case& c : {
-             Case{"getVert $Shape 5", "-- Runtime error: getVert: vertex index out of range: 5 (the mesh has 4 vertices)"},
-             Case{"getVert $Empty 1", "-- Runtime error: getVert: vertex index out of range: 1 (the mesh has 0 vertices)"},
-             Case{"getFace $Shape 0", "-- Runtime error: getFace: face index out of range: 0 (the mesh has 2 faces)"},
-             Case{"getFaceMatID $Shape 3", "-- Runtime error: getFaceMatID: face index out of range: 3 (the mesh has 2 faces)"},
-             Case{"getFaceSmoothGroup $Shape 4294967297",
-                  "-- Runtime error: getFaceSmoothGroup: face index out of range: 4294967297 (the mesh has 2 faces)"},
-             Case{"getEdgeVis $Shape 3 1", "-- Runtime error: getEdgeVis: face index out of range: 3 (the mesh has 2 faces)"},
-             Case{"getEdgeVis $Shape 1 -1", "-- Runtime error: getEdgeVis: edge index out of range: -1 (1 to 3)"},
-             Case{"getFace $Shape 1e300", "-- Unable to convert: 1e+300 to type: Integer"},
-             Case{"getNumVerts \"Shape\"", "-- Unable to convert: \"Shape\" to type: Mesh"},
-             Case{"getEdgeVis $Shape 1", "-- Argument count error: getEdgeVis wanted 3, got 2"}}) {
+    for (const Case& c :
+         {Case{"getVert $Shape 5", "-- Runtime error: getVert: vertex index out of range: 5 (the mesh has 4 vertices)"},
+          Case{"getVert $Empty 1", "-- Runtime error: getVert: vertex index out of range: 1 (the mesh has 0 vertices)"},
+          Case{"getFace $Shape 0", "-- Runtime error: getFace: face index out of range: 0 (the mesh has 2 faces)"},
+          Case{"getFaceMatID $Shape 3",
+               "-- Runtime error: getFaceMatID: face index out of range: 3 (the mesh has 2 faces)"},
+          Case{"getFaceSmoothGroup $Shape 4294967297",
+               "-- Runtime error: getFaceSmoothGroup: face index out of range: 4294967297 (the mesh has 2 faces)"},
+          Case{"getEdgeVis $Shape 3 1",
+               "-- Runtime error: getEdgeVis: face index out of range: 3 (the mesh has 2 faces)"},
+          Case{"getEdgeVis $Shape 1 -1", "-- Runtime error: getEdgeVis: edge index out of range: -1 (1 to 3)"},
+          Case{"getFace $Shape 1e300", "-- Unable to convert: 1e+300 to type: Integer"},
+          Case{"getNumVerts \"Shape\"", "-- Unable to convert: \"Shape\" to type: Mesh"},
+          Case{"getEdgeVis $Shape 1", "-- Argument count error: getEdgeVis wanted 3, got 2"}}) {
         std::string shown = Run(std::string("try (") + c.expr + ") catch (format \"%\\n\" (getCurrentException()))");
         EXPECT_EQ(shown, std::string(c.error) + "\n") << c.expr;
     }

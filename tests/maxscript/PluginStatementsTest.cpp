@@ -90,11 +90,16 @@ const char* const kRemovals[] = {
 
 TEST_F(PluginStatements, CallbackTableRegistersTenScriptsAndRemovesThemAgain) {
     for (const char* text : kRegistrations) EXPECT_EQ(Run(text), "") << text;
-    std::vector<std::string> expected = {
-        "selectednodespostdelete ktalum_selectionnodepostdelete", "filepostmerge ktalum_filepostmerge",
-        "postimport ktalum_postimport", "systempostnew ktalum_systempostnew", "systempostreset ktalum_systempostreset",
-        "sceneundo ktalum_sceneundo", "sceneredo ktalum_sceneredo", "selectionsetchanged ktalum_selectionsetchanged",
-        "nodecreated ktalum_nodecreated", "postnodegeneralpropchanged ktalum_postnodegeneralpropchanged"};
+    std::vector<std::string> expected = {"selectednodespostdelete ktalum_selectionnodepostdelete",
+                                         "filepostmerge ktalum_filepostmerge",
+                                         "postimport ktalum_postimport",
+                                         "systempostnew ktalum_systempostnew",
+                                         "systempostreset ktalum_systempostreset",
+                                         "sceneundo ktalum_sceneundo",
+                                         "sceneredo ktalum_sceneredo",
+                                         "selectionsetchanged ktalum_selectionsetchanged",
+                                         "nodecreated ktalum_nodecreated",
+                                         "postnodegeneralpropchanged ktalum_postnodegeneralpropchanged"};
     EXPECT_EQ(maxscript::registeredCallbacks(), expected);
 
     // every action of the host that the table listens to runs the sweep, synchronously
@@ -152,7 +157,8 @@ TEST_F(PluginStatements, ProxyStatementsWithoutVRayFailInsideTheScript) {
 }
 
 TEST_F(PluginStatements, SaveTextShowsTheMessageWhenVRayIsMissing) {
-    const char* save = "try(doVRayMeshExport();)catch(MessageBox \"Missing VRay Function doVRayMeshExport(). Export Failed\";)";
+    const char* save =
+        "try(doVRayMeshExport();)catch(MessageBox \"Missing VRay Function doVRayMeshExport(). Export Failed\";)";
     maxsdk::vray::SetEnabled(false);
     EXPECT_EQ(Run(save), "");
     auto boxes = uiauto::MessageBoxes();
@@ -168,9 +174,26 @@ TEST_F(PluginStatements, SaveTextShowsTheMessageWhenVRayIsMissing) {
 
 // Names that try every way out of a literal: quotes, backslashes, wildcards, line ends, script.
 const char* const kHostileNames[] = {
-    "plain", "it's", "say \"hi\"", "back\\slash", "trailing\\", "\\\"", "star*", "what?", "*", "?",
-    "two\nlines", "cr\rlf", "tab\tbed", "x' ; delete objects ; '", "x\" ; delete objects ; \"",
-    "-- comment", "%1 \\% \\x41", "$'nested'", "')", "\")",
+    "plain",
+    "it's",
+    "say \"hi\"",
+    "back\\slash",
+    "trailing\\",
+    "\\\"",
+    "star*",
+    "what?",
+    "*",
+    "?",
+    "two\nlines",
+    "cr\rlf",
+    "tab\tbed",
+    "x' ; delete objects ; '",
+    "x\" ; delete objects ; \"",
+    "-- comment",
+    "%1 \\% \\x41",
+    "$'nested'",
+    "')",
+    "\")",
 };
 
 TEST_F(PluginStatements, AdoptionAndDisplayStatementsAddressExactlyTheirNode) {
@@ -214,8 +237,10 @@ TEST_F(PluginStatements, SlotNameStatementsRenameSlots) {
     maxsdk::actions::CreateNode(new BoxObject)->SetMtl(multi);
     std::vector<std::string> names = {"Wood", "Gl\"ass\\", "two\nlines"};
     for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(Run("try(sceneMaterials[1].names[" + std::to_string(i + 1) + "] = " + literal(names[i]) + ")catch()"), "");
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(std::string(multi->GetSubMtlSlotName(static_cast<int>(i)).data()), names[i]);
+        EXPECT_EQ(Run("try(sceneMaterials[1].names[" + std::to_string(i + 1) + "] = " + literal(names[i]) + ")catch()"),
+                  "");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(std::string(multi->GetSubMtlSlotName(static_cast<int>(i)).data()), names[i]);
 }
 
 TEST_F(PluginStatements, CallbackErrorsArePrintedAndTheOthersStillRun) {
@@ -227,9 +252,12 @@ TEST_F(PluginStatements, CallbackErrorsArePrintedAndTheOthersStillRun) {
         "callbacks.addScript #sceneUndo \"print 4\" id:#a");
     out.clear();
     maxsdk::actions::CreateNode(new DummyObject);
-    EXPECT_EQ(out, "1\n-- Unknown property: \"x\" in undefined\n-- Argument count error: MaxScriptCallBack wanted 0, got 1\n3\n");
+    EXPECT_EQ(
+        out,
+        "1\n-- Unknown property: \"x\" in undefined\n-- Argument count error: MaxScriptCallBack wanted 0, got 1\n3\n");
     Run("callbacks.removeScripts #nodeCreated id:#a");
-    EXPECT_EQ(maxscript::registeredCallbacks(), (std::vector<std::string>{"nodecreated b", "nodecreated c", "nodecreated d", "sceneundo a"}));
+    EXPECT_EQ(maxscript::registeredCallbacks(),
+              (std::vector<std::string>{"nodecreated b", "nodecreated c", "nodecreated d", "sceneundo a"}));
     Run("callbacks.removeScripts id:#b; callbacks.removeScripts #nodeCreated");
     EXPECT_EQ(maxscript::registeredCallbacks(), (std::vector<std::string>{"sceneundo a"}));
 }

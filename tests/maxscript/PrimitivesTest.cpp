@@ -67,7 +67,8 @@ TEST_F(ScriptFixture, PrimitivesConvertTheirArguments) {
     Run("b = Box name:\"b\"");
     EXPECT_EQ(Eval("testTextAndNode \"path\" b"), "OK");
     EXPECT_EQ(Run("testTextAndNode 5 b", false), "-- Unable to convert: 5 to type: String\n");
-    EXPECT_EQ(Run("testTextAndNode \"p\" \"not a node\"", false), "-- Unable to convert: \"not a node\" to type: node\n");
+    EXPECT_EQ(Run("testTextAndNode \"p\" \"not a node\"", false),
+              "-- Unable to convert: \"not a node\" to type: node\n");
     EXPECT_EQ(Run("testTextAndNode \"p\"", false), "-- Argument count error: MaxScriptTextAndNode wanted 2, got 1\n");
     EXPECT_EQ(Run("testTextAndNode \"p\" undefined", false), "-- Unable to convert: undefined to type: node\n");
     EXPECT_EQ(Run("getUserProp undefined \"k\"", false), "-- Unable to convert: undefined to type: node\n");
@@ -83,7 +84,8 @@ TEST_F(ScriptFixture, PrimitiveErrorsAreScriptErrors) {
 }
 
 TEST(ErrorTypes, CarryTheirMessages) {
-    EXPECT_STREQ(ArgCountError("MaxScriptCallBack", 0, 1).what(), "-- Argument count error: MaxScriptCallBack wanted 0, got 1");
+    EXPECT_STREQ(ArgCountError("MaxScriptCallBack", 0, 1).what(),
+                 "-- Argument count error: MaxScriptCallBack wanted 0, got 1");
     EXPECT_STREQ(RuntimeError("x").what(), "-- Runtime error: x");
     EXPECT_STREQ(TypeError("y").what(), "-- Type error: y");
     EXPECT_THROW(ok.to_string(), ConversionError);

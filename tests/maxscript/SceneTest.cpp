@@ -16,8 +16,8 @@ class PathName : public ScriptFixture, public ::testing::WithParamInterface<Path
 protected:
     void SetUp() override {
         ScriptFixture::SetUp();
-        for (const char* name : {"Box01", "box02", "Bip01 L UpperArm", "what the *", "what the hell", "q?",
-                                 "it's", "back\\slash", "two\nlines", "under_score", "Box01"})
+        for (const char* name : {"Box01", "box02", "Bip01 L UpperArm", "what the *", "what the hell", "q?", "it's",
+                                 "back\\slash", "two\nlines", "under_score", "Box01"})
             maxsdk::actions::CreateNode(new DummyObject)->SetName(name);
         // a child, found anywhere in the hierarchy
         INode* parent = GetCOREInterface()->GetINodeByName("box02");
@@ -28,34 +28,26 @@ protected:
 };
 
 TEST_P(PathName, FindsTheFirstMatchingNode) {
-    std::string text = std::string("p = ") + GetParam().path + "\nif p == undefined then print undefined else print p.name";
+    std::string text =
+        std::string("p = ") + GetParam().path + "\nif p == undefined then print undefined else print p.name";
     std::string shown = Run(text);
-    std::string expected = GetParam().found == std::string("undefined") ? "undefined\n" : "\"" + std::string(GetParam().found) + "\"\n";
+    std::string expected =
+        GetParam().found == std::string("undefined") ? "undefined\n" : "\"" + std::string(GetParam().found) + "\"\n";
     EXPECT_EQ(shown, expected) << GetParam().path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Matching, PathName, ::testing::Values(
-    PathCase{"$Box01", "Box01"},
-    PathCase{"$BOX01", "Box01"},
-    PathCase{"$box0?", "Box01"},
-    PathCase{"$*02", "box02"},
-    PathCase{"$Box03", "undefined"},
-    PathCase{"$'Bip01 L UpperArm'", "Bip01 L UpperArm"},
-    PathCase{"$Bip01_L_UpperArm", "Bip01 L UpperArm"},
-    PathCase{"$under_score", "under_score"},
-    PathCase{"$'under_score'", "under_score"},
-    PathCase{"$'under score'", "undefined"},
-    PathCase{"$'what the *'", "what the *"},
-    PathCase{"$'what the h*'", "what the hell"},
-    PathCase{"$'what the \\*'", "what the *"},
-    PathCase{"$'what the \\?ell'", "undefined"},
-    PathCase{"$'q\\?'", "q?"},
-    PathCase{"$'q?'", "q?"},
-    PathCase{"$'it\\'s'", "it's"},
-    PathCase{"$'back\\\\slash'", "back\\slash"},
-    PathCase{"$'two\\nlines'", "two\nlines"},
-    PathCase{"$'deep child'", "Deep Child"},
-    PathCase{"$'*'", "Box01"}));
+INSTANTIATE_TEST_SUITE_P(
+    Matching, PathName,
+    ::testing::Values(PathCase{"$Box01", "Box01"}, PathCase{"$BOX01", "Box01"}, PathCase{"$box0?", "Box01"},
+                      PathCase{"$*02", "box02"}, PathCase{"$Box03", "undefined"},
+                      PathCase{"$'Bip01 L UpperArm'", "Bip01 L UpperArm"},
+                      PathCase{"$Bip01_L_UpperArm", "Bip01 L UpperArm"}, PathCase{"$under_score", "under_score"},
+                      PathCase{"$'under_score'", "under_score"}, PathCase{"$'under score'", "undefined"},
+                      PathCase{"$'what the *'", "what the *"}, PathCase{"$'what the h*'", "what the hell"},
+                      PathCase{"$'what the \\*'", "what the *"}, PathCase{"$'what the \\?ell'", "undefined"},
+                      PathCase{"$'q\\?'", "q?"}, PathCase{"$'q?'", "q?"}, PathCase{"$'it\\'s'", "it's"},
+                      PathCase{"$'back\\\\slash'", "back\\slash"}, PathCase{"$'two\\nlines'", "two\nlines"},
+                      PathCase{"$'deep child'", "Deep Child"}, PathCase{"$'*'", "Box01"}));
 
 TEST_F(ScriptFixture, NodeConstructorsTakePropertiesAsKeywords) {
     Run("b = Box name:\"Crate\" length:10 width:20 pos:[1,2,3]\nd = Dummy name:\"Helper\"");

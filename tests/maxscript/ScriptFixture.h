@@ -16,7 +16,8 @@ protected:
         maxscript::Start();
         maxscript::SetOutputSink([this](std::string_view s) { out.append(s); });
         menuFile = (std::filesystem::temp_directory_path() /
-                    ("maxscript-menus-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".ini")).string();
+                    ("maxscript-menus-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".ini"))
+                       .string();
         std::filesystem::remove(menuFile);
         maxscript::SetMenuSettingsFile(menuFile);
         maxscript::Reset();

@@ -40,19 +40,23 @@ TEST_P(HostLiteral, IsWrittenOnOneLineAndReadsBackBothWays) {
     EXPECT_EQ(rest, " next");
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, HostLiteral, ::testing::Values(
-    QuoteCase{"", "\"\""},
-    QuoteCase{"Box001", "\"Box001\""},
-    QuoteCase{"say \"hi\"", "\"say \\\"hi\\\"\""},
-    QuoteCase{"C:\\new\\table.vrmesh", "\"C:\\\\new\\\\table.vrmesh\""},
-    QuoteCase{"line\nbreak\r\ttab", "\"line\\nbreak\\r\\ttab\""},
-    QuoteCase{"* and ? and %", "\"* and ? and %\""},
-    QuoteCase{std::string("nul\0end", 7), "\"nul\\x00\\x65nd\""},
-    QuoteCase{"\x1b[1m\x7f", "\"\\x1B[1m\\x7F\""},
-    // A hex digit after \xHH would be read into that escape by MAXScript.
-    QuoteCase{"\x01" "A9z", "\"\\x01\\x41\\x39z\""},
-    QuoteCase{"\x01" "\x02" "f", "\"\\x01\\x02\\x66\""},
-    QuoteCase{"\xE9t\xE9", "\"\xE9t\xE9\""}));
+INSTANTIATE_TEST_SUITE_P(Texts, HostLiteral,
+                         ::testing::Values(QuoteCase{"", "\"\""}, QuoteCase{"Box001", "\"Box001\""},
+                                           QuoteCase{"say \"hi\"", "\"say \\\"hi\\\"\""},
+                                           QuoteCase{"C:\\new\\table.vrmesh", "\"C:\\\\new\\\\table.vrmesh\""},
+                                           QuoteCase{"line\nbreak\r\ttab", "\"line\\nbreak\\r\\ttab\""},
+                                           QuoteCase{"* and ? and %", "\"* and ? and %\""},
+                                           QuoteCase{std::string("nul\0end", 7), "\"nul\\x00\\x65nd\""},
+                                           QuoteCase{"\x1b[1m\x7f", "\"\\x1B[1m\\x7F\""},
+                                           // A hex digit after \xHH would be read into that escape by MAXScript.
+                                           QuoteCase{"\x01"
+                                                     "A9z",
+                                                     "\"\\x01\\x41\\x39z\""},
+                                           QuoteCase{"\x01"
+                                                     "\x02"
+                                                     "f",
+                                                     "\"\\x01\\x02\\x66\""},
+                                           QuoteCase{"\xE9t\xE9", "\"\xE9t\xE9\""}));
 
 struct BadCase {
     const char* name;
@@ -69,14 +73,11 @@ TEST_P(MalformedLiteral, IsRefusedAndLeavesTheTextAlone) {
     EXPECT_EQ(out, "kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, MalformedLiteral, ::testing::Values(
-    BadCase{"NoQuote", "abc"},
-    BadCase{"Empty", ""},
-    BadCase{"Unterminated", "\"abc"},
-    BadCase{"BackslashAtEnd", "\"abc\\"},
-    BadCase{"UnknownEscape", "\"a\\qb\""},
-    BadCase{"ShortHex", "\"\\x4\""},
-    BadCase{"BadHex", "\"\\xg0\""}),
-    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, MalformedLiteral,
+                         ::testing::Values(BadCase{"NoQuote", "abc"}, BadCase{"Empty", ""},
+                                           BadCase{"Unterminated", "\"abc"}, BadCase{"BackslashAtEnd", "\"abc\\"},
+                                           BadCase{"UnknownEscape", "\"a\\qb\""}, BadCase{"ShortHex", "\"\\x4\""},
+                                           BadCase{"BadHex", "\"\\xg0\""}),
+                         [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST_F(ScriptFixture, StartupScriptDefinesTheMacroAndAddsTheMenuOnce) {
     }
     // the menu as scripts list it
     EXPECT_EQ(Eval("((menuMan.getViewportRightClickMenu #nonePressed).getMenu 1).numItems()"), "2");
-    EXPECT_EQ(Eval("(((menuMan.getViewportRightClickMenu #nonePressed).getMenu 1).getItem 2).getTitle()"), "\"Launch Korvane\"");
+    EXPECT_EQ(Eval("(((menuMan.getViewportRightClickMenu #nonePressed).getMenu 1).getItem 2).getTitle()"),
+              "\"Launch Korvane\"");
     EXPECT_EQ(Eval("registerVRMeshMenu()"), "OK");
     EXPECT_EQ(maxscript::QuadMenuItems("nonePressed", 1).size(), 2u);
 }
@@ -65,9 +66,10 @@ TEST_F(ScriptFixture, MacrosRunTheirBodyInAFrameOfTheirOwn) {
 // The header's category, buttonText and tooltip are read in the order written; a keyword the
 // host takes nothing from is never evaluated. A body may return early and redefine its macro.
 TEST_F(ScriptFixture, MacroHeadersReadOnlyWhatTheHostTakes) {
-    EXPECT_EQ(Run("macroscript Twice tooltip:(print \"t\") icon:(print \"never\") category:(print \"Tests\")\n"
-                  "( print \"ran\"; macroscript Twice category:\"Tests\" ( print \"again\" ); return 1; print \"not\" )"),
-              "\"t\"\n\"Tests\"\n");
+    EXPECT_EQ(
+        Run("macroscript Twice tooltip:(print \"t\") icon:(print \"never\") category:(print \"Tests\")\n"
+            "( print \"ran\"; macroscript Twice category:\"Tests\" ( print \"again\" ); return 1; print \"not\" )"),
+        "\"t\"\n\"Tests\"\n");
     EXPECT_EQ(Run("macros.run \"Tests\" \"Twice\""), "\"ran\"\n");
     EXPECT_EQ(Run("macros.run \"Tests\" \"Twice\""), "\"again\"\n");
 }

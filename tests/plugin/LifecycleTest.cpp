@@ -84,8 +84,9 @@ TEST_F(LifecycleTest, ControlOpensTheDialogOnceAndSweeps) {
     EXPECT_EQ(theUtility.Control(1), 0u);
     EXPECT_EQ(DialogsCreated, 0) << "a parameter other than 0 does nothing";
 
-    ASSERT_TRUE(maxscript::RunString("a = Dummy(); setUserProp a \"FromVRMesh\" \"C:\\\\t.vrmesh1\"\n"
-                                     "b = Dummy(); setUserProp b \"FromVRMesh\" \"C:\\\\t.vrmesh1\""));
+    ASSERT_TRUE(
+        maxscript::RunString("a = Dummy(); setUserProp a \"FromVRMesh\" \"C:\\\\t.vrmesh1\"\n"
+                             "b = Dummy(); setUserProp b \"FromVRMesh\" \"C:\\\\t.vrmesh1\""));
     EXPECT_EQ(theUtility.Control(0), 1u);
     CountNewDialog();
     ASSERT_NE(theUtility.hDialog, nullptr);
@@ -166,7 +167,7 @@ public:
     }
     void BroadcastEvent(const char* eventName) override { next_->BroadcastEvent(eventName); }
     std::vector<std::string> texts;
-    std::string failOn;           // the text whose run throws
+    std::string failOn;  // the text whose run throws
     std::function<void()> fail;
 
 private:

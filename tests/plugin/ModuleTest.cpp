@@ -35,11 +35,11 @@ fs::path ScriptsFolder() {
     static const fs::path folder = [] {
         fs::path f = fs::temp_directory_path() / ("korvane-module-test-" + std::to_string(
 #ifdef _WIN32
-                                                                         GetCurrentProcessId()
+                                                                               GetCurrentProcessId()
 #else
-                                                                         getpid()
+                                                                               getpid()
 #endif
-                                                                             ));
+                                                                                   ));
         fs::remove_all(f);
         fs::create_directories(f);
         return f;
@@ -147,7 +147,8 @@ TEST_F(ModuleTest, ExportsTheFiveLibraryFunctionsAndTheDescriptor) {
     using Desc = ClassDesc* (*)(int);
     using Word = ULONG (*)();
     ASSERT_NE(module.Symbol("LibDescription"), nullptr);
-    EXPECT_STREQ(module.Function<Text>("LibDescription")(), "This allows you to create a max object from a .VRMesh File");
+    EXPECT_STREQ(module.Function<Text>("LibDescription")(),
+                 "This allows you to create a max object from a .VRMesh File");
     EXPECT_EQ(module.Function<Count>("LibNumberClasses")(), 1);
     EXPECT_EQ(module.Function<Word>("LibVersion")(), 0x1B580D00u);
     EXPECT_EQ(module.Function<Word>("CanAutoDefer")(), 0u);
@@ -174,9 +175,11 @@ TEST_F(ModuleTest, ExportsNothingElse) {
     Module module;
     ASSERT_NE(module.handle, nullptr);
     EXPECT_NE(module.Symbol("DllMain"), nullptr);
-    for (const char* hidden : {"_ZN3KRV10theUtilityE", "_ZN3KRV12theClassDescE", "_ZN3KRV9MeshKeysE",
-                               "_ZN3KRV16CurrentInterfaceE", "_ZN3KRV15MakeInstanceKeyESt17basic_string_viewIcSt11char_traitsIcEERKSt6vectorINSt7__cxx1112basic_stringIcS2_SaIcEEESaIS8_EE",
-                               "_ZN3KRV17MaxScriptCallBackEPP5Valuei", "theUtility", "MaxScriptCallBack"})
+    for (
+        const char* hidden :
+        {"_ZN3KRV10theUtilityE", "_ZN3KRV12theClassDescE", "_ZN3KRV9MeshKeysE", "_ZN3KRV16CurrentInterfaceE",
+         "_ZN3KRV15MakeInstanceKeyESt17basic_string_viewIcSt11char_traitsIcEERKSt6vectorINSt7__cxx1112basic_stringIcS2_SaIcEEESaIS8_EE",
+         "_ZN3KRV17MaxScriptCallBackEPP5Valuei", "theUtility", "MaxScriptCallBack"})
         EXPECT_EQ(module.Symbol(hidden), nullptr) << hidden;
 }
 
@@ -227,17 +230,18 @@ TEST_F(ModuleTest, StartupScriptThatCannotBeWrittenUnloadsThePluginSilently) {
 // Each of the ten events runs the sweep, which renews the later of two equal keys.
 TEST_F(ModuleTest, TenHostEventsRunTheSweepUntilStop) {
     ASSERT_TRUE(Load());
-    for (const char* event : {"selectedNodesPostDelete", "filePostMerge", "postImport", "systemPostNew",
-                              "systemPostReset", "sceneUndo", "sceneRedo", "selectionSetChanged", "nodeCreated",
-                              "postNodeGeneralPropChanged"}) {
+    for (const char* event :
+         {"selectedNodesPostDelete", "filePostMerge", "postImport", "systemPostNew", "systemPostReset", "sceneUndo",
+          "sceneRedo", "selectionSetChanged", "nodeCreated", "postNodeGeneralPropChanged"}) {
         maxsdk::actions::New();
-        ASSERT_TRUE(maxscript::RunString(
-            "a = Dummy name:\"a\"; setUserProp a \"FromVRMesh\" \"C:\\\\t.vrmesh1\"\n"
-            "b = Dummy name:\"b\"; setUserProp b \"FromVRMesh\" \"C:\\\\t.vrmesh1\"\n"
-            "populateKorvaneListBoxes()"))
+        ASSERT_TRUE(
+            maxscript::RunString("a = Dummy name:\"a\"; setUserProp a \"FromVRMesh\" \"C:\\\\t.vrmesh1\"\n"
+                                 "b = Dummy name:\"b\"; setUserProp b \"FromVRMesh\" \"C:\\\\t.vrmesh1\"\n"
+                                 "populateKorvaneListBoxes()"))
             << listener_.str();
         maxsdk::BroadcastHostEvent(event);
-        EXPECT_TRUE(maxscript::RunString("if getUserProp $b \"FromVRMesh\" != \"C:\\\\t.vrmesh2\" do throw \"not renewed\""))
+        EXPECT_TRUE(
+            maxscript::RunString("if getUserProp $b \"FromVRMesh\" != \"C:\\\\t.vrmesh2\" do throw \"not renewed\""))
             << event << listener_.str();
     }
     maxsdk::UnloadAllPlugins();
@@ -263,11 +267,12 @@ TEST_F(ModuleTest, LoadedAgainAfterUnloadStartsAfresh) {
          at = listener_.str().find("id:#ktalum_", at + 1))
         ++shown;
     EXPECT_EQ(shown, 10u) << listener_.str();
-    ASSERT_TRUE(maxscript::RunString(
-        "a = Dummy name:\"a\"; setUserProp a \"FromVRMesh\" \"C:\\\\t.vrmesh1\"\n"
-        "b = Dummy name:\"b\"; setUserProp b \"FromVRMesh\" \"C:\\\\t.vrmesh1\""));
+    ASSERT_TRUE(
+        maxscript::RunString("a = Dummy name:\"a\"; setUserProp a \"FromVRMesh\" \"C:\\\\t.vrmesh1\"\n"
+                             "b = Dummy name:\"b\"; setUserProp b \"FromVRMesh\" \"C:\\\\t.vrmesh1\""));
     maxsdk::BroadcastHostEvent("sceneUndo");
-    EXPECT_TRUE(maxscript::RunString("if getUserProp $b \"FromVRMesh\" != \"C:\\\\t.vrmesh2\" do throw \"not renewed\""))
+    EXPECT_TRUE(
+        maxscript::RunString("if getUserProp $b \"FromVRMesh\" != \"C:\\\\t.vrmesh2\" do throw \"not renewed\""))
         << listener_.str();
     EXPECT_TRUE(uiauto::MessageBoxes().empty());
 }

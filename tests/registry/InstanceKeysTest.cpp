@@ -25,17 +25,25 @@ std::vector<KeyCase> KeyCases() {
          {"c:\\models\\tree.VRMESH2", "C:\\models\\tree.vrmesh7", "D:\\other\\Tree.vrmesh9"},
          "C:\\models\\Tree.vrmesh8"},
         {"empty list starts at one", "C:\\models\\Tree.vrmesh", {}, "C:\\models\\Tree.vrmesh1"},
-        {"re-keying an existing key", "C:\\models\\Tree.vrmesh3",
-         {"C:\\models\\Tree.vrmesh3", "C:\\models\\Tree.vrmesh3"}, "C:\\models\\Tree.vrmesh4"},
+        {"re-keying an existing key",
+         "C:\\models\\Tree.vrmesh3",
+         {"C:\\models\\Tree.vrmesh3", "C:\\models\\Tree.vrmesh3"},
+         "C:\\models\\Tree.vrmesh4"},
         {"own counter counts only when a listed key matches", "C:\\a.vrmesh5", {"D:\\b.vrmesh1"}, "C:\\a.vrmesh1"},
         {"own counter above the listed ones", "C:\\a.vrmesh9", {"C:\\a.vrmesh2"}, "C:\\a.vrmesh10"},
         {"capital extension splits after its last H", "C:\\A.VRMESH", {"c:\\a.vrmesh4"}, "C:\\A.VRMESH5"},
-        {"no h anywhere: path and 1 whatever the list", "D:\\data\\a.bin", {"D:\\data\\a.bin7", "x.vrmesh3"},
+        {"no h anywhere: path and 1 whatever the list",
+         "D:\\data\\a.bin",
+         {"D:\\data\\a.bin7", "x.vrmesh3"},
          "D:\\data\\a.bin1"},
         {"listed key without h never matches", "C:\\a.vrmesh", {"C:\\a.vrmes9"}, "C:\\a.vrmesh1"},
-        {"h only in a folder, list holds a splittable key: prefix ends at that h", "C:\\hello\\a.bin",
-         {"E:\\z.vrmesh3"}, "C:\\h1"},
-        {"h only in a folder, list without splittable keys: whole path", "C:\\hello\\a.bin", {"D:\\q.bin4"},
+        {"h only in a folder, list holds a splittable key: prefix ends at that h",
+         "C:\\hello\\a.bin",
+         {"E:\\z.vrmesh3"},
+         "C:\\h1"},
+        {"h only in a folder, list without splittable keys: whole path",
+         "C:\\hello\\a.bin",
+         {"D:\\q.bin4"},
          "C:\\hello\\a.bin1"},
         {"stale larger counter of the same file raises", "C:\\a.vrmesh", {"C:\\a.vrmesh41"}, "C:\\a.vrmesh42"},
         {"empty path", "", {"C:\\a.vrmesh2"}, "1"},
@@ -43,10 +51,14 @@ std::vector<KeyCase> KeyCases() {
         {"negative counter never beats zero", "C:\\a.vrmesh", {"C:\\a.vrmesh-6"}, "C:\\a.vrmesh1"},
         {"counter stops at the first non-digit", "C:\\a.vrmesh", {"C:\\a.vrmesh12abc"}, "C:\\a.vrmesh13"},
         {"leading zeros carry no value", "C:\\a.vrmesh", {"C:\\a.vrmesh007"}, "C:\\a.vrmesh8"},
-        {"counter beyond 64 bits is carried exactly", "C:\\a.vrmesh",
-         {"C:\\a.vrmesh99999999999999999999999"}, "C:\\a.vrmesh100000000000000000000000"},
-        {"key far longer than 260 characters", "C:\\" + longFolder + "\\t.vrmesh",
-         {"c:\\" + longFolder + "\\T.vrmesh3"}, "C:\\" + longFolder + "\\t.vrmesh4"},
+        {"counter beyond 64 bits is carried exactly",
+         "C:\\a.vrmesh",
+         {"C:\\a.vrmesh99999999999999999999999"},
+         "C:\\a.vrmesh100000000000000000000000"},
+        {"key far longer than 260 characters",
+         "C:\\" + longFolder + "\\t.vrmesh",
+         {"c:\\" + longFolder + "\\T.vrmesh3"},
+         "C:\\" + longFolder + "\\t.vrmesh4"},
         {"long key without h", std::string(1000, 'q'), {}, std::string(1000, 'q') + "1"},
     };
 }
@@ -64,9 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakeInstanceKeyTest, ::testing::ValuesIn(KeyCase
 
 TEST(KeyCounterIndexTest, AgreesWithMakeInstanceKeyOnRandomLists) {
     std::mt19937 rng(7);
-    const std::vector<std::string> prefixes = {"C:\\a.vrmesh", "c:\\A.VRMESH", "D:\\b.vrmesh", "x.bin", "C:\\h", "",
-                                               "h", "H"};
-    const std::vector<std::string> counters = {"", "0", "1", "2", "10", "-3", " 4", "+5", "009", "7z", "123456789012345678901"};
+    const std::vector<std::string> prefixes = {
+        "C:\\a.vrmesh", "c:\\A.VRMESH", "D:\\b.vrmesh", "x.bin", "C:\\h", "", "h", "H"};
+    const std::vector<std::string> counters = {
+        "", "0", "1", "2", "10", "-3", " 4", "+5", "009", "7z", "123456789012345678901"};
     auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
     for (int round = 0; round < 2000; ++round) {
         KeyList list;
@@ -82,11 +95,24 @@ TEST(KeyCounterIndexTest, AgreesWithMakeInstanceKeyOnRandomLists) {
 TEST(KeyCounterIndexTest, AgreesOnLongKeysAndHugeCounters) {
     std::mt19937 rng(3);
     const std::string a(13, 'w'), z(300, 'z'), Z(300, 'Z');
-    const std::vector<std::string> prefixes = {"C:\\" + a + "a.vrmesh", "c:\\" + a + "A.VRMESH", "C:\\" + a + "a.vrmesH",
-                                               "C:\\" + z + ".vrmesh", "c:\\" + Z + ".VRMESH", a + "h", a + "H",
-                                               "\xC8h", "\xE8h", "h"};
-    const std::vector<std::string> counters = {"", "3", "-3", "\t\n 12", "+-5", std::string(3000, '9'),
-                                               std::string(2999, '9') + "8", "0" + std::string(3000, '9')};
+    const std::vector<std::string> prefixes = {"C:\\" + a + "a.vrmesh",
+                                               "c:\\" + a + "A.VRMESH",
+                                               "C:\\" + a + "a.vrmesH",
+                                               "C:\\" + z + ".vrmesh",
+                                               "c:\\" + Z + ".VRMESH",
+                                               a + "h",
+                                               a + "H",
+                                               "\xC8h",
+                                               "\xE8h",
+                                               "h"};
+    const std::vector<std::string> counters = {"",
+                                               "3",
+                                               "-3",
+                                               "\t\n 12",
+                                               "+-5",
+                                               std::string(3000, '9'),
+                                               std::string(2999, '9') + "8",
+                                               "0" + std::string(3000, '9')};
     auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
     for (int round = 0; round < 3000; ++round) {
         KeyList list;

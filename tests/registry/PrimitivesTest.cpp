@@ -17,7 +17,8 @@ TEST_F(PrimitivesTest, WrongArgumentCountsNameTheBody) {
         {"setKorvanePreviewDisplay 1", "-- Argument count error: MaxScriptSetPreviewDisplay wanted 0, got 1"},
         {"updateKorvaneSelection 1", "-- Argument count error: MaxScriptUpdateSelection wanted 0, got 1"},
         {"launchKorvaneUtility 1", "-- Argument count error: MaxScriptLaunchKorvane wanted 0, got 1"},
-        {"korvaneAddFileToProxyList \"C:\\\\a.vrmesh\"", "-- Argument count error: MaxScriptAddToProxyList wanted 2, got 1"},
+        {"korvaneAddFileToProxyList \"C:\\\\a.vrmesh\"",
+         "-- Argument count error: MaxScriptAddToProxyList wanted 2, got 1"},
         {"korvaneAddFileToProxyList 1 2 3", "-- Argument count error: MaxScriptAddToProxyList wanted 2, got 3"},
         {"korvaneDefaultCallBack 1", "-- Argument count error: MaxScriptCallBack wanted 0, got 1"},
     };
@@ -75,8 +76,8 @@ TEST_F(PrimitivesTest, ProxyKeyIsMadeAgainstTheProxyListAndReplacesTheOldValue) 
 }
 
 HWND ListBox() {
-    return CreateWindowExA(0, "LISTBOX", "", WS_POPUP | LBS_EXTENDEDSEL | LBS_NOTIFY, 0, 0, 100, 100, nullptr,
-                           nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "LISTBOX", "", WS_POPUP | LBS_EXTENDEDSEL | LBS_NOTIFY, 0, 0, 100, 100, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 std::vector<std::string> Items(HWND list) {
@@ -155,8 +156,8 @@ TEST_F(ListPrimitivesTest, UpdateSelectionMarksTheSelectedNodesEntries) {
 TEST_F(ListPrimitivesTest, UpdateSelectionFindsTheFirstEntryOfAKeyInALongList) {
     std::vector<INode*> nodes;
     for (int i = 0; i < 40; ++i)
-        nodes.push_back(Node("m" + std::to_string(i), nullptr,
-                             {{"FromVRMesh", "C:\\m" + std::to_string(i % 20) + ".vrmesh1"}}));
+        nodes.push_back(
+            Node("m" + std::to_string(i), nullptr, {{"FromVRMesh", "C:\\m" + std::to_string(i % 20) + ".vrmesh1"}}));
     INode* unlisted = Node("unlisted");
     ASSERT_TRUE(Run("populateKorvaneListBoxes()"));
     ASSERT_EQ(MeshKeys.size(), 40u);

@@ -107,9 +107,19 @@ TEST_F(SceneSweepTest, BusyProxyTagStopsTheSweep) {
 // Names that a path-name reference would get wrong: case twins, quotes, backslashes,
 // wildcards, line breaks, text that tries to end the reference and add a statement.
 TEST_F(SceneSweepTest, HostileNamesAreEachAdoptedByTheirOwnNode) {
-    const std::vector<std::string> names = {
-        "Proxy", "proxy", "PROXY", "it's", "back\\slash", "star*", "any?", "line\nbreak", "tab\tand\"quote",
-        "x'; delete objects; '", "\") ; delete objects ; (\"", "Pro*", "$"};
+    const std::vector<std::string> names = {"Proxy",
+                                            "proxy",
+                                            "PROXY",
+                                            "it's",
+                                            "back\\slash",
+                                            "star*",
+                                            "any?",
+                                            "line\nbreak",
+                                            "tab\tand\"quote",
+                                            "x'; delete objects; '",
+                                            "\") ; delete objects ; (\"",
+                                            "Pro*",
+                                            "$"};
     std::vector<INode*> proxies;
     for (std::size_t i = 0; i < names.size(); ++i)
         proxies.push_back(Proxy(names[i], "C:\\f" + std::to_string(i) + ".vrmesh"));
@@ -265,8 +275,8 @@ TEST_F(SceneChangedDuringSweepTest, TagWrittenMeanwhileIsSeenByThePass) {
     INode* adopted = Proxy("adopted", "C:\\p.vrmesh");
     INode* tagged = Node("tagged");
     INode* holder = Node("holder", nullptr, {{"FromVRMeshProxy", "C:\\k.vrmesh1"}});
-    SceneChangeScript =
-        "korvaneAddFileToProxyList \"C:\\\\k.vrmesh\" (maxOps.getNodeByHandle " + std::to_string(tagged->GetHandle()) + ")";
+    SceneChangeScript = "korvaneAddFileToProxyList \"C:\\\\k.vrmesh\" (maxOps.getNodeByHandle " +
+                        std::to_string(tagged->GetHandle()) + ")";
     Sweep();
     EXPECT_EQ(Tag(adopted, ProxyTagName), "C:\\p.vrmesh1");
     EXPECT_EQ(Tag(tagged, ProxyTagName), "C:\\k.vrmesh1");
@@ -354,8 +364,8 @@ void ReferenceSweep(bool dialogOpen = false) {
 
 TEST_F(PlannedSceneTest, GivesTheResultsOfComparingEveryNodeWithTheWholeList) {
     std::mt19937 rng(11);
-    const std::vector<std::string> keys = {"C:\\a.vrmesh1", "c:\\A.VRMESH1", "C:\\a.vrmesh2", "D:\\b.vrmesh1",
-                                           "x.bin", "C:\\h"};
+    const std::vector<std::string> keys = {"C:\\a.vrmesh1", "c:\\A.VRMESH1", "C:\\a.vrmesh2",
+                                           "D:\\b.vrmesh1", "x.bin",         "C:\\h"};
     for (int round = 0; round < 25; ++round) {
         std::vector<NodePlan> plan(30 + rng() % 30);
         for (std::size_t n = 0; n < plan.size(); ++n) {
@@ -394,10 +404,18 @@ TEST_F(PlannedSceneTest, GivesTheResultsOfComparingEveryNodeWithTheWholeList) {
 TEST_F(PlannedSceneTest, InnerSweepsGiveTheResultsOfThePlainFormToo) {
     std::mt19937 rng(5);
     const std::string folder(37, 'f');
-    const std::vector<std::string> keys = {"C:\\" + folder + "\\a.vrmesh1", "c:\\" + folder + "\\A.VRMESH1",
-                                           "C:\\" + folder + "\\a.vrmesh2", "C:\\" + folder + "F.vrmesh1",
-                                           "C:\\" + folder + "\\a.vrmesh", "D:\\b.vrmesh1", "x.bin", "C:\\h3", "c:\\H3",
-                                           "", "\xC4h1", "\xE4h1"};
+    const std::vector<std::string> keys = {"C:\\" + folder + "\\a.vrmesh1",
+                                           "c:\\" + folder + "\\A.VRMESH1",
+                                           "C:\\" + folder + "\\a.vrmesh2",
+                                           "C:\\" + folder + "F.vrmesh1",
+                                           "C:\\" + folder + "\\a.vrmesh",
+                                           "D:\\b.vrmesh1",
+                                           "x.bin",
+                                           "C:\\h3",
+                                           "c:\\H3",
+                                           "",
+                                           "\xC4h1",
+                                           "\xE4h1"};
     for (int round = 0; round < 60; ++round) {
         std::vector<NodePlan> plan(1 + rng() % 40);
         int proxies = 0;

@@ -21,140 +21,143 @@ using render::Vec3;
 
 // A camera at the origin looking along +Y, Z up, 90 degrees across.
 Camera Straight() {
-  Camera c;
-  c.eye = {0, 0, 0};
-  c.forward = {0, 1, 0};
-  c.right = {1, 0, 0};
-  c.up = {0, 0, 1};
-  c.tanHalfFov = 1;
-  c.aspect = 1;
-  return c;
+    Camera c;
+    c.eye = {0, 0, 0};
+    c.forward = {0, 1, 0};
+    c.right = {1, 0, 0};
+    c.up = {0, 0, 1};
+    c.tanHalfFov = 1;
+    c.aspect = 1;
+    return c;
 }
 
 const uint8_t* Pixel(const Image& image, int x, int y) { return &image.rgba[(std::size_t(y) * image.width + x) * 4]; }
 
 // A square facing the camera at distance `y`, half side `s`, as two triangles.
 void Square(Canvas& canvas, float y, float s, Color color) {
-  const float p[] = {-s, y, -s, s, y, -s, s, y, s, -s, y, s};
-  const uint32_t t[] = {0, 1, 2, 0, 2, 3};
-  canvas.DrawTriangles(p, 4, t, 2, color);
+    const float p[] = {-s, y, -s, s, y, -s, s, y, s, -s, y, s};
+    const uint32_t t[] = {0, 1, 2, 0, 2, 3};
+    canvas.DrawTriangles(p, 4, t, 2, color);
 }
 
 TEST(Render, NearerSurfacesHideFartherOnesInEitherDrawingOrder) {
-  const Color red{1, 0, 0}, blue{0, 0, 1};
-  for (bool nearFirst : {true, false}) {
-    Canvas canvas(16, 16, 2, Straight());
-    if (nearFirst) {
-      Square(canvas, 2, 0.5f, red);
-      Square(canvas, 4, 8, blue);
-    } else {
-      Square(canvas, 4, 8, blue);
-      Square(canvas, 2, 0.5f, red);
+    const Color red{1, 0, 0}, blue{0, 0, 1};
+    for (bool nearFirst : {true, false}) {
+        Canvas canvas(16, 16, 2, Straight());
+        if (nearFirst) {
+            Square(canvas, 2, 0.5f, red);
+            Square(canvas, 4, 8, blue);
+        } else {
+            Square(canvas, 4, 8, blue);
+            Square(canvas, 2, 0.5f, red);
+        }
+        Image image = canvas.Resolve(Color{}, 0);
+        const uint8_t* center = Pixel(image, 8, 8);
+        EXPECT_GT(center[0], 0) << nearFirst;
+        EXPECT_EQ(center[2], 0) << nearFirst;
+        EXPECT_EQ(center[3], 255);
+        // Out of the small square's reach the far one shows.
+        const uint8_t* side = Pixel(image, 1, 8);
+        EXPECT_EQ(side[0], 0);
+        EXPECT_GT(side[2], 0);
     }
-    Image image = canvas.Resolve(Color{}, 0);
-    const uint8_t* center = Pixel(image, 8, 8);
-    EXPECT_GT(center[0], 0) << nearFirst;
-    EXPECT_EQ(center[2], 0) << nearFirst;
-    EXPECT_EQ(center[3], 255);
-    // Out of the small square's reach the far one shows.
-    const uint8_t* side = Pixel(image, 1, 8);
-    EXPECT_EQ(side[0], 0);
-    EXPECT_GT(side[2], 0);
-  }
 }
 
 TEST(Render, TrianglesSharingAnEdgeCoverEverySampleOnce) {
-  // A square bigger than the view: every sample covered, none left on the shared diagonal.
-  Canvas canvas(33, 33, 3, Straight());
-  Square(canvas, 1, 3, Color{1, 1, 1});
-  EXPECT_EQ(canvas.CoveredSamples(), std::size_t(99) * 99);
-  // Drawn with a transparent background, nothing of it stays transparent.
-  Image image = canvas.Resolve(Color{}, 0);
-  for (int y = 0; y < 33; ++y)
-    for (int x = 0; x < 33; ++x) ASSERT_EQ(Pixel(image, x, y)[3], 255) << x << "," << y;
+    // A square bigger than the view: every sample covered, none left on the shared diagonal.
+    Canvas canvas(33, 33, 3, Straight());
+    Square(canvas, 1, 3, Color{1, 1, 1});
+    EXPECT_EQ(canvas.CoveredSamples(), std::size_t(99) * 99);
+    // Drawn with a transparent background, nothing of it stays transparent.
+    Image image = canvas.Resolve(Color{}, 0);
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 33; ++x) ASSERT_EQ(Pixel(image, x, y)[3], 255) << x << "," << y;
 }
 
 TEST(Render, EdgesAreAntiAliasedAndTheBackgroundStays) {
-  Canvas canvas(32, 32, 4, Straight());
-  // A triangle whose slanted edge crosses the picture.
-  const float p[] = {-1, 1, -1, 1, 1, -1, -1, 1, 1};
-  const uint32_t t[] = {0, 1, 2};
-  canvas.DrawTriangles(p, 3, t, 1, Color{0, 1, 0});
-  Image image = canvas.Resolve(Color{}, 0);
-  int partial = 0;
-  for (int i = 0; i < 32; ++i) {
-    uint8_t a = Pixel(image, i, i)[3];
-    partial += a > 0 && a < 255;
-  }
-  EXPECT_GT(partial, 16) << "pixels on the edge are partly covered";
-  EXPECT_EQ(Pixel(image, 31, 0)[3], 0) << "untouched corner transparent";
-  EXPECT_EQ(Pixel(image, 0, 31)[3], 255);
-  // On an opaque background the corner takes its colour.
-  Image opaque = canvas.Resolve(Color{0.5f, 0.5f, 0.5f}, 1);
-  EXPECT_EQ(Pixel(opaque, 31, 0)[0], 128);
-  EXPECT_EQ(Pixel(opaque, 31, 0)[3], 255);
+    Canvas canvas(32, 32, 4, Straight());
+    // A triangle whose slanted edge crosses the picture.
+    const float p[] = {-1, 1, -1, 1, 1, -1, -1, 1, 1};
+    const uint32_t t[] = {0, 1, 2};
+    canvas.DrawTriangles(p, 3, t, 1, Color{0, 1, 0});
+    Image image = canvas.Resolve(Color{}, 0);
+    int partial = 0;
+    for (int i = 0; i < 32; ++i) {
+        uint8_t a = Pixel(image, i, i)[3];
+        partial += a > 0 && a < 255;
+    }
+    EXPECT_GT(partial, 16) << "pixels on the edge are partly covered";
+    EXPECT_EQ(Pixel(image, 31, 0)[3], 0) << "untouched corner transparent";
+    EXPECT_EQ(Pixel(image, 0, 31)[3], 255);
+    // On an opaque background the corner takes its colour.
+    Image opaque = canvas.Resolve(Color{0.5f, 0.5f, 0.5f}, 1);
+    EXPECT_EQ(Pixel(opaque, 31, 0)[0], 128);
+    EXPECT_EQ(Pixel(opaque, 31, 0)[3], 255);
 }
 
 TEST(Render, TrianglesBehindTheCameraOrWithBadIndicesAreLeftOut) {
-  Canvas canvas(8, 8, 1, Straight());
-  const float p[] = {-1, -1, -1, 1, -1, -1, 0, -1, 1, 0, 1, 0};
-  const uint32_t t[] = {0, 1, 2, 0, 1, 9};
-  canvas.DrawTriangles(p, 4, t, 2, Color{1, 1, 1});
-  EXPECT_EQ(canvas.CoveredSamples(), 0u);
+    Canvas canvas(8, 8, 1, Straight());
+    const float p[] = {-1, -1, -1, 1, -1, -1, 0, -1, 1, 0, 1, 0};
+    const uint32_t t[] = {0, 1, 2, 0, 1, 9};
+    canvas.DrawTriangles(p, 4, t, 2, Color{1, 1, 1});
+    EXPECT_EQ(canvas.CoveredSamples(), 0u);
 }
 
 TEST(Render, TheThreeQuarterViewFramesTheBoxWhole) {
-  struct Case {
-    Vec3 lo, hi;
-    float aspect;
-  };
-  for (const Case& c : {Case{{0, 0, 0}, {20, 10, 5}, 1}, Case{{-1, -1, -1}, {1, 1, 1}, 2},
-                        Case{{5, 5, 0}, {6, 100, 1}, 0.5f}, Case{{0, 0, 0}, {0, 0, 0}, 1}}) {
-    const Camera cam = render::ThreeQuarterView(c.lo, c.hi, c.aspect);
-    const int w = static_cast<int>(64 * c.aspect), h = 64;
-    Canvas canvas(w, h, 1, cam);
-    canvas.DrawBox(c.lo, c.hi, Color{1, 1, 1});
-    Image image = canvas.Resolve(Color{}, 0);
-    // Nothing touches the border; the box fills a good part of the picture one way or the other.
-    int minX = w, maxX = -1, minY = h, maxY = -1;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (Pixel(image, x, y)[3]) minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
-    if (c.hi.x == c.lo.x) {
-      EXPECT_EQ(maxX, -1) << "a point box draws nothing";
-      continue;
+    struct Case {
+        Vec3 lo, hi;
+        float aspect;
+    };
+    for (const Case& c : {Case{{0, 0, 0}, {20, 10, 5}, 1}, Case{{-1, -1, -1}, {1, 1, 1}, 2},
+                          Case{{5, 5, 0}, {6, 100, 1}, 0.5f}, Case{{0, 0, 0}, {0, 0, 0}, 1}}) {
+        const Camera cam = render::ThreeQuarterView(c.lo, c.hi, c.aspect);
+        const int w = static_cast<int>(64 * c.aspect), h = 64;
+        Canvas canvas(w, h, 1, cam);
+        canvas.DrawBox(c.lo, c.hi, Color{1, 1, 1});
+        Image image = canvas.Resolve(Color{}, 0);
+        // Nothing touches the border; the box fills a good part of the picture one way or the other.
+        int minX = w, maxX = -1, minY = h, maxY = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (Pixel(image, x, y)[3])
+                    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+                    maxY = std::max(maxY, y);
+        if (c.hi.x == c.lo.x) {
+            EXPECT_EQ(maxX, -1) << "a point box draws nothing";
+            continue;
+        }
+        EXPECT_GT(minX, 0);
+        EXPECT_LT(maxX, w - 1);
+        EXPECT_GT(minY, 0);
+        EXPECT_LT(maxY, h - 1);
+        EXPECT_TRUE(maxX - minX > w * 0.6 || maxY - minY > h * 0.6)
+            << minX << " " << maxX << " " << minY << " " << maxY;
     }
-    EXPECT_GT(minX, 0);
-    EXPECT_LT(maxX, w - 1);
-    EXPECT_GT(minY, 0);
-    EXPECT_LT(maxY, h - 1);
-    EXPECT_TRUE(maxX - minX > w * 0.6 || maxY - minY > h * 0.6) << minX << " " << maxX << " " << minY << " " << maxY;
-  }
 }
 
 TEST(Render, PngReadsBackAsTheImage) {
-  Canvas canvas(20, 10, 2, Straight());
-  Square(canvas, 2, 0.5f, Color{0.2f, 0.6f, 1.0f});
-  Image image = canvas.Resolve(Color{}, 0);
-  const std::string path = (std::filesystem::temp_directory_path() / "korvane-render-test.png").string();
-  std::string error;
-  ASSERT_TRUE(render::WritePng(path, image, &error)) << error;
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  std::remove(path.c_str());
-  spng_ctx* ctx = spng_ctx_new(0);
-  spng_set_png_buffer(ctx, bytes.data(), bytes.size());
-  spng_ihdr header;
-  ASSERT_EQ(spng_get_ihdr(ctx, &header), 0);
-  EXPECT_EQ(header.width, 20u);
-  EXPECT_EQ(header.height, 10u);
-  std::vector<uint8_t> decoded(20 * 10 * 4);
-  ASSERT_EQ(spng_decode_image(ctx, decoded.data(), decoded.size(), SPNG_FMT_RGBA8, 0), 0);
-  spng_ctx_free(ctx);
-  EXPECT_EQ(decoded, image.rgba);
+    Canvas canvas(20, 10, 2, Straight());
+    Square(canvas, 2, 0.5f, Color{0.2f, 0.6f, 1.0f});
+    Image image = canvas.Resolve(Color{}, 0);
+    const std::string path = (std::filesystem::temp_directory_path() / "korvane-render-test.png").string();
+    std::string error;
+    ASSERT_TRUE(render::WritePng(path, image, &error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::remove(path.c_str());
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_buffer(ctx, bytes.data(), bytes.size());
+    spng_ihdr header;
+    ASSERT_EQ(spng_get_ihdr(ctx, &header), 0);
+    EXPECT_EQ(header.width, 20u);
+    EXPECT_EQ(header.height, 10u);
+    std::vector<uint8_t> decoded(20 * 10 * 4);
+    ASSERT_EQ(spng_decode_image(ctx, decoded.data(), decoded.size(), SPNG_FMT_RGBA8, 0), 0);
+    spng_ctx_free(ctx);
+    EXPECT_EQ(decoded, image.rgba);
 
-  EXPECT_FALSE(render::WritePng("/nonexistent-folder/x.png", image, &error));
-  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    EXPECT_FALSE(render::WritePng("/nonexistent-folder/x.png", image, &error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 
 }  // namespace

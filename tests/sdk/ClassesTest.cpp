@@ -20,7 +20,7 @@ TEST_F(Classes, CreateInstanceMakesTheRegisteredClassOrNothing) {
         {GEOMOBJECT_CLASS_ID, VRAYPROXY_CLASS_ID, true},
         {MATERIAL_CLASS_ID, VRAYMTL_CLASS_ID, true},
         {RENDERER_CLASS_ID, VRAYRENDERER_CLASS_ID, true},
-        {MATERIAL_CLASS_ID, Class_ID(TRIOBJ_CLASS_ID, 0), false},   // right id, wrong super class
+        {MATERIAL_CLASS_ID, Class_ID(TRIOBJ_CLASS_ID, 0), false},  // right id, wrong super class
         {GEOMOBJECT_CLASS_ID, Class_ID(0x12345678, 0x9abcdef0), false},
         {GEOMOBJECT_CLASS_ID, Class_ID(0x6CF53873, 0), false},
     };
@@ -61,7 +61,7 @@ TEST_F(Classes, NodesGetUniqueHandlesAndNamesFromTheirClass) {
     ip->DeleteNode(n1);
     EXPECT_EQ(ip->GetINodeByHandle(gone), nullptr);
     INode* n3 = ip->CreateObjectNode(box);
-    EXPECT_GT(n3->GetHandle(), n2->GetHandle());   // handles are never reused
+    EXPECT_GT(n3->GetHandle(), n2->GetHandle());  // handles are never reused
 }
 
 TEST_F(Classes, HandlesFindTheirNodesAfterDeletedNodesAreReleased) {
@@ -71,7 +71,7 @@ TEST_F(Classes, HandlesFindTheirNodesAfterDeletedNodesAreReleased) {
     const ULONG gone = made[1]->GetHandle();
     ip->DeleteNode(made[1]);
     ip->DeleteNode(made[3]);
-    maxsdk::ReleaseUnusedMemory();   // the node list closes up behind the deleted nodes
+    maxsdk::ReleaseUnusedMemory();  // the node list closes up behind the deleted nodes
     EXPECT_EQ(ip->GetINodeByHandle(gone), nullptr);
     for (int i : {0, 2, 4, 5}) EXPECT_EQ(ip->GetINodeByHandle(made[i]->GetHandle()), made[i]) << i;
     INode* later = ip->CreateObjectNode(box);
@@ -81,16 +81,15 @@ TEST_F(Classes, HandlesFindTheirNodesAfterDeletedNodesAreReleased) {
 
 TEST_F(Classes, ClonesAreNamedAfterTheOriginalWithTheNextFreeNumber) {
     MakeNode("Box001");
-    MakeNode("Box007x");   // not a number after the base
+    MakeNode("Box007x");  // not a number after the base
     MakeNode("sample2");
     MakeNode("Rock041");
-    const struct { const char* original; const char* clone; } cases[] = {
-        {"Crate", "Crate001"},
-        {"Box001", "Box002"},
-        {"sample2", "sample003"},
-        {"Rock", "Rock042"},
-        {"Rock041", "Rock042"},
-        {"", "001"},
+    const struct {
+        const char* original;
+        const char* clone;
+    } cases[] = {
+        {"Crate", "Crate001"}, {"Box001", "Box002"},   {"sample2", "sample003"},
+        {"Rock", "Rock042"},   {"Rock041", "Rock042"}, {"", "001"},
     };
     for (const auto& c : cases) EXPECT_EQ(maxsdk::CloneNodeName(c.original), c.clone) << c.original;
 
@@ -110,11 +109,11 @@ TEST_F(Classes, HierarchyKeepsWorldTransformsAndDeletingAParentKeepsItsChildren)
     child->SetNodeTM(0, TransMatrix(Point3(0, 5, 0)));
     parent->AttachChild(child);
     child->AttachChild(grandchild);
-    grandchild->AttachChild(parent);   // a cycle is refused
+    grandchild->AttachChild(parent);  // a cycle is refused
     EXPECT_TRUE(parent->GetParentNode()->IsRootNode());
     EXPECT_EQ(child->GetNodeTM(0).GetTrans(), Point3(0, 5, 0));
     parent->SetNodeTM(0, TransMatrix(Point3(20, 0, 0)));
-    EXPECT_EQ(child->GetNodeTM(0).GetTrans(), Point3(10, 5, 0));   // children follow
+    EXPECT_EQ(child->GetNodeTM(0).GetTrans(), Point3(10, 5, 0));  // children follow
     EXPECT_EQ(grandchild->GetParentNode(), child);
     EXPECT_EQ(maxsdk::AllNodes(), (std::vector<INode*>{parent, child, grandchild}));
     ip->DeleteNode(parent);
@@ -155,7 +154,7 @@ TEST_F(Classes, MaterialsAndTheSceneLibrary) {
     auto* sub = static_cast<Mtl*>(ip->CreateInstance(MATERIAL_CLASS_ID, VRAYMTL_CLASS_ID));
     sub->SetDiffuse(Color(1 / 255.0f, 0, 0.5f), ip->GetTime());
     multi->SetSubMtl(2, sub);
-    multi->SetSubMtl(3, sub);    // beyond the slots: ignored
+    multi->SetSubMtl(3, sub);  // beyond the slots: ignored
     multi->SetSubMtl(-1, sub);
     EXPECT_EQ(multi->GetSubMtl(2), sub);
     EXPECT_EQ(multi->GetSubMtl(3), nullptr);
@@ -175,7 +174,7 @@ TEST_F(Classes, MaterialsAndTheSceneLibrary) {
     INode* b = MakeNode("b");
     a->SetMtl(sub);
     b->SetMtl(multi);
-    a->SetMtl(multi);   // already in the library: stays where it is
+    a->SetMtl(multi);  // already in the library: stays where it is
     EXPECT_EQ(lib->Count(), before + 2);
     EXPECT_EQ((*lib)[lib->Count() - 1], multi);
     EXPECT_EQ(a->GetMtl(), multi);

@@ -17,34 +17,52 @@ TEST_F(Events, EachUserActionBroadcastsItsEvent) {
         {"new", [](INode*, INode*) { maxsdk::actions::New(); }, {"systemPostNew"}},
         {"reset", [](INode*, INode*) { maxsdk::actions::Reset(); }, {"systemPostReset"}},
         {"select", [](INode* a, INode*) { maxsdk::actions::SelectNodes({a}); }, {"selectionSetChanged"}},
-        {"select same again", [](INode* a, INode*) { maxsdk::actions::SelectNodes({a}); maxsdk::actions::SelectNodes({a}); },
+        {"select same again",
+         [](INode* a, INode*) {
+             maxsdk::actions::SelectNodes({a});
+             maxsdk::actions::SelectNodes({a});
+         },
          {"selectionSetChanged"}},
         {"delete empty selection", [](INode*, INode*) { maxsdk::actions::DeleteSelection(); }, {}},
-        {"object properties", [](INode* a, INode*) { maxsdk::actions::EditObjectProperties(a, "renamed", "k = v\r\n"); },
+        {"object properties",
+         [](INode* a, INode*) { maxsdk::actions::EditObjectProperties(a, "renamed", "k = v\r\n"); },
          {"postNodeGeneralPropChanged"}},
-        {"create", [](INode*, INode*) {
+        {"create",
+         [](INode*, INode*) {
              Interface* ip = GetCOREInterface();
-             maxsdk::actions::CreateNode(static_cast<Object*>(ip->CreateInstance(HELPER_CLASS_ID, Class_ID(DUMMY_CLASS_ID, 0))));
-         }, {"nodeCreated"}},
-        {"plug-in creates a node", [](INode*, INode*) {
+             maxsdk::actions::CreateNode(
+                 static_cast<Object*>(ip->CreateInstance(HELPER_CLASS_ID, Class_ID(DUMMY_CLASS_ID, 0))));
+         },
+         {"nodeCreated"}},
+        {"plug-in creates a node",
+         [](INode*, INode*) {
              Interface* ip = GetCOREInterface();
-             ip->CreateObjectNode(static_cast<Object*>(ip->CreateInstance(GEOMOBJECT_CLASS_ID, Class_ID(TRIOBJ_CLASS_ID, 0))));
-         }, {"nodeCreated"}},
-        {"plug-in selects", [](INode* a, INode* b) {
+             ip->CreateObjectNode(
+                 static_cast<Object*>(ip->CreateInstance(GEOMOBJECT_CLASS_ID, Class_ID(TRIOBJ_CLASS_ID, 0))));
+         },
+         {"nodeCreated"}},
+        {"plug-in selects",
+         [](INode* a, INode* b) {
              GetCOREInterface()->SelectNode(a);
              GetCOREInterface()->SelectNode(b, 0);
-         }, {"selectionSetChanged", "selectionSetChanged"}},
-        {"clone", [](INode* a, INode*) {
+         },
+         {"selectionSetChanged", "selectionSetChanged"}},
+        {"clone",
+         [](INode* a, INode*) {
              GetCOREInterface()->SelectNode(a);
              maxsdk::actions::CloneSelection();
-         }, {"selectionSetChanged", "nodeCreated", "selectionSetChanged"}},
-        {"sdk setters", [](INode* a, INode* b) {
+         },
+         {"selectionSetChanged", "nodeCreated", "selectionSetChanged"}},
+        {"sdk setters",
+         [](INode* a, INode* b) {
              a->SetName("x");
              a->SetUserPropString("k", "v");
              a->SetUserPropBuffer("");
-             a->SetMtl(static_cast<Mtl*>(GetCOREInterface()->CreateInstance(MATERIAL_CLASS_ID, Class_ID(DMTL_CLASS_ID, 0))));
+             a->SetMtl(
+                 static_cast<Mtl*>(GetCOREInterface()->CreateInstance(MATERIAL_CLASS_ID, Class_ID(DMTL_CLASS_ID, 0))));
              GetCOREInterface()->DeleteNode(b);
-         }, {}},
+         },
+         {}},
     };
     for (const auto& c : cases) {
         maxsdk::SetScriptEngine(nullptr);
@@ -74,7 +92,7 @@ TEST_F(Events, DeletingTheSelectionRemovesItsNodesThenBroadcasts) {
     maxsdk::SetScriptEngine(&probe);
     maxsdk::actions::DeleteSelection();
     EXPECT_EQ(probe.events, std::vector<std::string>{"selectedNodesPostDelete"});
-    EXPECT_EQ(probe.sizes, std::vector<size_t>{1});   // the callback sees the scene without them
+    EXPECT_EQ(probe.sizes, std::vector<size_t>{1});  // the callback sees the scene without them
     EXPECT_TRUE(a->IsDeleted());
     EXPECT_TRUE(b->IsDeleted());
     EXPECT_EQ(ip->GetSelNodeCount(), 0);
@@ -103,7 +121,7 @@ TEST_F(Events, ScriptsAndRedrawsReachTheHost) {
     EXPECT_TRUE(gup.ExecuteStringScript("populateKorvaneListBoxes()"));
     EXPECT_EQ(engine.scripts.back(), "populateKorvaneListBoxes()");
     maxsdk::SetScriptEngine(nullptr);
-    EXPECT_FALSE(gup.ExecuteStringScript("x"));   // no interpreter
+    EXPECT_FALSE(gup.ExecuteStringScript("x"));  // no interpreter
 
     ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL, nullptr);
     ip->ForceCompleteRedraw(TRUE);

@@ -39,7 +39,8 @@ protected:
     INode* MakeNode(const char* name, const char* props = "") {
         maxsdk::ScriptEngine* saved = maxsdk::GetScriptEngine();
         maxsdk::SetScriptEngine(nullptr);
-        INode* n = ip->CreateObjectNode(static_cast<Object*>(ip->CreateInstance(GEOMOBJECT_CLASS_ID, Class_ID(BOXOBJ_CLASS_ID, 0))));
+        INode* n = ip->CreateObjectNode(
+            static_cast<Object*>(ip->CreateInstance(GEOMOBJECT_CLASS_ID, Class_ID(BOXOBJ_CLASS_ID, 0))));
         n->SetName(name);
         n->SetUserPropBuffer(props);
         maxsdk::SetScriptEngine(saved);

@@ -19,7 +19,7 @@ TEST(Mesh, ResizeKeepsTheFirstElementsOnlyWhenAskedAndNewFacesAreDefault) {
     EXPECT_EQ(m.getNumVerts(), 5);
     EXPECT_EQ(m.getVert(0), Point3(1, 2, 3));
     EXPECT_EQ(m.getVert(2), Point3(7, 8, 9));
-    ASSERT_TRUE(m.setNumVerts(100000, TRUE));   // moves the array: the kept ones go along
+    ASSERT_TRUE(m.setNumVerts(100000, TRUE));  // moves the array: the kept ones go along
     EXPECT_EQ(m.getVert(2), Point3(7, 8, 9));
     m.setVert(99999, 4, 5, 6);
     EXPECT_EQ(m.getVert(99999), Point3(4, 5, 6));
@@ -37,7 +37,7 @@ TEST(Mesh, ResizeKeepsTheFirstElementsOnlyWhenAskedAndNewFacesAreDefault) {
     EXPECT_EQ(m.getNumFaces(), 4);
     ASSERT_TRUE(m.setNumFaces(1, TRUE));
     ASSERT_TRUE(m.setNumFaces(3, TRUE));
-    EXPECT_EQ(m.faces[1].getSmGroup(), 0u);   // shrunk away, not resurrected
+    EXPECT_EQ(m.faces[1].getSmGroup(), 0u);  // shrunk away, not resurrected
     ASSERT_TRUE(m.setNumFaces(3, FALSE));
     EXPECT_EQ(m.faces[0].v[0], 0u);
     EXPECT_EQ(m.getNumFaces(), 3);
@@ -68,7 +68,7 @@ TEST(Mesh, GrowingOneVoxelAtATimeReallocatesLogarithmicallyOften) {
         m.setVert(n - 1, float(n), 0, 0);
     }
     EXPECT_LE(reallocations, 20);
-    EXPECT_EQ(m.getVert(99995).x, 99996.0f);   // the last n was 99996
+    EXPECT_EQ(m.getVert(99995).x, 99996.0f);  // the last n was 99996
     Mesh copy = m;
     EXPECT_EQ(copy.getNumVerts(), m.getNumVerts());
     EXPECT_NE(copy.verts, m.verts);
@@ -95,7 +95,7 @@ TEST(Face, MaterialIdSitsInTheUpperHalfOfTheFlagsBesideTheEdgeBits) {
 TEST(Matrix3, ProductCarriesByTheLeftFirstAndInverseUndoes) {
     const Matrix3 n = RotateZMatrix(std::numbers::pi_v<float> / 2) * TransMatrix(Point3(10, 0, 0));
     const Point3 p(1, 0, 0);
-    const Point3 q = p * n;   // rotated to (0,1,0), then moved
+    const Point3 q = p * n;  // rotated to (0,1,0), then moved
     EXPECT_NEAR(q.x, 10, 1e-5);
     EXPECT_NEAR(q.y, 1, 1e-5);
     Matrix3 v = RotateXMatrix(0.3f);

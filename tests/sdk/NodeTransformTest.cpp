@@ -13,14 +13,13 @@ TEST_F(NodeTransform, DeepChainsAreRightAndFollowEveryChange) {
     for (int i = 0; i < depth; ++i) {
         INode* n = MakeNode("link");
         if (!chain.empty()) chain.back()->AttachChild(n, 0);
-        n->SetNodeTM(0, TransMatrix(Point3(static_cast<float>(i + 1), 0, 1)));   // world position
+        n->SetNodeTM(0, TransMatrix(Point3(static_cast<float>(i + 1), 0, 1)));  // world position
         chain.push_back(n);
     }
     // Reading the chain bottom-up and top-down gives what was set.
     for (int i = depth - 1; i >= 0; i -= 9973)
         EXPECT_TRUE(chain[i]->GetNodeTM(0).Equals(TransMatrix(Point3(float(i + 1), 0, 1)), 0)) << i;
-    for (int i = 0; i < depth; ++i)
-        ASSERT_EQ(chain[i]->GetNodeTM(0).GetTrans(), Point3(float(i + 1), 0, 1)) << i;
+    for (int i = 0; i < depth; ++i) ASSERT_EQ(chain[i]->GetNodeTM(0).GetTrans(), Point3(float(i + 1), 0, 1)) << i;
 
     // Moving a node carries everything under it, and nothing above.
     chain[100]->SetNodeTM(0, TransMatrix(Point3(101, 5, 1)));
@@ -29,7 +28,7 @@ TEST_F(NodeTransform, DeepChainsAreRightAndFollowEveryChange) {
     EXPECT_EQ(chain[depth - 1]->GetNodeTM(0).GetTrans(), Point3(float(depth), 5, 1));
 
     // Re-linking without keeping the transform: the local one now rides on the new parent.
-    GetCOREInterface()->GetRootNode()->AttachChild(chain[20000], 1);   // kept: still where it was
+    GetCOREInterface()->GetRootNode()->AttachChild(chain[20000], 1);  // kept: still where it was
     EXPECT_EQ(chain[20000]->GetNodeTM(0).GetTrans(), Point3(20001, 5, 1));
     EXPECT_EQ(chain[depth - 1]->GetNodeTM(0).GetTrans(), Point3(float(depth), 5, 1));
     chain[5]->AttachChild(chain[20000], 0);

@@ -43,7 +43,7 @@ TEST_F(PluginLoader, FilesThatAreNoPluginsGiveTheirNameAndReason) {
         std::string error;
         EXPECT_FALSE(maxsdk::LoadPlugin(path, &error));
         EXPECT_NE(error.find("\"" + path + "\" not loaded: "), std::string::npos) << error;
-        EXPECT_GT(error.size(), path.size() + 20) << error;   // a reason follows
+        EXPECT_GT(error.size(), path.size() + 20) << error;  // a reason follows
     }
     std::vector<std::string> errors;
     EXPECT_EQ(maxsdk::LoadPluginFolder(::testing::TempDir() + "no such folder", &errors), 0);

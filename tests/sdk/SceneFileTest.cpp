@@ -88,7 +88,7 @@ TEST_F(SceneFile, SaveOpenMergeKeepsNamesTagsHierarchyMeshesProxiesAndMaterials)
     auto* t = dynamic_cast<TriObject*>(c->GetObjectRef());
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->mesh.getNumVerts(), 3);
-    EXPECT_EQ(t->mesh.getVert(2), Point3(0, 1e-7f, -3));   // floats exact
+    EXPECT_EQ(t->mesh.getVert(2), Point3(0, 1e-7f, -3));  // floats exact
     EXPECT_EQ(t->mesh.faces[0].getMatID(), 2);
     EXPECT_EQ(t->mesh.faces[0].getSmGroup(), 5u);
     EXPECT_EQ(t->mesh.faces[0].flags & 7, 7u);
@@ -142,7 +142,8 @@ TEST_F(SceneFile, HostileFilesAreRefusedWholeWithFileLineAndReason) {
         {head + good + "node 2\nobject Box\nproperty length string \"long\"\nend\n", 5, "bad value"},
         {head + good + "node 2\nobject Box\nproperty colour int 1\nend\n", 5, "no property"},
         {head + good + "node 2\nobject Editable_mesh\nverts 999999999\nend\n", 7, "out of range"},
-        {head + good + "node 2\nobject Editable_mesh\nverts 1\nv 0 0 0\nfaces 1\nf 0 0 1 0 0\nend\n", 10, "vertex index"},
+        {head + good + "node 2\nobject Editable_mesh\nverts 1\nv 0 0 0\nfaces 1\nf 0 0 1 0 0\nend\n", 10,
+         "vertex index"},
         {head + good + "node 2\nobject Editable_mesh\nverts 1\nv 0 nan 0\nfaces 0\nend\n", 8, "bad y"},
         {head + good + "node 2\nobject Box\nverts 0\nfaces 0\nend\n", 5, "holds no mesh"},
         {head + good + "node 2\ntm 1 0 0\nend\n", 6, "missing matrix value"},
@@ -202,11 +203,16 @@ uint32_t Bits(float f) {
 // Whatever a save writes, an open reads back exactly: the same scene, written again, is the
 // same text, and every float keeps its bits.
 TEST_F(SceneFile, WhatASaveWritesOpensAgainExactly) {
-    const float odd[] = {
-        FromBits(0x7FC00000),   // the quiet NaN arithmetic makes
-        FromBits(0xFFC00000),   // its negative
-        FromBits(0x7FA00001),   // a signalling NaN with a payload
-        INFINITY, -INFINITY, -0.0f, FromBits(1) /* smallest denormal */, FLT_MAX, -FLT_MIN, 0.1f};
+    const float odd[] = {FromBits(0x7FC00000),  // the quiet NaN arithmetic makes
+                         FromBits(0xFFC00000),  // its negative
+                         FromBits(0x7FA00001),  // a signalling NaN with a payload
+                         INFINITY,
+                         -INFINITY,
+                         -0.0f,
+                         FromBits(1) /* smallest denormal */,
+                         FLT_MAX,
+                         -FLT_MIN,
+                         0.1f};
     const int n = static_cast<int>(std::size(odd));
 
     auto* tri = static_cast<TriObject*>(ip->CreateInstance(GEOMOBJECT_CLASS_ID, Class_ID(TRIOBJ_CLASS_ID, 0)));
@@ -216,7 +222,7 @@ TEST_F(SceneFile, WhatASaveWritesOpensAgainExactly) {
     tri->mesh.faces[0].setVerts(0, 1, static_cast<DWORD>(n - 1));
     INode* mesh = ip->CreateObjectNode(tri);
     mesh->SetNodeTM(0, Matrix3(Point3(odd[0], odd[1], odd[2]), Point3(odd[3], odd[4], odd[5]),
-                               Point3(odd[6], odd[7], odd[8]), Point3(1e30f, 0, 0) * 1e30f));   // b.pos = [1e60,0,0]
+                               Point3(odd[6], odd[7], odd[8]), Point3(1e30f, 0, 0) * 1e30f));  // b.pos = [1e60,0,0]
     auto* box = static_cast<Object*>(ip->CreateInstance(GEOMOBJECT_CLASS_ID, Class_ID(BOXOBJ_CLASS_ID, 0)));
     box->SetProperty("length", odd[1]);
     INode* boxNode = ip->CreateObjectNode(box);
@@ -270,7 +276,9 @@ TEST_F(SceneFile, NodeIdsInAnyOrderFindTheirParents) {
     std::vector<INode*> added;
     ASSERT_TRUE(maxsdk::LoadSceneText(text, "ids", &added, &error)) << error;
     ASSERT_EQ(added.size(), 5u);
-    auto parentName = [](INode* n) { return std::string(n->GetParentNode()->IsRootNode() ? "root" : n->GetParentNode()->GetName()); };
+    auto parentName = [](INode* n) {
+        return std::string(n->GetParentNode()->IsRootNode() ? "root" : n->GetParentNode()->GetName());
+    };
     EXPECT_EQ(parentName(added[0]), "root");
     EXPECT_EQ(parentName(added[1]), "a");
     EXPECT_EQ(parentName(added[2]), "b");
@@ -279,7 +287,8 @@ TEST_F(SceneFile, NodeIdsInAnyOrderFindTheirParents) {
     maxsdk::actions::New();
     EXPECT_FALSE(maxsdk::LoadSceneText(text + "node 2\nend\n", "ids", nullptr, &error));
     EXPECT_NE(error.find("line 21: node 2 defined twice"), std::string::npos) << error;
-    EXPECT_FALSE(maxsdk::LoadSceneText("korvane-scene 1\nnode 2\nend\nnode 1\nparent 3\nend\n", "ids", nullptr, &error));
+    EXPECT_FALSE(
+        maxsdk::LoadSceneText("korvane-scene 1\nnode 2\nend\nnode 1\nparent 3\nend\n", "ids", nullptr, &error));
     EXPECT_NE(error.find("line 5: parent 3 is not defined before"), std::string::npos) << error;
 }
 
@@ -291,13 +300,20 @@ TEST_F(SceneFile, NumbersOnlyInTheFormsTheWriterUses) {
         uint32_t bits;
     };
     const Case cases[] = {
-        {"inf", true, 0x7F800000},          {"-inf", true, 0xFF800000},
-        {"nan(0x7FC00000)", true, 0x7FC00000}, {"nan(0xffc00001)", true, 0xFFC00001},
-        {"-0", true, 0x80000000},           {"1e-45", true, 0x00000001},
-        {"nan", false, 0},                  {"-nan", false, 0},
-        {"infinity", false, 0},             {"nan(0x3F800000)", false, 0},   // 1.0: not a NaN
-        {"nan(0x7FC0000)", false, 0},       {"nan(7FC00000)", false, 0},
-        {"1e60", false, 0},                 {"0x1p3", false, 0},
+        {"inf", true, 0x7F800000},
+        {"-inf", true, 0xFF800000},
+        {"nan(0x7FC00000)", true, 0x7FC00000},
+        {"nan(0xffc00001)", true, 0xFFC00001},
+        {"-0", true, 0x80000000},
+        {"1e-45", true, 0x00000001},
+        {"nan", false, 0},
+        {"-nan", false, 0},
+        {"infinity", false, 0},
+        {"nan(0x3F800000)", false, 0},  // 1.0: not a NaN
+        {"nan(0x7FC0000)", false, 0},
+        {"nan(7FC00000)", false, 0},
+        {"1e60", false, 0},
+        {"0x1p3", false, 0},
     };
     for (const Case& c : cases) {
         maxsdk::actions::New();
@@ -321,7 +337,7 @@ TEST_F(SceneFile, ASceneNoFileCanHoldIsNotSavedAndAMissingFileIsNamed) {
     auto* tri = static_cast<TriObject*>(ip->CreateInstance(GEOMOBJECT_CLASS_ID, Class_ID(TRIOBJ_CLASS_ID, 0)));
     tri->mesh.setNumVerts(3);
     tri->mesh.setNumFaces(2);
-    tri->mesh.faces[1].setVerts(0, 1, 3);   // a plug-in's mesh with a corner past its vertices
+    tri->mesh.faces[1].setVerts(0, 1, 3);  // a plug-in's mesh with a corner past its vertices
     broken->SetObjectRef(tri);
     std::string error;
     EXPECT_FALSE(maxsdk::actions::Save(path, &error));
@@ -344,13 +360,13 @@ TEST_F(SceneFile, SavingLeavesWhatLiesAtTheOldTemporaryNameAlone) {
     std::vector<std::string> expected{"a.scene", "a.scene.tmp", "victim.txt"};
 #ifndef _WIN32
     const std::string b = (dir / "b.scene").string();
-    fs::create_symlink(victim, b + ".tmp");   // a save of b through b.tmp would write the victim
+    fs::create_symlink(victim, b + ".tmp");  // a save of b through b.tmp would write the victim
     expected = {"a.scene", "a.scene.tmp", "b.scene", "b.scene.tmp", "victim.txt"};
 #endif
     MakeNode("saved");
     std::string error;
     ASSERT_TRUE(maxsdk::actions::Save(target, &error)) << error;
-    ASSERT_TRUE(maxsdk::actions::Save(target, &error)) << error;   // over the first one
+    ASSERT_TRUE(maxsdk::actions::Save(target, &error)) << error;  // over the first one
 #ifndef _WIN32
     ASSERT_TRUE(maxsdk::actions::Save(b, &error)) << error;
     EXPECT_TRUE(fs::is_symlink(b + ".tmp"));
@@ -359,7 +375,7 @@ TEST_F(SceneFile, SavingLeavesWhatLiesAtTheOldTemporaryNameAlone) {
     EXPECT_EQ(ReadAll(target), maxsdk::SceneToText());
     EXPECT_EQ(ReadAll(target + ".tmp"), "someone else's file");
     EXPECT_EQ(ReadAll(victim), "not to be overwritten");
-    EXPECT_EQ(Listing(dir), expected);   // and no temporary file left behind
+    EXPECT_EQ(Listing(dir), expected);  // and no temporary file left behind
 
     // A save that fails at the rename (a folder is in the way) leaves the folder and no file.
     fs::create_directories(dir / "in_the_way.scene" / "inside");
@@ -385,7 +401,7 @@ TEST(ReplaceFileContents, ConcurrentReplacementsAlwaysLeaveOneWholeFile) {
         while (!stop) {
             std::ifstream in(target, std::ios::binary);
             if (!in) {
-                ++unopened;   // Windows: the file is being replaced just now
+                ++unopened;  // Windows: the file is being replaced just now
                 continue;
             }
             std::ostringstream text;
@@ -408,10 +424,10 @@ TEST(ReplaceFileContents, ConcurrentReplacementsAlwaysLeaveOneWholeFile) {
     stop = true;
     reader.join();
     EXPECT_EQ(torn, 0);
-    EXPECT_EQ(silentFailures, 0);   // a save that loses says why
+    EXPECT_EQ(silentFailures, 0);  // a save that loses says why
 #ifndef _WIN32
-    EXPECT_EQ(failures, 0);         // rename replaces atomically: both savers win in turn
-    EXPECT_EQ(unopened, 0);         // and the file is always there
+    EXPECT_EQ(failures, 0);  // rename replaces atomically: both savers win in turn
+    EXPECT_EQ(unopened, 0);  // and the file is always there
 #endif
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"race.scene"});
 }

@@ -36,7 +36,9 @@ public:
 }  // namespace
 
 PLUGIN_EXPORT BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    maxsdk::BroadcastHostEvent(reason == DLL_PROCESS_ATTACH ? "attach" : reason == DLL_PROCESS_DETACH ? "detach" : "thread");
+    maxsdk::BroadcastHostEvent(reason == DLL_PROCESS_ATTACH   ? "attach"
+                               : reason == DLL_PROCESS_DETACH ? "detach"
+                                                              : "thread");
     return TRUE;
 }
 PLUGIN_EXPORT int LibNumberClasses() { return 1; }

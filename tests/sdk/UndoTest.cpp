@@ -7,7 +7,8 @@ using Undo = HostTest;
 
 std::vector<ULONG> Selection() {
     std::vector<ULONG> out;
-    for (int i = 0; i < GetCOREInterface()->GetSelNodeCount(); ++i) out.push_back(GetCOREInterface()->GetSelNode(i)->GetHandle());
+    for (int i = 0; i < GetCOREInterface()->GetSelNodeCount(); ++i)
+        out.push_back(GetCOREInterface()->GetSelNode(i)->GetHandle());
     return out;
 }
 
@@ -15,7 +16,7 @@ TEST_F(Undo, SelectionPushedUnderHoldIsUndoneAndRedoneStepByStep) {
     INode* a = MakeNode("a");
     INode* b = MakeNode("b");
     INode* c = MakeNode("c");
-    ip->SelectNode(c);   // not held: no entry
+    ip->SelectNode(c);  // not held: no entry
     // As the dialog pushes its list selection: one named entry per node.
     bool clear = true;
     for (INode* n : {a, b}) {

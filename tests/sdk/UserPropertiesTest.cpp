@@ -20,12 +20,12 @@ TEST_F(UserProps, GetFindsTheFirstMatchingLineAndTrimsItsValue) {
         {"FromVRMesh = C:\\a.vrmesh1\r\n", "FromVRMesh", true, "C:\\a.vrmesh1"},
         {"FromVRMesh=x\r\n", "FromVRMesh", true, "x"},
         {"  FromVRMesh \t=  \t spaced value \t\r\n", "FromVRMesh", true, "spaced value"},
-        {"fromvrmesh = lower\r\n", "FromVRMesh", true, "lower"},                 // keys ignore case
-        {"FromVRMeshProxy = p\r\n", "FromVRMesh", false, ""},                    // a longer key is another key
+        {"fromvrmesh = lower\r\n", "FromVRMesh", true, "lower"},  // keys ignore case
+        {"FromVRMeshProxy = p\r\n", "FromVRMesh", false, ""},     // a longer key is another key
         {"FromVRMesh = first\r\nFromVRMesh = second\r\n", "FromVRMesh", true, "first"},
         {"other = 1\r\nFromVRMesh = last line without end", "FromVRMesh", true, "last line without end"},
         {"other = 1\nFromVRMesh = lf only\n", "FromVRMesh", true, "lf only"},
-        {"FromVRMesh\r\n", "FromVRMesh", false, ""},                             // no '=': no property
+        {"FromVRMesh\r\n", "FromVRMesh", false, ""},  // no '=': no property
         {"FromVRMesh =\r\n", "FromVRMesh", true, ""},
         {"a = b = c\r\n", "a", true, "b = c"},
         {"", "FromVRMesh", false, ""},
@@ -49,7 +49,7 @@ TEST_F(UserProps, SetReplacesTheMatchingLineOrAppendsOne) {
     const SetCase cases[] = {
         {"", "FromVRMesh", "k1", "FromVRMesh = k1\r\n"},
         {"a = 1\r\n", "FromVRMesh", "k1", "a = 1\r\nFromVRMesh = k1\r\n"},
-        {"a = 1", "FromVRMesh", "k1", "a = 1\r\nFromVRMesh = k1\r\n"},   // a line end is added first
+        {"a = 1", "FromVRMesh", "k1", "a = 1\r\nFromVRMesh = k1\r\n"},  // a line end is added first
         {"a = 1\r\nFromVRMesh = old\r\nb = 2\r\n", "FromVRMesh", "new", "a = 1\r\nFromVRMesh = new\r\nb = 2\r\n"},
         {"FROMVRMESH=old\r\n", "FromVRMesh", "new", "FromVRMesh = new\r\n"},
         {"FromVRMesh = one\r\nFromVRMesh = two\r\n", "FromVRMesh", "new", "FromVRMesh = new\r\nFromVRMesh = two\r\n"},
@@ -118,15 +118,17 @@ TEST(UserPropsScan, AgreesWithTheLineByLineRulesOnRandomBuffers) {
         const std::string key = round % 3 == 0 ? std::string(random() % 2 ? "Ab" : "aB") : text(10);
         const auto expected = userprops_reference::FindLine(buffer, key);
         const auto found = maxsdk::userprops::FindLine(buffer, key);
-        ASSERT_EQ(found.has_value(), expected.has_value()) << testing::PrintToString(buffer) << " key " << testing::PrintToString(key);
+        ASSERT_EQ(found.has_value(), expected.has_value())
+            << testing::PrintToString(buffer) << " key " << testing::PrintToString(key);
         if (found) {
             EXPECT_EQ(found->begin, expected->begin);
             EXPECT_EQ(found->end, expected->end);
-            ASSERT_EQ(found->value, expected->value) << testing::PrintToString(buffer) << " key " << testing::PrintToString(key);
+            ASSERT_EQ(found->value, expected->value)
+                << testing::PrintToString(buffer) << " key " << testing::PrintToString(key);
         }
         if (maxsdk::userprops::CheckKeyValue(key, "v=1")) continue;
         std::string inPlace = buffer;
-        inPlace.reserve(round % 2 ? 0 : 64);   // in the storage it has, and in grown storage
+        inPlace.reserve(round % 2 ? 0 : 64);  // in the storage it has, and in grown storage
         maxsdk::userprops::SetValue(inPlace, key, "v=1");
         ASSERT_EQ(inPlace, userprops_reference::WithValue(buffer, key, "v=1"))
             << testing::PrintToString(buffer) << " key " << testing::PrintToString(key);

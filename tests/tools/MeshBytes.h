@@ -10,20 +10,20 @@
 namespace testmesh {
 
 struct Channel {
-  uint16_t id = 0;
-  int32_t elementSize = 0;
-  int32_t numElements = 0;
-  std::string data;  // written as is; normally elementSize * numElements bytes
-  uint16_t flags = 0;
-  uint32_t extra = 0;
-  std::optional<uint32_t> checksum;  // stored checksum; the true one when not given
+    uint16_t id = 0;
+    int32_t elementSize = 0;
+    int32_t numElements = 0;
+    std::string data;  // written as is; normally elementSize * numElements bytes
+    uint16_t flags = 0;
+    uint32_t extra = 0;
+    std::optional<uint32_t> checksum;  // stored checksum; the true one when not given
 };
 
 struct Voxel {
-  std::vector<Channel> channels;
-  float bbox[6] = {0, 0, 0, 1, 1, 1};
-  uint32_t flags = 1;
-  std::optional<uint64_t> offset;  // block offset to store instead of the real one
+    std::vector<Channel> channels;
+    float bbox[6] = {0, 0, 0, 1, 1, 1};
+    uint32_t flags = 1;
+    std::optional<uint64_t> offset;  // block offset to store instead of the real one
 };
 
 // Checksum of a channel's header fields and data, computed independently of the library.
@@ -50,14 +50,14 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 // A fresh, empty folder for one test, removed with its contents on destruction.
 class TempDir {
 public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string Path(const std::string& name) const;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string Path(const std::string& name) const;
 
 private:
-  std::string root;
+    std::string root;
 };
 
 }  // namespace testmesh

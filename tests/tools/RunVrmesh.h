@@ -8,16 +8,16 @@
 #include "Cli.h"
 
 struct VrmeshRun {
-  int status = -1;
-  std::string out;
-  std::string err;
+    int status = -1;
+    std::string out;
+    std::string err;
 };
 
 inline VrmeshRun RunTool(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  VrmeshRun run;
-  run.status = vrmesh::RunVrmesh(args, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
+    std::ostringstream out, err;
+    VrmeshRun run;
+    run.status = vrmesh::RunVrmesh(args, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
 }

@@ -64,7 +64,7 @@ TEST_F(VRay, ExportWritesOneGeometryVoxelPerNodeInWorldSpaceAndAPreview) {
     MultiMtl* multi = NewDefaultMultiMtl();
     multi->SetNumSubMtls(2);
     multi->SetSubMtlSlotName(0, "Wood");
-    multi->SetSubMtlSlotName(1, std::string(300, 'n'));   // longer than a name field
+    multi->SetSubMtlSlotName(1, std::string(300, 'n'));  // longer than a name field
     a->SetMtl(multi);
     const std::string path = Temp("vray_export.vrmesh");
     std::string error;
@@ -82,7 +82,7 @@ TEST_F(VRay, ExportWritesOneGeometryVoxelPerNodeInWorldSpaceAndAPreview) {
     EXPECT_EQ(Floats(v1->GetChannel(0)), (std::vector<float>{10, 0, 1, 12, 0, 1, 12, 3, 1, 10, 3, 1}));
     EXPECT_EQ(Words(v1->GetChannel(1)), (std::vector<uint32_t>{0, 1, 2, 2, 3, 0}));
     EXPECT_EQ(Words(v1->GetChannel(6)), (std::vector<uint32_t>{1, 3, 0, 2, 3, 1}));
-    EXPECT_EQ(v1->GetChannel(7), nullptr);   // no material on that node
+    EXPECT_EQ(v1->GetChannel(7), nullptr);  // no material on that node
     file.ReleaseVoxel(v1);
 
     MeshVoxel* v0 = file.GetVoxel(0);
@@ -92,7 +92,7 @@ TEST_F(VRay, ExportWritesOneGeometryVoxelPerNodeInWorldSpaceAndAPreview) {
     ASSERT_EQ(names->numElements, 2);
     const char* text = static_cast<const char*>(names->GetData());
     EXPECT_STREQ(text, "Wood");
-    EXPECT_EQ(std::strlen(text + 260), 259u);   // cut to the field, still terminated
+    EXPECT_EQ(std::strlen(text + 260), 259u);  // cut to the field, still terminated
     file.ReleaseVoxel(v0);
 
     MeshBox box;
@@ -173,7 +173,8 @@ TEST_F(VRay, APipeAsTheProxyFileIsRefusedWithoutWaiting) {
 
 TEST_F(VRay, ExportRefusesWhatItCannotWriteAndSaysWhy) {
     std::string error;
-    INode* dummy = ip->CreateObjectNode(static_cast<Object*>(ip->CreateInstance(HELPER_CLASS_ID, Class_ID(DUMMY_CLASS_ID, 0))));
+    INode* dummy =
+        ip->CreateObjectNode(static_cast<Object*>(ip->CreateInstance(HELPER_CLASS_ID, Class_ID(DUMMY_CLASS_ID, 0))));
     EXPECT_FALSE(maxsdk::vray::ExportMeshFile({dummy}, Temp("vray_none.vrmesh"), &error));
     EXPECT_NE(error.find("no mesh"), std::string::npos) << error;
 
@@ -234,14 +235,14 @@ private:
 
 TEST_F(VRay, PreviewCountsPastTheHostsRangeAreRefusedAndOddLayoutsHoldNothing) {
     const MeshBox box{-1, -2, -3, 4, 5, 6};
-    const std::vector<uint8_t> corner(12, 0);   // one vertex at the origin, or face (0, 0, 0)
+    const std::vector<uint8_t> corner(12, 0);  // one vertex at the origin, or face (0, 0, 0)
     struct Case {
         const char* what;
         int32_t voxels;
-        int32_t vertexSize, vertexCount;   // 0: no vertex channel
+        int32_t vertexSize, vertexCount;  // 0: no vertex channel
         int32_t faceSize, faceCount;
-        int verts, faces;                  // expected totals; -1: refused
-        const char* error;                 // expected in LoadError, "" for none
+        int verts, faces;   // expected totals; -1: refused
+        const char* error;  // expected in LoadError, "" for none
     };
     // 100,000 voxels of 21,475 faces each are 2,147,500,000: just past INT_MAX.
     const Case cases[] = {
@@ -291,7 +292,7 @@ TEST_F(VRay, DoVRayMeshExportAsksForTheFileAndWritesTheSelection) {
     uiauto::SetEnabled(true);
     uiauto::ClearRecords();
     INode* a = MeshNode(0);
-    MeshNode(5);   // not selected: not exported
+    MeshNode(5);  // not selected: not exported
     ip->SelectNode(a);
 
     uiauto::QueueFileCancel();
@@ -309,7 +310,7 @@ TEST_F(VRay, DoVRayMeshExportAsksForTheFileAndWritesTheSelection) {
 
     VoxelMeshFile file;
     ASSERT_TRUE(file.Open(path.c_str())) << file.GetOpenErrorText();
-    EXPECT_EQ(file.GetNumVoxels(), 2);   // the selected node and the preview
+    EXPECT_EQ(file.GetNumVoxels(), 2);  // the selected node and the preview
     MeshBox box;
     file.GetVoxelBBox(box, 0);
     EXPECT_EQ(box.maxZ, 0);

@@ -10,9 +10,9 @@
 namespace vrmesh {
 
 struct CommandLine {
-  std::vector<std::string> positional;
-  std::set<std::string> flags;             // "--force", ...
-  std::map<std::string, long long> counts;  // "--size" -> 512, ...
+    std::vector<std::string> positional;
+    std::set<std::string> flags;              // "--force", ...
+    std::map<std::string, long long> counts;  // "--size" -> 512, ...
 };
 
 // Parses args[1..]: `flagNames` take no value, `countNames` a decimal count from `minCount` to
@@ -20,6 +20,5 @@ struct CommandLine {
 bool ParseCommandLine(const std::vector<std::string>& args, const std::set<std::string>& flagNames,
                       const std::set<std::string>& countNames, long long minCount, long long maxCount,
                       const char* usage, CommandLine* out, std::ostream& err);
-
 
 }  // namespace vrmesh

@@ -13,7 +13,7 @@ namespace vrmesh {
 int InfoCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err);
 int VerifyCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err);
 inline int VerifyCommand(const std::string& path, std::ostream& out, std::ostream& err) {
-  return VerifyCommand(path, false, out, err);
+    return VerifyCommand(path, false, out, err);
 }
 int SampleCommand(const std::string& path, const SampleOptions& options, std::ostream& out, std::ostream& err);
 

@@ -8,22 +8,22 @@
 namespace vrmesh {
 
 std::string FloatText(float value) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
 }
 
 std::string JsonFloat(float value) {
-  if (!std::isfinite(value)) return "null";
-  return FloatText(value);
+    if (!std::isfinite(value)) return "null";
+    return FloatText(value);
 }
 
 std::string Hex32(std::uint32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08x", static_cast<unsigned>(value));
-  return buffer;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%08x", static_cast<unsigned>(value));
+    return buffer;
 }
 
 }  // namespace vrmesh

@@ -12,24 +12,24 @@ namespace vrmesh {
 // time. Options must be valid (ValidateSampleOptions). One thread at a time: it has no lock.
 class SampleMesh : public VoxelMesh {
 public:
-  explicit SampleMesh(const SampleOptions& options);
-  ~SampleMesh();
-  SampleMesh(const SampleMesh&) = delete;
-  SampleMesh& operator=(const SampleMesh&) = delete;
+    explicit SampleMesh(const SampleOptions& options);
+    ~SampleMesh();
+    SampleMesh(const SampleMesh&) = delete;
+    SampleMesh& operator=(const SampleMesh&) = delete;
 
-  const SampleLayout& GetLayout() const { return layout; }
+    const SampleLayout& GetLayout() const { return layout; }
 
-  int32_t GetNumVoxels() const override;
-  MeshBox& GetVoxelBBox(MeshBox& out, int32_t index) const override;
-  uint32_t GetVoxelFlags(int32_t index) const override;
-  // Null for an index out of range or when the voxel cannot be allocated.
-  MeshVoxel* GetVoxel(int32_t index, uint64_t* loadedBytes = nullptr) override;
-  void ReleaseVoxel(MeshVoxel* voxel, uint64_t* freedBytes = nullptr) override;
+    int32_t GetNumVoxels() const override;
+    MeshBox& GetVoxelBBox(MeshBox& out, int32_t index) const override;
+    uint32_t GetVoxelFlags(int32_t index) const override;
+    // Null for an index out of range or when the voxel cannot be allocated.
+    MeshVoxel* GetVoxel(int32_t index, uint64_t* loadedBytes = nullptr) override;
+    void ReleaseVoxel(MeshVoxel* voxel, uint64_t* freedBytes = nullptr) override;
 
 private:
-  struct Held;
-  SampleLayout layout;
-  Held* held;  // the voxels currently taken, by index
+    struct Held;
+    SampleLayout layout;
+    Held* held;  // the voxels currently taken, by index
 };
 
 // Fills `out` with sample voxel `index` as the reader would hold it (channels sorted by id).

@@ -7,18 +7,18 @@
 namespace vrmesh {
 
 int SampleCommand(const std::string& path, const SampleOptions& options, std::ostream& out, std::ostream& err) {
-  std::string error;
-  if (!WriteSampleMesh(path.c_str(), options, &error)) {
-    ReportFileError(err, path, error);
-    return kExitFailure;
-  }
-  SampleLayout layout = ComputeSampleLayout(options);
-  unsigned long long faces = static_cast<unsigned long long>(layout.geometryVoxels) * layout.facesPerVoxel;
-  unsigned long long vertices = static_cast<unsigned long long>(layout.geometryVoxels) * layout.verticesPerVoxel;
-  out << "wrote " << path << ": " << layout.totalVoxels() << " voxels (" << layout.geometryVoxels << " geometry"
-      << (layout.preview ? ", 1 preview" : "") << "), " << vertices << " vertices, " << faces << " faces, "
-      << layout.materials << " materials, " << SampleFileSize(layout) << " bytes\n";
-  return kExitOk;
+    std::string error;
+    if (!WriteSampleMesh(path.c_str(), options, &error)) {
+        ReportFileError(err, path, error);
+        return kExitFailure;
+    }
+    SampleLayout layout = ComputeSampleLayout(options);
+    unsigned long long faces = static_cast<unsigned long long>(layout.geometryVoxels) * layout.facesPerVoxel;
+    unsigned long long vertices = static_cast<unsigned long long>(layout.geometryVoxels) * layout.verticesPerVoxel;
+    out << "wrote " << path << ": " << layout.totalVoxels() << " voxels (" << layout.geometryVoxels << " geometry"
+        << (layout.preview ? ", 1 preview" : "") << "), " << vertices << " vertices, " << faces << " faces, "
+        << layout.materials << " materials, " << SampleFileSize(layout) << " bytes\n";
+    return kExitOk;
 }
 
 }  // namespace vrmesh

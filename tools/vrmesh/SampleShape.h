@@ -10,10 +10,10 @@
 namespace vrmesh {
 
 struct SampleOptions {
-  int voxels = 8;            // geometry voxels: the torus is cut into this many segments
-  int facesPerVoxel = 2000;  // triangles in every geometry voxel, exactly
-  int materials = 3;         // material ids 0..materials-1, in bands around the ring
-  bool preview = true;       // append one coarse preview voxel (flag 2)
+    int voxels = 8;            // geometry voxels: the torus is cut into this many segments
+    int facesPerVoxel = 2000;  // triangles in every geometry voxel, exactly
+    int materials = 3;         // material ids 0..materials-1, in bands around the ring
+    bool preview = true;       // append one coarse preview voxel (flag 2)
 };
 
 // Limits keep every channel's byte count inside 32 bits and the table inside memory.
@@ -34,27 +34,27 @@ inline constexpr std::uint32_t kPreviewFlag = 2;
 
 // Shape of the torus grid behind one options set.
 struct SampleLayout {
-  int geometryVoxels = 0;
-  int ringsPerVoxel = 0;     // quads along the ring in one voxel
-  int segmentsAround = 0;    // quads around the tube
-  int facesPerVoxel = 0;
-  int verticesPerVoxel = 0;
-  int materials = 0;
-  bool preview = false;
-  int totalVoxels() const { return geometryVoxels + (preview ? 1 : 0); }
+    int geometryVoxels = 0;
+    int ringsPerVoxel = 0;   // quads along the ring in one voxel
+    int segmentsAround = 0;  // quads around the tube
+    int facesPerVoxel = 0;
+    int verticesPerVoxel = 0;
+    int materials = 0;
+    bool preview = false;
+    int totalVoxels() const { return geometryVoxels + (preview ? 1 : 0); }
 };
 
 struct SampleChannel {
-  std::uint16_t id = 0;
-  std::int32_t elementSize = 0;
-  std::int32_t numElements = 0;
-  std::vector<unsigned char> bytes;  // elementSize * numElements, little-endian elements
+    std::uint16_t id = 0;
+    std::int32_t elementSize = 0;
+    std::int32_t numElements = 0;
+    std::vector<unsigned char> bytes;  // elementSize * numElements, little-endian elements
 };
 
 struct SampleVoxel {
-  float bbox[6] = {};  // min x, y, z, max x, y, z
-  std::uint32_t flags = 0;
-  std::vector<SampleChannel> channels;  // ascending id
+    float bbox[6] = {};  // min x, y, z, max x, y, z
+    std::uint32_t flags = 0;
+    std::vector<SampleChannel> channels;  // ascending id
 };
 
 // Checks ranges; on failure names the option and returns false.

@@ -11,17 +11,17 @@ namespace vrmesh {
 
 class TerminalProgress : public convert::Progress {
 public:
-  // Shows nothing unless `err` is the process's standard error, that is a terminal, and not quiet.
-  TerminalProgress(std::ostream& err, bool quiet);
-  // Clears the line.
-  ~TerminalProgress() override;
-  void Report(const char* stage, uint64_t done, uint64_t total) override;
+    // Shows nothing unless `err` is the process's standard error, that is a terminal, and not quiet.
+    TerminalProgress(std::ostream& err, bool quiet);
+    // Clears the line.
+    ~TerminalProgress() override;
+    void Report(const char* stage, uint64_t done, uint64_t total) override;
 
 private:
-  std::ostream& err;
-  bool enabled;
-  bool shown = false;
-  std::chrono::steady_clock::time_point start, last;
+    std::ostream& err;
+    bool enabled;
+    bool shown = false;
+    std::chrono::steady_clock::time_point start, last;
 };
 
 }  // namespace vrmesh

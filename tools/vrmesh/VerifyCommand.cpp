@@ -12,62 +12,64 @@ namespace {
 
 // The first fault of one voxel, or empty. Channels first: they name the most specific place.
 std::string FirstFault(const VoxelReport& v) {
-  const std::string where = "voxel " + std::to_string(v.index);
-  if (!v.overlap.empty()) return where + ": " + v.overlap;
-  for (const ChannelReport& c : v.channels) {
-    const std::string channel = where + " channel " + std::to_string(c.id) + ": ";
-    if (!c.complete) {
-      if (c.byteCount < 0)
-        return channel + "invalid size (" + std::to_string(c.elementSize) + " x " + std::to_string(c.numElements) + ")";
-      return channel + "data incomplete (" + std::to_string(c.heldBytes) + " of " + std::to_string(c.byteCount) +
-             " bytes)";
+    const std::string where = "voxel " + std::to_string(v.index);
+    if (!v.overlap.empty()) return where + ": " + v.overlap;
+    for (const ChannelReport& c : v.channels) {
+        const std::string channel = where + " channel " + std::to_string(c.id) + ": ";
+        if (!c.complete) {
+            if (c.byteCount < 0)
+                return channel + "invalid size (" + std::to_string(c.elementSize) + " x " +
+                       std::to_string(c.numElements) + ")";
+            return channel + "data incomplete (" + std::to_string(c.heldBytes) + " of " + std::to_string(c.byteCount) +
+                   " bytes)";
+        }
+        if (!c.hasStoredChecksum) return channel + "stored checksum missing";
+        if (c.storedChecksum != c.checksum)
+            return channel + "checksum mismatch (stored " + Hex32(c.storedChecksum) + ", computed " +
+                   Hex32(c.checksum) + ")";
     }
-    if (!c.hasStoredChecksum) return channel + "stored checksum missing";
-    if (c.storedChecksum != c.checksum)
-      return channel + "checksum mismatch (stored " + Hex32(c.storedChecksum) + ", computed " + Hex32(c.checksum) + ")";
-  }
-  if (!v.blockProblem.empty()) return where + ": " + v.blockProblem;
-  return {};
+    if (!v.blockProblem.empty()) return where + ": " + v.blockProblem;
+    return {};
 }
 
 }  // namespace
 
 int VerifyCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
-  std::string fault, error;
-  long long channels = 0;
-  int voxels = 0;
-  bool opened = InspectFile(
-      path,
-      [&](const FileReport& f) {
-        voxels = f.voxelCount;
-        fault = f.sharedBlock;
-      },
-      [&](const VoxelReport& v) {
-        if (!fault.empty()) return false;  // found from the table: no block needs reading
-        fault = FirstFault(v);
-        channels += static_cast<long long>(v.channels.size());
-        return fault.empty();
-      },
-      &error);
-  const std::string& problem = !opened ? error : fault;
-  if (json) {
-    // One object a line: the file, whether it passed, and what was counted or found.
-    nlohmann::ordered_json j;
-    j["file"] = path;
-    j["ok"] = problem.empty();
-    if (opened) {
-      j["voxels"] = voxels;
-      j["channels"] = channels;
+    std::string fault, error;
+    long long channels = 0;
+    int voxels = 0;
+    bool opened = InspectFile(
+        path,
+        [&](const FileReport& f) {
+            voxels = f.voxelCount;
+            fault = f.sharedBlock;
+        },
+        [&](const VoxelReport& v) {
+            if (!fault.empty()) return false;  // found from the table: no block needs reading
+            fault = FirstFault(v);
+            channels += static_cast<long long>(v.channels.size());
+            return fault.empty();
+        },
+        &error);
+    const std::string& problem = !opened ? error : fault;
+    if (json) {
+        // One object a line: the file, whether it passed, and what was counted or found.
+        nlohmann::ordered_json j;
+        j["file"] = path;
+        j["ok"] = problem.empty();
+        if (opened) {
+            j["voxels"] = voxels;
+            j["channels"] = channels;
+        }
+        j["fault"] = problem.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(problem);
+        out << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     }
-    j["fault"] = problem.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(problem);
-    out << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
-  }
-  if (!problem.empty()) {
-    ReportFileError(err, path, problem);
-    return kExitFailure;
-  }
-  if (!json) out << path << ": ok, " << voxels << " voxels, " << channels << " channels\n";
-  return kExitOk;
+    if (!problem.empty()) {
+        ReportFileError(err, path, problem);
+        return kExitFailure;
+    }
+    if (!json) out << path << ": ok, " << voxels << " voxels, " << channels << " channels\n";
+    return kExitOk;
 }
 
 }  // namespace vrmesh

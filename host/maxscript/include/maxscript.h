@@ -28,10 +28,16 @@ public:
     virtual bool to_bool();
 
     // Reference counting used by the interpreter (a value made immortal is never freed).
-    void retain() { if (!immortal_) ++refs_; }
-    void release() { if (!immortal_ && --refs_ <= 0) delete this; }
+    void retain() {
+        if (!immortal_) ++refs_;
+    }
+    void release() {
+        if (!immortal_ && --refs_ <= 0) delete this;
+    }
     // Drops a reference without freeing: the value goes to a new owner (a body's result).
-    void disown() { if (!immortal_) --refs_; }
+    void disown() {
+        if (!immortal_) --refs_;
+    }
     void make_immortal() { immortal_ = true; }
     bool is_immortal() const { return immortal_; }
     int ref_count() const { return refs_; }

@@ -12,26 +12,28 @@
 namespace maxscript {
 
 enum class NodeKind {
-    Literal,     // value
-    Var,         // name
-    Path,        // name = pattern, flag = quoted; empty pattern: the selection
-    ArrayLit,    // kids
-    Block,       // kids; value of the last
-    Call,        // kids[0] = function, kids[1..] = positional; keys = keyword arguments
-    Prop,        // kids[0].name
-    Index,       // kids[0][kids[1]]
-    Neg,         // -kids[0]
-    Binary,      // kids[0] op kids[1]
-    And, Or, Not,
-    Assign,      // kids[0] (Var, Prop or Index) op= kids[1]
-    If,          // kids: cond, then[, else]
-    For,         // name = variable; flag = collect; kids: body, collection | from, to[, by]; keys: where
-    While,       // kids: cond, body
-    DoWhile,     // kids: body, cond
-    Try,         // kids: body, handler
-    FnDef,       // name; params; keys = keyword params (null default: unsupplied); kids[0] = body
-    Decl,        // flag = global; params = names; kids[i] = initial value or null
-    Return,      // kids[0] optional
+    Literal,   // value
+    Var,       // name
+    Path,      // name = pattern, flag = quoted; empty pattern: the selection
+    ArrayLit,  // kids
+    Block,     // kids; value of the last
+    Call,      // kids[0] = function, kids[1..] = positional; keys = keyword arguments
+    Prop,      // kids[0].name
+    Index,     // kids[0][kids[1]]
+    Neg,       // -kids[0]
+    Binary,    // kids[0] op kids[1]
+    And,
+    Or,
+    Not,
+    Assign,   // kids[0] (Var, Prop or Index) op= kids[1]
+    If,       // kids: cond, then[, else]
+    For,      // name = variable; flag = collect; kids: body, collection | from, to[, by]; keys: where
+    While,    // kids: cond, body
+    DoWhile,  // kids: body, cond
+    Try,      // kids: body, handler
+    FnDef,    // name; params; keys = keyword params (null default: unsupplied); kids[0] = body
+    Decl,     // flag = global; params = names; kids[i] = initial value or null
+    Return,   // kids[0] optional
     Exit,
     Continue,
     Macro,       // name; keys = category, buttonText, ...; kids[0] = body

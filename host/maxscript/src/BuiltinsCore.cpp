@@ -107,7 +107,8 @@ Value* deleteItem(const CallArgs& a) {
     auto& arr = wantArray(a.positional[0]);
     int i = a.positional[1]->to_int();
     auto& items = arr.items();
-    if (i < 1 || static_cast<std::size_t>(i) > items.size()) throw RuntimeError("deleteItem: index out of range: " + std::to_string(i));
+    if (i < 1 || static_cast<std::size_t>(i) > items.size())
+        throw RuntimeError("deleteItem: index out of range: " + std::to_string(i));
     chargeSteps(items.size() / 4);
     ValueRef gone = items[static_cast<std::size_t>(i - 1)];
     items.erase(items.begin() + (i - 1));
@@ -149,7 +150,9 @@ Value* substring(const CallArgs& a) {
 Value* caseOf(const CallArgs& a, const char* fn, bool up) {
     wantArgs(fn, a, 1);
     std::string s = wantString(a.positional[0]).str();
-    for (char& c : s) c = static_cast<char>(up ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(up ? std::toupper(static_cast<unsigned char>(c))
+                                 : std::tolower(static_cast<unsigned char>(c)));
     return makeString(std::move(s)).detach();
 }
 
@@ -157,7 +160,8 @@ bool wildMatch(const std::string& text, const std::string& pat, bool ignoreCase)
     // Iterative '*' matching with one back-tracking point: linear in practice, never exponential.
     std::size_t t = 0, p = 0, star = std::string::npos, mark = 0;
     auto same = [&](char a, char b) {
-        return ignoreCase ? std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)) : a == b;
+        return ignoreCase ? std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b))
+                          : a == b;
     };
     while (t < text.size()) {
         if (p < pat.size() && pat[p] == '\\' && p + 1 < pat.size() && same(pat[p + 1], text[t])) {
@@ -209,14 +213,14 @@ void defineCore() {
         wantArgs("getCurrentException", a, 0);
         return makeString(CaughtError()).detach();
     });
-    for (const char* cls : {"String", "Integer", "Float", "Name", "Array", "BooleanClass", "UndefinedClass",
-                            "OkClass", "MAXScriptFunction", "Primitive", "MAXClass"})
+    for (const char* cls : {"String", "Integer", "Float", "Name", "Array", "BooleanClass", "UndefinedClass", "OkClass",
+                            "MAXScriptFunction", "Primitive", "MAXClass"})
         DefineValue(cls, new ClassValue(cls));
     // The class is its constructor: stringStream "initial text".
     DefineValue("StringStream", new ClassValue("StringStream", [](const CallArgs& a) -> Value* {
-        wantArgs("StringStream", a, 1);
-        return new StringStreamValue(wantString(a.positional[0]).str());
-    }));
+                    wantArgs("StringStream", a, 1);
+                    return new StringStreamValue(wantString(a.positional[0]).str());
+                }));
 }
 
 FunctionLibrary library(defineCore);

@@ -59,9 +59,8 @@ Value* removeScripts(const CallArgs& a) {
     std::string id;
     if (Value* v = a.keyword("id")) id = nameArg(v, "id:");
     auto& es = registry().entries;
-    std::erase_if(es, [&](const Entry& e) {
-        return (event.empty() || e.event == event) && (id.empty() || e.id == id);
-    });
+    std::erase_if(es,
+                  [&](const Entry& e) { return (event.empty() || e.event == event) && (id.empty() || e.id == id); });
     return &ok;
 }
 

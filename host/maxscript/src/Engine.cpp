@@ -103,15 +103,21 @@ void DefineSystemGlobal(const std::string& name, std::function<Value*()> get) {
 }
 
 void SetPathResolver(std::function<Value*(const std::string& pattern)> resolve) {
-    started().resolvePath = [resolve = std::move(resolve)](Interp&, const std::string& p) { return ValueRef(resolve(p)); };
+    started().resolvePath = [resolve = std::move(resolve)](Interp&, const std::string& p) {
+        return ValueRef(resolve(p));
+    };
 }
 
 void SetNameResolver(std::function<Value*(const std::string& lowerName)> resolve) {
-    started().dynamicLookup = [resolve = std::move(resolve)](Interp&, const std::string& n) { return ValueRef(resolve(n)); };
+    started().dynamicLookup = [resolve = std::move(resolve)](Interp&, const std::string& n) {
+        return ValueRef(resolve(n));
+    };
 }
 
 void SetMaxCommandHandler(std::function<Value*(const std::vector<std::string>& words)> run) {
-    started().maxCommand = [run = std::move(run)](Interp&, const std::vector<std::string>& w) { return ValueRef(run(w)); };
+    started().maxCommand = [run = std::move(run)](Interp&, const std::vector<std::string>& w) {
+        return ValueRef(run(w));
+    };
 }
 
 namespace {
@@ -119,7 +125,8 @@ namespace {
 // A macro's body as a value: run in a frame of its own, as a function without parameters.
 class MacroBodyValue final : public ScriptValue {
 public:
-    MacroBodyValue(std::shared_ptr<const Node> body, std::string name) : body_(std::move(body)), name_(std::move(name)) {}
+    MacroBodyValue(std::shared_ptr<const Node> body, std::string name)
+        : body_(std::move(body)), name_(std::move(name)) {}
     const char* class_name() const override { return "MAXScriptFunction"; }
     bool isCallable() const override { return true; }
     ValueRef call(const CallArgs&) override {
@@ -136,11 +143,14 @@ private:
 }  // namespace
 
 void SetMacroHandler(std::function<Value*(const MacroDefinition&)> define) {
-    started().defineMacro = [define = std::move(define)](Interp& in, const Node& def, const std::shared_ptr<const void>& owner) {
+    started().defineMacro = [define = std::move(define)](Interp& in, const Node& def,
+                                                         const std::shared_ptr<const void>& owner) {
         MacroDefinition m;
         m.name = def.name;
         for (const auto& k : def.keys) m.keywordNames.push_back(k.first);
-        m.keywordText = [&in, &def](std::size_t i) { return printed(evalNode(in, *def.keys.at(i).second).get(), false); };
+        m.keywordText = [&in, &def](std::size_t i) {
+            return printed(evalNode(in, *def.keys.at(i).second).get(), false);
+        };
         Ref<MacroBodyValue> body(new MacroBodyValue(std::shared_ptr<const Node>(owner, def.kids[0].get()), def.name));
         m.body = body.get();
         return ValueRef(define(m));
@@ -175,7 +185,9 @@ void SetMaxScriptMemory(std::size_t bytes) { setMemoryLimit(bytes); }
 void SetMenuSettingsFile(const std::string& path) { setMenuFile(path); }
 void UseDefaultMenuSettingsFile() { useDefaultMenuFile(); }
 std::string MenuSettingsFile() { return menuFile(); }
-std::vector<std::string> QuadMenuItems(const std::string& quadName, int menuIndex) { return quadMenuTitles(quadName, menuIndex); }
+std::vector<std::string> QuadMenuItems(const std::string& quadName, int menuIndex) {
+    return quadMenuTitles(quadName, menuIndex);
+}
 
 Value* MakeString(std::string_view text) { return new StringValue(std::string(text)); }
 Value* MakeInteger(long long n) { return new IntegerValue(n); }

@@ -22,9 +22,15 @@ struct DepthGuard {
     int& d_;
 };
 
-long long wrapAdd(long long a, long long b) { return static_cast<long long>(static_cast<unsigned long long>(a) + static_cast<unsigned long long>(b)); }
-long long wrapSub(long long a, long long b) { return static_cast<long long>(static_cast<unsigned long long>(a) - static_cast<unsigned long long>(b)); }
-long long wrapMul(long long a, long long b) { return static_cast<long long>(static_cast<unsigned long long>(a) * static_cast<unsigned long long>(b)); }
+long long wrapAdd(long long a, long long b) {
+    return static_cast<long long>(static_cast<unsigned long long>(a) + static_cast<unsigned long long>(b));
+}
+long long wrapSub(long long a, long long b) {
+    return static_cast<long long>(static_cast<unsigned long long>(a) - static_cast<unsigned long long>(b));
+}
+long long wrapMul(long long a, long long b) {
+    return static_cast<long long>(static_cast<unsigned long long>(a) * static_cast<unsigned long long>(b));
+}
 
 const char* opText(Tok op) {
     switch (op) {
@@ -127,7 +133,8 @@ std::size_t indexOf(Value* idx) {
     long long i;
     if (auto* iv = dynamic_cast<IntegerValue*>(idx)) i = iv->value();
     else if (auto* fv = dynamic_cast<FloatValue*>(idx)) {
-        if (!(fv->value() >= -1e15 && fv->value() <= 1e15)) throw RuntimeError("Array index out of bounds: " + describe(idx));
+        if (!(fv->value() >= -1e15 && fv->value() <= 1e15))
+            throw RuntimeError("Array index out of bounds: " + describe(idx));
         i = static_cast<long long>(fv->value());
     } else throw ConversionError(idx, "Integer");
     if (i < 1) throw RuntimeError("Array index must be a positive number, got: " + std::to_string(i));
@@ -241,7 +248,8 @@ struct Eval {
             args.keywords.emplace_back(k.first, hold.back().get());
         }
         static const std::string kNoName;
-        const std::string& shown = n.kids[0]->kind == NodeKind::Var || n.kids[0]->kind == NodeKind::Prop ? n.kids[0]->name : kNoName;
+        const std::string& shown =
+            n.kids[0]->kind == NodeKind::Var || n.kids[0]->kind == NodeKind::Prop ? n.kids[0]->name : kNoName;
         return in.callValue(fn.get(), args, shown);
     }
 
@@ -298,7 +306,8 @@ struct Eval {
             ValueRef v = rhs;
             if (n.op != Tok::Assign) {
                 ValueRef old = o ? o->getProperty(target.name) : ValueRef();
-                if (!old) throw MAXScriptException("-- Unknown property: \"" + target.name + "\" in " + describe(obj.get()));
+                if (!old)
+                    throw MAXScriptException("-- Unknown property: \"" + target.name + "\" in " + describe(obj.get()));
                 v = combine(old, rhs);
             }
             if (!o || !o->setProperty(target.name, v))
@@ -337,7 +346,8 @@ struct Eval {
     static ValueRef forLoop(Interp& in, const Node& n) {
         Ref<ArrayValue> collected(n.flag ? new ArrayValue : nullptr);
         ScopeGuard scope(in);
-        in.frames_.back().scopes.back().vars.emplace_back(lower(n.name), std::make_shared<VarCell>(VarCell{ValueRef(&undefined)}));
+        in.frames_.back().scopes.back().vars.emplace_back(lower(n.name),
+                                                          std::make_shared<VarCell>(VarCell{ValueRef(&undefined)}));
         if (n.range) {
             ValueRef from = eval(in, *n.kids[1]);
             ValueRef to = eval(in, *n.kids[2]);
@@ -352,7 +362,8 @@ struct Eval {
                 for (long long i = a; s > 0 ? i <= b : i >= b;) {
                     if (!iteration(in, n, makeInt(i), collected.get())) break;
                     if ((s > 0 && i > std::numeric_limits<long long>::max() - s) ||
-                        (s < 0 && i < std::numeric_limits<long long>::min() - s)) break;
+                        (s < 0 && i < std::numeric_limits<long long>::min() - s))
+                        break;
                     i += s;
                 }
             } else {
@@ -366,7 +377,8 @@ struct Eval {
         } else {
             ValueRef coll = eval(in, *n.kids[1]);
             auto* o = asObject(coll.get());
-            if (!o || !o->isCollection()) throw MAXScriptException("-- No \"\"map\"\" function for " + describe(coll.get()));
+            if (!o || !o->isCollection())
+                throw MAXScriptException("-- No \"\"map\"\" function for " + describe(coll.get()));
             // The loop sees the collection as it was when the loop started.
             std::vector<ValueRef> items;
             std::size_t count = o->count();
@@ -476,7 +488,8 @@ struct Eval {
                 if (end && *end == '\0' && !s->str().empty()) return makeInt(r);
                 return ValueRef(&undefined);
             }
-            if (isNumber(x)) return makeInt(static_cast<long long>(numberOf(x) >= -9e18 && numberOf(x) <= 9e18 ? numberOf(x) : 0));
+            if (isNumber(x))
+                return makeInt(static_cast<long long>(numberOf(x) >= -9e18 && numberOf(x) <= 9e18 ? numberOf(x) : 0));
         }
         if (cls == "float") {
             if (auto* s = dynamic_cast<StringValue*>(x)) {

@@ -78,7 +78,6 @@ void Interp::report(const std::string& message) {
     writeUncharged("\n");
 }
 
-
 // ---- names
 // A frame's own variables: its scopes nearest first, then its instance's members, then what its
 // function captured.
@@ -172,7 +171,8 @@ void Interp::assignVar(const std::string& name, const ValueRef& v) {
 }
 
 void Interp::setGlobal(const std::string& name, const ValueRef& v) {
-    if (builtins_.count(name) && (name == "true" || name == "false" || name == "undefined" || name == "ok" || name == "unsupplied"))
+    if (builtins_.count(name) &&
+        (name == "true" || name == "false" || name == "undefined" || name == "ok" || name == "unsupplied"))
         throw RuntimeError("Cannot assign to the constant " + name);
     globals_[name] = v;
 }
@@ -252,7 +252,8 @@ ValueRef Interp::callPrimitive(Primitive& p, const CallArgs& args) {
 ValueRef Interp::callFunction(FunctionValue& fn, const CallArgs& args) {
     const Node& def = fn.def();
     if (args.positional.size() != def.params.size())
-        throw ArgCountError(def.name.c_str(), static_cast<int>(def.params.size()), static_cast<int>(args.positional.size()));
+        throw ArgCountError(def.name.c_str(), static_cast<int>(def.params.size()),
+                            static_cast<int>(args.positional.size()));
     if (callDepth_ >= maxCallDepth_) throw RuntimeError("stack overflow");
     Ref<FunctionValue> keep(&fn);
     struct FrameGuard {
@@ -274,11 +275,13 @@ ValueRef Interp::callFunction(FunctionValue& fn, const CallArgs& args) {
     frames_.back().self = fn.self();
     Scope& params = frames_.back().scopes.back();
     for (std::size_t i = 0; i < def.params.size(); ++i)
-        params.vars.emplace_back(lower(def.params[i]), std::make_shared<VarCell>(VarCell{ValueRef(args.positional[i])}));
+        params.vars.emplace_back(lower(def.params[i]),
+                                 std::make_shared<VarCell>(VarCell{ValueRef(args.positional[i])}));
     for (auto& k : def.keys) {
         Value* given = args.keyword(k.first);
         ValueRef v = given ? ValueRef(given) : k.second ? evalNode(*this, *k.second) : ValueRef(&unsupplied());
-        params.vars.emplace_back(k.first, std::make_shared<VarCell>(VarCell{v}));  // after the default ran: it may have added locals
+        params.vars.emplace_back(
+            k.first, std::make_shared<VarCell>(VarCell{v}));  // after the default ran: it may have added locals
     }
     try {
         return evalNode(*this, *def.kids[0]);
@@ -296,7 +299,8 @@ ValueRef Interp::callBody(const Node& body, const std::shared_ptr<const void>& o
 }
 
 ValueRef Interp::callBodyIn(const Node& body, const std::shared_ptr<const void>& owner,
-                            const std::shared_ptr<const Captures>& captures, const ValueRef& self, const std::string& name) {
+                            const std::shared_ptr<const Captures>& captures, const ValueRef& self,
+                            const std::string& name) {
     if (callDepth_ >= maxCallDepth_) throw RuntimeError("stack overflow");
     auto savedOwner = owner_;
     owner_ = owner;

@@ -16,7 +16,9 @@
 namespace maxscript {
 
 // Control transfers of return, exit and continue (not errors; `try` lets them pass).
-struct ReturnSignal { ValueRef value; };
+struct ReturnSignal {
+    ValueRef value;
+};
 struct ExitSignal {};
 struct ContinueSignal {};
 
@@ -91,7 +93,9 @@ public:
 private:
     friend struct Eval;
     // Deques: frames and scopes are pushed while code holds references to the ones below.
-    struct Scope { std::vector<std::pair<std::string, CellRef>> vars; };
+    struct Scope {
+        std::vector<std::pair<std::string, CellRef>> vars;
+    };
     // A call's frame: its scopes, what its function captured, and the struct instance of a
     // member function (its members read and written as variables).
     struct Frame {

@@ -106,7 +106,8 @@ Token Lexer::next() {
         if (end == std::string_view::npos) return error(t, "unterminated quoted name");
         t.kind = Tok::Ident;
         t.text = std::string(src_.substr(pos_ + 1, end - pos_ - 1));
-        for (char ch : t.text) if (ch == '\n') ++line_;
+        for (char ch : t.text)
+            if (ch == '\n') ++line_;
         pos_ = end + 1;
         markSpaceAfter(t);
         return t;
@@ -183,14 +184,38 @@ Token Lexer::lexString(Token t) {
         }
         char e = peek();
         switch (e) {
-        case '"': out += '"'; ++pos_; break;
-        case '\\': out += '\\'; ++pos_; break;
-        case 'n': out += '\n'; ++pos_; break;
-        case 'r': out += '\r'; ++pos_; break;
-        case 't': out += '\t'; ++pos_; break;
-        case '*': out += '*'; ++pos_; break;
-        case '?': out += '?'; ++pos_; break;
-        case '%': out += '%'; ++pos_; break;
+        case '"':
+            out += '"';
+            ++pos_;
+            break;
+        case '\\':
+            out += '\\';
+            ++pos_;
+            break;
+        case 'n':
+            out += '\n';
+            ++pos_;
+            break;
+        case 'r':
+            out += '\r';
+            ++pos_;
+            break;
+        case 't':
+            out += '\t';
+            ++pos_;
+            break;
+        case '*':
+            out += '*';
+            ++pos_;
+            break;
+        case '?':
+            out += '?';
+            ++pos_;
+            break;
+        case '%':
+            out += '%';
+            ++pos_;
+            break;
         case 'x':
             if (HexDigitValue(peek(1)) >= 0) {
                 ++pos_;
@@ -220,7 +245,8 @@ Token Lexer::lexVerbatim(Token t) {
     if (end == std::string_view::npos) return error(t, "unterminated string");
     t.kind = Tok::String;
     t.text = std::string(src_.substr(pos_, end - pos_));
-    for (char ch : t.text) if (ch == '\n') ++line_;
+    for (char ch : t.text)
+        if (ch == '\n') ++line_;
     pos_ = end + 1;
     markSpaceAfter(t);
     return t;
@@ -335,7 +361,8 @@ Token Lexer::lexPathName(Token t) {
         ++levels;
         // A '/' continues the path only where a level follows it; otherwise it is a division.
         const char n = peek(1);
-        if (peek() == '/' && (isIdentChar(n) || n == '_' || n == '*' || n == '?' || n == '\'' || n == '.' || n == '\\')) {
+        if (peek() == '/' &&
+            (isIdentChar(n) || n == '_' || n == '*' || n == '?' || n == '\'' || n == '.' || n == '\\')) {
             ++pos_;
             pat += kLevelSeparator;
             continue;
@@ -352,7 +379,10 @@ Token Lexer::lexPathName(Token t) {
 Token Lexer::lexOperator(Token t) {
     char c = src_[pos_++];
     char n = peek();
-    auto two = [&](Tok k) { ++pos_; t.kind = k; };
+    auto two = [&](Tok k) {
+        ++pos_;
+        t.kind = k;
+    };
     switch (c) {
     case '(': t.kind = Tok::LParen; break;
     case ')': t.kind = Tok::RParen; break;
@@ -366,16 +396,42 @@ Token Lexer::lexOperator(Token t) {
     case ':': t.kind = Tok::Colon; break;
     case '&': t.kind = Tok::Ampersand; break;
     case '^': t.kind = Tok::Caret; break;
-    case '+': if (n == '=') two(Tok::PlusAssign); else t.kind = Tok::Plus; break;
-    case '-': if (n == '=') two(Tok::MinusAssign); else t.kind = Tok::Minus; break;
-    case '*': if (n == '=') two(Tok::StarAssign); else t.kind = Tok::Star; break;
-    case '/': if (n == '=') two(Tok::SlashAssign); else t.kind = Tok::Slash; break;
-    case '=': if (n == '=') two(Tok::Equal); else t.kind = Tok::Assign; break;
-    case '!': if (n == '=') two(Tok::NotEqual); else return error(t, "unexpected '!'"); break;
-    case '<': if (n == '=') two(Tok::LessEqual); else t.kind = Tok::Less; break;
-    case '>': if (n == '=') two(Tok::GreaterEqual); else t.kind = Tok::Greater; break;
+    case '+':
+        if (n == '=') two(Tok::PlusAssign);
+        else t.kind = Tok::Plus;
+        break;
+    case '-':
+        if (n == '=') two(Tok::MinusAssign);
+        else t.kind = Tok::Minus;
+        break;
+    case '*':
+        if (n == '=') two(Tok::StarAssign);
+        else t.kind = Tok::Star;
+        break;
+    case '/':
+        if (n == '=') two(Tok::SlashAssign);
+        else t.kind = Tok::Slash;
+        break;
+    case '=':
+        if (n == '=') two(Tok::Equal);
+        else t.kind = Tok::Assign;
+        break;
+    case '!':
+        if (n == '=') two(Tok::NotEqual);
+        else return error(t, "unexpected '!'");
+        break;
+    case '<':
+        if (n == '=') two(Tok::LessEqual);
+        else t.kind = Tok::Less;
+        break;
+    case '>':
+        if (n == '=') two(Tok::GreaterEqual);
+        else t.kind = Tok::Greater;
+        break;
     default: {
-        std::string shown = std::isprint(static_cast<unsigned char>(c)) ? std::string(1, c) : "\\x" + std::to_string(static_cast<unsigned char>(c));
+        std::string shown = std::isprint(static_cast<unsigned char>(c))
+                                ? std::string(1, c)
+                                : "\\x" + std::to_string(static_cast<unsigned char>(c));
         return error(t, "unexpected character: " + shown);
     }
     }

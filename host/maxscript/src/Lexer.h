@@ -8,21 +8,49 @@
 namespace maxscript {
 
 enum class Tok {
-    End, Newline, Semicolon, LParen, RParen, LBracket, RBracket, LBrace, RBrace, Comma, Dot, Colon,
-    ArrayOpen,    // #(
-    Name,         // #foo: text is the name
-    Ident,        // foo (text as written; compare case-insensitively)
-    Keyword,      // foo: as a keyword argument or parameter (text without the colon)
-    Integer, Float, String,
-    PathName,     // $foo or $'foo': text is the pattern, wildcards marked (see PathPattern)
-    Plus, Minus, Star, Slash, Caret, Assign, PlusAssign, MinusAssign, StarAssign, SlashAssign,
-    Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Ampersand,
-    Error,        // text is the message
+    End,
+    Newline,
+    Semicolon,
+    LParen,
+    RParen,
+    LBracket,
+    RBracket,
+    LBrace,
+    RBrace,
+    Comma,
+    Dot,
+    Colon,
+    ArrayOpen,  // #(
+    Name,       // #foo: text is the name
+    Ident,      // foo (text as written; compare case-insensitively)
+    Keyword,    // foo: as a keyword argument or parameter (text without the colon)
+    Integer,
+    Float,
+    String,
+    PathName,  // $foo or $'foo': text is the pattern, wildcards marked (see PathPattern)
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Caret,
+    Assign,
+    PlusAssign,
+    MinusAssign,
+    StarAssign,
+    SlashAssign,
+    Equal,
+    NotEqual,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    Ampersand,
+    Error,  // text is the message
 };
 
 struct Token {
     Tok kind = Tok::End;
-    std::string text;        // identifier, string contents, name, path pattern or error text
+    std::string text;  // identifier, string contents, name, path pattern or error text
     long long integer = 0;
     double number = 0;
     int line = 1;

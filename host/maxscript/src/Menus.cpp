@@ -161,7 +161,9 @@ private:
     Item item_;
 };
 
-ValueRef method(const std::string& name, NativeFunction fn) { return ValueRef(new NativeFunctionValue(name, std::move(fn))); }
+ValueRef method(const std::string& name, NativeFunction fn) {
+    return ValueRef(new NativeFunctionValue(name, std::move(fn)));
+}
 
 void noArgs(const char* fn, const CallArgs& a) {
     if (!a.positional.empty()) throw ArgCountError(fn, 0, static_cast<int>(a.positional.size()));
@@ -170,9 +172,15 @@ void noArgs(const char* fn, const CallArgs& a) {
 ValueRef MenuItemValue::getProperty(const std::string& name) {
     Item it = item_;
     if (name == "gettitle")
-        return method("getTitle", [it](const CallArgs& a) -> Value* { noArgs("getTitle", a); return makeString(titleOf(it)).detach(); });
+        return method("getTitle", [it](const CallArgs& a) -> Value* {
+            noArgs("getTitle", a);
+            return makeString(titleOf(it)).detach();
+        });
     if (name == "getisseparator")
-        return method("getIsSeparator", [it](const CallArgs& a) -> Value* { noArgs("getIsSeparator", a); return boolValue(it.separator).detach(); });
+        return method("getIsSeparator", [it](const CallArgs& a) -> Value* {
+            noArgs("getIsSeparator", a);
+            return boolValue(it.separator).detach();
+        });
     return nullptr;
 }
 
@@ -191,7 +199,8 @@ public:
                 int pos = a.positional[1]->to_int();
                 auto& items = loaded().menus[key];
                 if (items.size() >= 10000) throw RuntimeError("addItem: menu is full");
-                if (pos < 0 || static_cast<std::size_t>(pos) > items.size() || pos == 0) items.push_back(item->menuItem());
+                if (pos < 0 || static_cast<std::size_t>(pos) > items.size() || pos == 0)
+                    items.push_back(item->menuItem());
                 else items.insert(items.begin() + (pos - 1), item->menuItem());
                 save();
                 return &true_value;
@@ -211,7 +220,8 @@ public:
             });
         if (name == "removeitembyposition")
             return method("removeItemByPosition", [key](const CallArgs& a) -> Value* {
-                if (a.positional.size() != 1) throw ArgCountError("removeItemByPosition", 1, static_cast<int>(a.positional.size()));
+                if (a.positional.size() != 1)
+                    throw ArgCountError("removeItemByPosition", 1, static_cast<int>(a.positional.size()));
                 int i = a.positional[0]->to_int();
                 auto& items = loaded().menus[key];
                 if (i < 1 || static_cast<std::size_t>(i) > items.size()) return &false_value;
@@ -248,13 +258,14 @@ private:
     std::string name_;
 };
 
-const char* const kQuadContexts[] = {"nonepressed", "shiftpressed", "altpressed", "controlpressed",
-                                     "shiftandaltpressed", "shiftandcontrolpressed", "controlandaltpressed",
-                                     "shiftandaltandcontrolpressed"};
+const char* const kQuadContexts[] = {
+    "nonepressed",        "shiftpressed",           "altpressed",           "controlpressed",
+    "shiftandaltpressed", "shiftandcontrolpressed", "controlandaltpressed", "shiftandaltandcontrolpressed"};
 
 void defineMenus() {
     DefineStructFunction("menuMan", "getViewportRightClickMenu", [](const CallArgs& a) -> Value* {
-        if (a.positional.size() != 1) throw ArgCountError("getViewportRightClickMenu", 1, static_cast<int>(a.positional.size()));
+        if (a.positional.size() != 1)
+            throw ArgCountError("getViewportRightClickMenu", 1, static_cast<int>(a.positional.size()));
         auto* n = dynamic_cast<NameValue*>(a.positional[0]);
         if (!n) throw ConversionError(a.positional[0], "Name");
         for (const char* q : kQuadContexts)
@@ -262,7 +273,8 @@ void defineMenus() {
         throw RuntimeError("getViewportRightClickMenu: unknown context #" + n->str());
     });
     DefineStructFunction("menuMan", "registerMenuContext", [](const CallArgs& a) -> Value* {
-        if (a.positional.size() != 1) throw ArgCountError("registerMenuContext", 1, static_cast<int>(a.positional.size()));
+        if (a.positional.size() != 1)
+            throw ArgCountError("registerMenuContext", 1, static_cast<int>(a.positional.size()));
         auto* i = dynamic_cast<IntegerValue*>(a.positional[0]);
         if (!i) throw ConversionError(a.positional[0], "Integer");
         Menus& m = loaded();

@@ -26,12 +26,14 @@ long long wantIndex(Value* v) {
 int elementIndex(const char* fn, const char* what, const char* whats, Value* v, int count) {
     const long long i = wantIndex(v);
     if (i < 1 || i > count)
-        throw RuntimeError(std::string(fn) + ": " + what + " index out of range: " + std::to_string(i) + " (the mesh has " +
-                           std::to_string(count) + " " + (count == 1 ? what : whats) + ")");
+        throw RuntimeError(std::string(fn) + ": " + what + " index out of range: " + std::to_string(i) +
+                           " (the mesh has " + std::to_string(count) + " " + (count == 1 ? what : whats) + ")");
     return static_cast<int>(i - 1);
 }
 
-const Face& faceArg(const char* fn, const Mesh& m, Value* v) { return m.faces[elementIndex(fn, "face", "faces", v, m.getNumFaces())]; }
+const Face& faceArg(const char* fn, const Mesh& m, Value* v) {
+    return m.faces[elementIndex(fn, "face", "faces", v, m.getNumFaces())];
+}
 
 void defineMeshAccess() {
     DefineFunction("getNumVerts", [](const CallArgs& a) -> Value* {
@@ -48,7 +50,8 @@ void defineMeshAccess() {
         wantCount("getVert", a, 2);
         Mesh scratch;
         const Mesh& m = meshOf(a.positional[0], scratch);
-        return new Point3Value(m.verts[elementIndex("getVert", "vertex", "vertices", a.positional[1], m.getNumVerts())]);
+        return new Point3Value(
+            m.verts[elementIndex("getVert", "vertex", "vertices", a.positional[1], m.getNumVerts())]);
     });
     // The face's three vertex indices, counted from 1 as every script index is.
     DefineFunction("getFace", [](const CallArgs& a) -> Value* {
@@ -76,7 +79,8 @@ void defineMeshAccess() {
         Mesh scratch;
         const Face& f = faceArg("getEdgeVis", meshOf(a.positional[0], scratch), a.positional[1]);
         const long long e = wantIndex(a.positional[2]);
-        if (e < 1 || e > 3) throw RuntimeError("getEdgeVis: edge index out of range: " + std::to_string(e) + " (1 to 3)");
+        if (e < 1 || e > 3)
+            throw RuntimeError("getEdgeVis: edge index out of range: " + std::to_string(e) + " (1 to 3)");
         return boolValue(f.getEdgeVis(static_cast<int>(e - 1)) != 0).detach();
     });
 }

@@ -11,9 +11,9 @@ namespace maxscript {
 namespace {
 
 const char* const kReserved[] = {
-    "if", "then", "else", "for", "in", "do", "collect", "while", "where", "to", "by", "try",
-    "catch", "fn", "function", "mapped", "local", "global", "return", "exit", "continue", "and",
-    "or", "not", "as", "macroscript", "case", "of", "struct",
+    "if",       "then", "else",  "for", "in",       "do",          "collect", "while",  "where",  "to",
+    "by",       "try",  "catch", "fn",  "function", "mapped",      "local",   "global", "return", "exit",
+    "continue", "and",  "or",    "not", "as",       "macroscript", "case",    "of",     "struct",
 };
 
 // Words after "max" that make it the host command statement ("max undo") rather than a call.
@@ -61,8 +61,12 @@ private:
     }
     bool at(Tok k) { return peek().kind == k; }
     bool atWord(const char* w, std::size_t n = 0) { return peek(n).kind == Tok::Ident && sameName(peek(n).text, w); }
-    void skipNewlines() { while (at(Tok::Newline)) take(); }
-    void skipSeparators() { while (at(Tok::Newline) || at(Tok::Semicolon)) take(); }
+    void skipNewlines() {
+        while (at(Tok::Newline)) take();
+    }
+    void skipSeparators() {
+        while (at(Tok::Newline) || at(Tok::Semicolon)) take();
+    }
     // Looks past line ends for a word that continues the expression (else, catch, while).
     bool continuesWith(const char* w) {
         std::size_t n = 0;
@@ -100,8 +104,10 @@ private:
     }
     NodePtr finish(NodePtr n) {
         int d = 0;
-        for (auto& k : n->kids) if (k) d = std::max(d, k->depth);
-        for (auto& k : n->keys) if (k.second) d = std::max(d, k.second->depth);
+        for (auto& k : n->kids)
+            if (k) d = std::max(d, k->depth);
+        for (auto& k : n->keys)
+            if (k.second) d = std::max(d, k.second->depth);
         n->depth = d + 1;
         if (n->depth > kMaxTreeDepth) fail(peek(), "", "expression nested too deeply");
         return n;
@@ -142,14 +148,22 @@ private:
             if (sameName(t.text, "fn") || sameName(t.text, "function") || sameName(t.text, "mapped")) return fnDef();
             if (sameName(t.text, "local") || sameName(t.text, "global")) return decl();
             if (sameName(t.text, "return")) return returnExpr();
-            if (sameName(t.text, "exit")) { take(); return finish(make(NodeKind::Exit)); }
-            if (sameName(t.text, "continue")) { take(); return finish(make(NodeKind::Continue)); }
+            if (sameName(t.text, "exit")) {
+                take();
+                return finish(make(NodeKind::Exit));
+            }
+            if (sameName(t.text, "continue")) {
+                take();
+                return finish(make(NodeKind::Continue));
+            }
             if (sameName(t.text, "macroscript")) return macroDef();
-            if (sameName(t.text, "max") && peek(1).kind == Tok::Ident && isMaxCommand(peek(1).text)) return maxCommand();
+            if (sameName(t.text, "max") && peek(1).kind == Tok::Ident && isMaxCommand(peek(1).text))
+                return maxCommand();
         }
         NodePtr e = orExpr();
         Tok k = peek().kind;
-        if (k == Tok::Assign || k == Tok::PlusAssign || k == Tok::MinusAssign || k == Tok::StarAssign || k == Tok::SlashAssign) {
+        if (k == Tok::Assign || k == Tok::PlusAssign || k == Tok::MinusAssign || k == Tok::StarAssign ||
+            k == Tok::SlashAssign) {
             if (e->kind != NodeKind::Var && e->kind != NodeKind::Prop && e->kind != NodeKind::Index)
                 fail(peek(), "<variable, property or index before =>");
             take();
@@ -413,23 +427,17 @@ private:
         Tok tok;           // Tok::Ident for a word operator
         const char* word;  // the word, or null
         int level;
-        bool right;        // right-associative
+        bool right;  // right-associative
         NodeKind kind;
     };
     static constexpr int kNotLevel = 3;
     static constexpr BinaryOp kBinaryOps[] = {
-        {Tok::Ident, "or", 1, false, NodeKind::Or},
-        {Tok::Ident, "and", 2, false, NodeKind::And},
-        {Tok::Equal, nullptr, 4, false, NodeKind::Binary},
-        {Tok::NotEqual, nullptr, 4, false, NodeKind::Binary},
-        {Tok::Less, nullptr, 4, false, NodeKind::Binary},
-        {Tok::LessEqual, nullptr, 4, false, NodeKind::Binary},
-        {Tok::Greater, nullptr, 4, false, NodeKind::Binary},
-        {Tok::GreaterEqual, nullptr, 4, false, NodeKind::Binary},
-        {Tok::Plus, nullptr, 5, false, NodeKind::Binary},
-        {Tok::Minus, nullptr, 5, false, NodeKind::Binary},
-        {Tok::Star, nullptr, 6, false, NodeKind::Binary},
-        {Tok::Slash, nullptr, 6, false, NodeKind::Binary},
+        {Tok::Ident, "or", 1, false, NodeKind::Or},          {Tok::Ident, "and", 2, false, NodeKind::And},
+        {Tok::Equal, nullptr, 4, false, NodeKind::Binary},   {Tok::NotEqual, nullptr, 4, false, NodeKind::Binary},
+        {Tok::Less, nullptr, 4, false, NodeKind::Binary},    {Tok::LessEqual, nullptr, 4, false, NodeKind::Binary},
+        {Tok::Greater, nullptr, 4, false, NodeKind::Binary}, {Tok::GreaterEqual, nullptr, 4, false, NodeKind::Binary},
+        {Tok::Plus, nullptr, 5, false, NodeKind::Binary},    {Tok::Minus, nullptr, 5, false, NodeKind::Binary},
+        {Tok::Star, nullptr, 6, false, NodeKind::Binary},    {Tok::Slash, nullptr, 6, false, NodeKind::Binary},
         {Tok::Caret, nullptr, 7, true, NodeKind::Binary},
     };
 
@@ -495,16 +503,19 @@ private:
     bool startsOperand() {
         const Token& t = peek();
         switch (t.kind) {
-        case Tok::Integer: case Tok::Float: case Tok::String: case Tok::Name: case Tok::ArrayOpen:
-        case Tok::PathName: case Tok::LParen: case Tok::LBracket:
-            return true;
-        case Tok::Ident:
-            return !isReserved(t.text);
+        case Tok::Integer:
+        case Tok::Float:
+        case Tok::String:
+        case Tok::Name:
+        case Tok::ArrayOpen:
+        case Tok::PathName:
+        case Tok::LParen:
+        case Tok::LBracket: return true;
+        case Tok::Ident: return !isReserved(t.text);
         case Tok::Minus:
             // "f a -1": a minus with a blank before and none after starts a negative argument.
             return t.spaceBefore && !t.spaceAfter;
-        default:
-            return false;
+        default: return false;
         }
     }
 

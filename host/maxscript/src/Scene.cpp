@@ -138,7 +138,8 @@ ValueRef userPropValue(const std::string& text) {
     char* end = nullptr;
     errno = 0;
     long long i = std::strtoll(text.c_str(), &end, 10);
-    if (end && *end == '\0' && errno == 0 && text.find_first_not_of("+-0123456789") == std::string::npos) return makeInt(i);
+    if (end && *end == '\0' && errno == 0 && text.find_first_not_of("+-0123456789") == std::string::npos)
+        return makeInt(i);
     double d = std::strtod(text.c_str(), &end);
     if (end && *end == '\0' && text.find_first_not_of("+-0123456789.eE") == std::string::npos) return makeFloat(d);
     if (sameName(text, "true")) return boolValue(true);
@@ -165,7 +166,6 @@ Value* maxCommand(const std::vector<std::string>& words) {
     else throw RuntimeError("Unknown max command: " + cmd);
     return &ok;
 }
-
 
 Value* dynamicName(const std::string& name) {
     if (const maxsdk::ClassEntry* cls = maxsdk::FindClassByName(name)) {
@@ -296,9 +296,12 @@ void defineScene() {
         wantNode(a.positional[0])->SetUserPropBuffer(TSTR(wantText(a.positional[1])));
         return &ok;
     });
-    DefineFunction("saveMaxFile", [](const CallArgs& a) { return fileAction(maxsdk::actions::Save, a, "saveMaxFile").detach(); });
-    DefineFunction("loadMaxFile", [](const CallArgs& a) { return fileAction(maxsdk::actions::Open, a, "loadMaxFile").detach(); });
-    DefineFunction("mergeMaxFile", [](const CallArgs& a) { return fileAction(maxsdk::actions::Merge, a, "mergeMaxFile").detach(); });
+    DefineFunction("saveMaxFile",
+                   [](const CallArgs& a) { return fileAction(maxsdk::actions::Save, a, "saveMaxFile").detach(); });
+    DefineFunction("loadMaxFile",
+                   [](const CallArgs& a) { return fileAction(maxsdk::actions::Open, a, "loadMaxFile").detach(); });
+    DefineFunction("mergeMaxFile",
+                   [](const CallArgs& a) { return fileAction(maxsdk::actions::Merge, a, "mergeMaxFile").detach(); });
     DefineFunction("importFile", [](const CallArgs& a) -> Value* {
         if (a.positional.empty()) throw ArgCountError("importFile", 1, 0);
         CallArgs first;
@@ -312,7 +315,8 @@ void defineScene() {
     });
     DefineFunction("point3", [](const CallArgs& a) -> Value* {
         want("point3", a, 3);
-        return new Point3Value(Point3(static_cast<float>(numberOf(a.positional[0])), static_cast<float>(numberOf(a.positional[1])),
+        return new Point3Value(Point3(static_cast<float>(numberOf(a.positional[0])),
+                                      static_cast<float>(numberOf(a.positional[1])),
                                       static_cast<float>(numberOf(a.positional[2]))));
     });
 }

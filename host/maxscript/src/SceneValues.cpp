@@ -81,12 +81,9 @@ void setHostProperty(Animatable* target, const std::string& name, const ValueRef
     case maxsdk::PropertyStatus::Ok: return;
     case maxsdk::PropertyStatus::Unknown:
         throw MAXScriptException("-- Unknown property: \"" + name + "\" in " + describe(shownIn));
-    case maxsdk::PropertyStatus::WrongType:
-        throw ConversionError(v.get(), ("the type of " + name).c_str());
-    case maxsdk::PropertyStatus::BadValue:
-        throw RuntimeError("Bad value for " + name + ": " + describe(v.get()));
-    case maxsdk::PropertyStatus::ReadOnly:
-        throw RuntimeError("Cannot set the read-only property " + name);
+    case maxsdk::PropertyStatus::WrongType: throw ConversionError(v.get(), ("the type of " + name).c_str());
+    case maxsdk::PropertyStatus::BadValue: throw RuntimeError("Bad value for " + name + ": " + describe(v.get()));
+    case maxsdk::PropertyStatus::ReadOnly: throw RuntimeError("Cannot set the read-only property " + name);
     }
 }
 
@@ -236,7 +233,8 @@ std::size_t NodeSetValue::count() {
 ValueRef NodeSetValue::item(std::size_t i) {
     INode* n = nullptr;
     if (selection_) {
-        if (i < static_cast<std::size_t>(std::max(0, core()->GetSelNodeCount()))) n = core()->GetSelNode(static_cast<int>(i));
+        if (i < static_cast<std::size_t>(std::max(0, core()->GetSelNodeCount())))
+            n = core()->GetSelNode(static_cast<int>(i));
     } else {
         auto all = maxsdk::AllNodes();
         chargeSteps(all.size() / 16);

@@ -21,8 +21,8 @@ public:
     bool setProperty(const std::string& name, const ValueRef& v) override;
     void printTo(std::string& out, bool quoted, int depth) const override;
     bool equals(Value* other) const override;
-    INode* live() const;   // null when deleted
-    INode* need() const;   // throws when deleted
+    INode* live() const;  // null when deleted
+    INode* need() const;  // throws when deleted
 
 private:
     NodeValue(ULONG handle, int) : handle_(handle) {}
@@ -60,7 +60,8 @@ private:
 // path was evaluated, in scene order; nodes deleted since read as deleted.
 class PathSetValue final : public ScriptValue {
 public:
-    PathSetValue(std::string shown, std::vector<ULONG> handles) : shown_(std::move(shown)), handles_(std::move(handles)) {}
+    PathSetValue(std::string shown, std::vector<ULONG> handles)
+        : shown_(std::move(shown)), handles_(std::move(handles)) {}
     const char* class_name() const override { return "ObjectSet"; }
     bool isCollection() const override { return true; }
     std::size_t count() override { return handles_.size(); }

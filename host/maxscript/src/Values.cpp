@@ -88,10 +88,12 @@ void setMaxArrayItems(std::size_t n) { g_maxArray = n; }
 // ---- ScriptValue defaults
 ValueRef ScriptValue::getProperty(const std::string&) { return nullptr; }
 bool ScriptValue::setProperty(const std::string&, const ValueRef&) { return false; }
-ValueRef ScriptValue::call(const CallArgs&) {
-    throw TypeError("Call needs function or class, got: " + describe(this));
+ValueRef ScriptValue::call(const CallArgs&) { throw TypeError("Call needs function or class, got: " + describe(this)); }
+void ScriptValue::printTo(std::string& out, bool, int) const {
+    out += "<";
+    out += class_name();
+    out += ">";
 }
-void ScriptValue::printTo(std::string& out, bool, int) const { out += "<"; out += class_name(); out += ">"; }
 
 // ---- numbers
 int IntegerValue::to_int() {
@@ -181,7 +183,8 @@ ArrayValue::ArrayValue() {
     g_arrays = this;
 }
 ArrayValue::~ArrayValue() {
-    if (prev_) prev_->next_ = next_; else g_arrays = next_;
+    if (prev_) prev_->next_ = next_;
+    else g_arrays = next_;
     if (next_) next_->prev_ = prev_;
     refundBytes(items_.size() * sizeof(ValueRef));
     auto& pending = pendingReleases();
@@ -198,7 +201,8 @@ ArrayValue::~ArrayValue() {
     g_draining = false;
 }
 void ArrayValue::append(const ValueRef& v) {
-    if (items_.size() >= g_maxArray) throw RuntimeError("Array too large (" + std::to_string(items_.size()) + " items)");
+    if (items_.size() >= g_maxArray)
+        throw RuntimeError("Array too large (" + std::to_string(items_.size()) + " items)");
     chargeBytes(sizeof(ValueRef));
     items_.push_back(v);
 }
@@ -333,7 +337,8 @@ std::string lower(std::string_view s) {
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 ScriptValue* asObject(Value* v) { return dynamic_cast<ScriptValue*>(v); }

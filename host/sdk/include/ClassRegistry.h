@@ -13,7 +13,7 @@
 namespace maxsdk {
 
 struct ClassEntry {
-    std::string name;             // the MAXScript name
+    std::string name;  // the MAXScript name
     SClass_ID superClassId = 0;
     Class_ID classId;
     std::function<std::unique_ptr<Animatable>()> create;
@@ -24,7 +24,7 @@ struct ClassEntry {
 void RegisterClass(ClassEntry entry);
 void UnregisterClass(SClass_ID superClassId, Class_ID classId);
 const ClassEntry* FindClass(SClass_ID superClassId, Class_ID classId);
-const ClassEntry* FindClassByName(std::string_view name);   // case-insensitive
+const ClassEntry* FindClassByName(std::string_view name);  // case-insensitive
 const ClassEntry* FindClassOf(Animatable* obj);
 std::vector<const ClassEntry*> AllClasses();
 

@@ -13,13 +13,13 @@ namespace maxsdk::actions {
 
 // Scene files (format: host/sdk/README.md). On a bad file: false, a message naming the file
 // and what is wrong, and the scene untouched.
-bool Save(const std::string& path, std::string* error = nullptr);      // no event
-bool Open(const std::string& path, std::string* error = nullptr);      // #filePostOpen
-bool Merge(const std::string& path, std::string* error = nullptr);     // #filePostMerge
-bool Import(const std::string& path, std::string* error = nullptr);    // #postImport
+bool Save(const std::string& path, std::string* error = nullptr);    // no event
+bool Open(const std::string& path, std::string* error = nullptr);    // #filePostOpen
+bool Merge(const std::string& path, std::string* error = nullptr);   // #filePostMerge
+bool Import(const std::string& path, std::string* error = nullptr);  // #postImport
 
-void New();     // empties the scene: #systemPostNew
-void Reset();   // empties the scene, renderers back to the default: #systemPostReset
+void New();    // empties the scene: #systemPostNew
+void Reset();  // empties the scene, renderers back to the default: #systemPostReset
 
 // The host's delete command on the selection: #selectedNodesPostDelete (nothing when the
 // selection is empty). One undo entry "Delete".

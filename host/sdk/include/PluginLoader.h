@@ -11,9 +11,9 @@ namespace maxsdk {
 
 struct LoadedPlugin {
     std::string path;
-    void* module = nullptr;          // HMODULE on Windows, the dlopen handle elsewhere
+    void* module = nullptr;  // HMODULE on Windows, the dlopen handle elsewhere
     std::vector<ClassDesc*> classes;
-    std::vector<GUP*> utilities;     // started GUP objects
+    std::vector<GUP*> utilities;  // started GUP objects
 };
 
 // Loads the module, calls DllMain(module, DLL_PROCESS_ATTACH) (the OS does it on Windows),

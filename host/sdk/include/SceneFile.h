@@ -17,8 +17,7 @@ bool SaveSceneFile(const std::string& path, std::string* error);
 bool LoadSceneFile(const std::string& path, std::vector<INode*>* added, std::string* error);
 
 // The same from text in memory (fuzzing, tests); source names the text in messages.
-bool LoadSceneText(const std::string& text, const std::string& source, std::vector<INode*>* added,
-                   std::string* error);
+bool LoadSceneText(const std::string& text, const std::string& source, std::vector<INode*>* added, std::string* error);
 std::string SceneToText();
 
 // Ours: replaces the file at path with bytes whole, or leaves it as it was. The bytes go to a

@@ -9,8 +9,8 @@
 namespace maxsdk::userprops {
 
 struct Line {
-    std::size_t begin, end;   // the line's text, without its line end
-    std::string value;        // after the first '=', blanks trimmed
+    std::size_t begin, end;  // the line's text, without its line end
+    std::string value;       // after the first '=', blanks trimmed
 };
 
 // The first line whose key (text before '=', blanks trimmed) equals key, ignoring case.

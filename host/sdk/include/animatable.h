@@ -12,14 +12,14 @@
 
 namespace maxsdk {
 
-using PropertyValue = std::variant<std::monostate, bool, int, float, std::string, Point3, Color,
-                                   std::vector<std::string>>;
+using PropertyValue =
+    std::variant<std::monostate, bool, int, float, std::string, Point3, Color, std::vector<std::string>>;
 
 enum class PropertyStatus {
     Ok,
-    Unknown,     // the class has no property of that name
-    WrongType,   // the value's kind does not fit the property
-    BadValue,    // right kind, value out of range
+    Unknown,    // the class has no property of that name
+    WrongType,  // the value's kind does not fit the property
+    BadValue,   // right kind, value out of range
     ReadOnly,
 };
 
@@ -33,7 +33,7 @@ public:
     virtual ~Animatable();
     virtual Class_ID ClassID() = 0;
     virtual SClass_ID SuperClassID() = 0;
-    virtual void GetClassName(TSTR& s);   // the registry's name of the class
+    virtual void GetClassName(TSTR& s);  // the registry's name of the class
 
     // Property access by case-insensitive name. Numbers convert between int and float
     // (a float given to an int property is truncated).

@@ -19,9 +19,18 @@ public:
     bool isNull() const { return s_.empty(); }
     void Resize(int n) { s_.resize(n < 0 ? 0 : static_cast<std::size_t>(n), ' '); }
 
-    CStr& operator=(const char* s) { s_ = s ? s : ""; return *this; }
-    CStr& operator+=(const CStr& o) { s_ += o.s_; return *this; }
-    CStr& operator+=(const char* s) { if (s) s_ += s; return *this; }
+    CStr& operator=(const char* s) {
+        s_ = s ? s : "";
+        return *this;
+    }
+    CStr& operator+=(const CStr& o) {
+        s_ += o.s_;
+        return *this;
+    }
+    CStr& operator+=(const char* s) {
+        if (s) s_ += s;
+        return *this;
+    }
     CStr operator+(const CStr& o) const { return CStr(s_ + o.s_); }
     bool operator==(const CStr& o) const { return s_ == o.s_; }
     bool operator!=(const CStr& o) const { return s_ != o.s_; }
@@ -30,9 +39,9 @@ public:
     char& operator[](int i) { return s_[static_cast<std::size_t>(i)]; }
     char operator[](int i) const { return s_[static_cast<std::size_t>(i)]; }
 
-    void Assign(std::string_view s) { s_.assign(s.data(), s.size()); }   // ours: keeps the storage
-    const std::string& str() const { return s_; }   // ours: the text as std::string
-    std::string& Text() { return s_; }               // ours: the text to change in place
+    void Assign(std::string_view s) { s_.assign(s.data(), s.size()); }  // ours: keeps the storage
+    const std::string& str() const { return s_; }                       // ours: the text as std::string
+    std::string& Text() { return s_; }                                  // ours: the text to change in place
 
 private:
     std::string s_;

@@ -18,7 +18,7 @@ public:
     // interpreter is installed or the script ended with an uncaught error.
     virtual BOOL ExecuteStringScript(const char* string);
     virtual BOOL ExecuteFileScript(const char* file);
-    virtual DWORD Start() = 0;   // 0 keeps the plug-in loaded, 1 asks the host to unload it
+    virtual DWORD Start() = 0;  // 0 keeps the plug-in loaded, 1 asks the host to unload it
     virtual void Stop() = 0;
     virtual DWORD Control(DWORD parameter) { return 0; }
     virtual void DeleteThis() { delete this; }
@@ -42,5 +42,5 @@ public:
 void InitCustomControls(HINSTANCE hinst);
 
 namespace maxsdk {
-int CustomControlsInitCount();   // ours: calls of InitCustomControls so far
+int CustomControlsInitCount();  // ours: calls of InitCustomControls so far
 }

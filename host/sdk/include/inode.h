@@ -13,7 +13,7 @@ class Interface;
 
 class INode {
 public:
-    ULONG GetHandle() const { return handle_; }   // unique for the life of the process
+    ULONG GetHandle() const { return handle_; }  // unique for the life of the process
     const char* GetName() const { return name_.data(); }
     void SetName(const char* name);
 
@@ -26,20 +26,20 @@ public:
     void SetNodeTM(TimeValue t, const Matrix3& tm);
 
     Mtl* GetMtl() const { return mtl_; }
-    void SetMtl(Mtl* m);   // a material enters the scene-material library as its last entry
+    void SetMtl(Mtl* m);  // a material enters the scene-material library as its last entry
 
     INode* GetParentNode() const { return parent_; }
     // Re-links child under this node; with keepTM its world transform is kept.
     void AttachChild(INode* child, int keepTM = 1);
     int NumberOfChildren() const { return static_cast<int>(children_.size()); }
-    INode* GetChildNode(int i) const;   // null when out of range
+    INode* GetChildNode(int i) const;  // null when out of range
     BOOL IsRootNode() const { return parent_ == nullptr; }
     int Selected() const;
 
     // User properties: one buffer, a "key = value" line per property, lines ended by CR LF.
     // Keys match case-insensitively, ignoring blanks around them; the first matching line wins.
     // A line without '=' holds no property.
-    BOOL GetUserPropString(const TSTR& key, TSTR& string) const;   // value trimmed of blanks
+    BOOL GetUserPropString(const TSTR& key, TSTR& string) const;  // value trimmed of blanks
     // Replaces the value of the first matching line (the line becomes "key = value") or
     // appends "key = value" CR LF. A key that is empty or holds '=', CR or LF, or a value
     // holding CR or LF, would corrupt the buffer's lines: MAXException, buffer unchanged.
@@ -47,7 +47,7 @@ public:
     void GetUserPropBuffer(TSTR& buf) const { buf = props_; }
     void SetUserPropBuffer(const TSTR& buf) { props_ = buf; }
 
-    bool IsDeleted() const { return deleted_; }   // ours
+    bool IsDeleted() const { return deleted_; }  // ours
 
 private:
     friend class Interface;
@@ -56,7 +56,7 @@ private:
     ULONG handle_ = 0;
     TSTR name_;
     Object* object_ = nullptr;
-    Matrix3 local_;           // relative to the parent
+    Matrix3 local_;  // relative to the parent
     Mtl* mtl_ = nullptr;
     INode* parent_ = nullptr;
     std::vector<INode*> children_;

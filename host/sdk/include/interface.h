@@ -20,8 +20,8 @@ class ReferenceTarget;
 class Interface {
 public:
     INode* GetRootNode();
-    INode* GetINodeByHandle(ULONG handle);   // null when none or deleted
-    INode* GetINodeByName(const char* name); // first exact (case-insensitive) match, or null
+    INode* GetINodeByHandle(ULONG handle);    // null when none or deleted
+    INode* GetINodeByName(const char* name);  // first exact (case-insensitive) match, or null
 
     // A new object of the class, owned by the host; null for an unknown class.
     Animatable* CreateInstance(SClass_ID superID, Class_ID classID);
@@ -35,7 +35,7 @@ public:
     // Selection. A change broadcasts #selectionSetChanged; while theHold is holding it is
     // recorded for undo.
     int GetSelNodeCount();
-    INode* GetSelNode(int i);   // null when out of range
+    INode* GetSelNode(int i);  // null when out of range
     void SelectNode(INode* node, int clearSel = 1);
     void DeSelectNode(INode* node);
     void ClearNodeSelection(BOOL redraw = TRUE);
@@ -44,10 +44,10 @@ public:
     void RedrawViews(TimeValue t, DWORD vpFlags = REDRAW_NORMAL, ReferenceTarget* change = nullptr);
     BOOL ForceCompleteRedraw(BOOL doDisabled = TRUE);
 
-    const char* GetDir(int which);   // APP_STARTUPSCRIPTS_DIR (16): start-up scripts; else ""
+    const char* GetDir(int which);  // APP_STARTUPSCRIPTS_DIR (16): start-up scripts; else ""
     HWND GetMAXHWnd();
 
-    ViewExp* GetActiveViewport();    // null when no viewport is active
+    ViewExp* GetActiveViewport();  // null when no viewport is active
     void ReleaseViewport(ViewExp* vpt);
 
     Renderer* GetCurrentRenderer();

@@ -6,6 +6,6 @@
 class MAXException {
 public:
     explicit MAXException(const char* msg, int code = 0) : message(msg), error(code) {}
-    TSTR message;   // shown to the user as it stands
+    TSTR message;  // shown to the user as it stands
     int error;
 };

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-typedef int TimeValue;          // ticks; the stand-in never animates, so every time reads the same
-typedef DWORD SClass_ID;        // super class id: what kind of plug-in a class is
-typedef unsigned short MtlID;   // material id of a face
+typedef int TimeValue;         // ticks; the stand-in never animates, so every time reads the same
+typedef DWORD SClass_ID;       // super class id: what kind of plug-in a class is
+typedef unsigned short MtlID;  // material id of a face
 
 #define GEOMOBJECT_CLASS_ID 0x00000010
 #define HELPER_CLASS_ID 0x00000082
@@ -21,8 +21,8 @@ typedef unsigned short MtlID;   // material id of a face
 #define TRIOBJ_CLASS_ID 0x00000009
 #define BOXOBJ_CLASS_ID 0x00000010
 #define DUMMY_CLASS_ID 0x00876234
-#define DMTL_CLASS_ID 0x00000002     // the standard material
-#define MULTI_CLASS_ID 0x00000200    // multi/sub-object material
+#define DMTL_CLASS_ID 0x00000002   // the standard material
+#define MULTI_CLASS_ID 0x00000200  // multi/sub-object material
 #define SCANLINE_RENDERER_CLASS_ID 0x00000001
 
 // Interface::GetDir folder ids.

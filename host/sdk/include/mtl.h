@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#define MTL_FLAG_DEFAULT_MASK 0   // no flag is set on a new material
+#define MTL_FLAG_DEFAULT_MASK 0  // no flag is set on a new material
 
 class MtlBase : public Animatable {
 public:
@@ -15,7 +15,7 @@ public:
     void SetMtlFlag(int mask, BOOL val = TRUE);
     void ClearMtlFlag(int mask) { SetMtlFlag(mask, FALSE); }
     int TestMtlFlag(int mask) const { return (flags_ & DWORD(mask)) != 0; }
-    DWORD GetMtlFlags() const { return flags_; }   // ours: the whole flag word
+    DWORD GetMtlFlags() const { return flags_; }  // ours: the whole flag word
 
 private:
     TSTR name_;
@@ -61,16 +61,19 @@ public:
     SClass_ID SuperClassID() override { return MATERIAL_CLASS_ID; }
     int NumSubMtls() override { return static_cast<int>(slots_.size()); }
     Mtl* GetSubMtl(int i) override;
-    void SetSubMtl(int i, Mtl* m) override;            // out of range: ignored
+    void SetSubMtl(int i, Mtl* m) override;  // out of range: ignored
     TSTR GetSubMtlSlotName(int i) override;
-    virtual void SetNumSubMtls(int n);                  // exactly n slots; negative gives 0
-    void SetSubMtlSlotName(int i, const TSTR& name);    // ours; out of range: ignored
-    std::vector<std::string> PropertyNames() const override;   // adds "names", "numsubs"
+    virtual void SetNumSubMtls(int n);                        // exactly n slots; negative gives 0
+    void SetSubMtlSlotName(int i, const TSTR& name);          // ours; out of range: ignored
+    std::vector<std::string> PropertyNames() const override;  // adds "names", "numsubs"
     maxsdk::PropertyStatus GetProperty(const char* name, maxsdk::PropertyValue& out) const override;
     maxsdk::PropertyStatus SetProperty(const char* name, const maxsdk::PropertyValue& value) override;
 
 private:
-    struct Slot { Mtl* mtl = nullptr; TSTR name; };
+    struct Slot {
+        Mtl* mtl = nullptr;
+        TSTR name;
+    };
     std::vector<Slot> slots_;
 };
 
@@ -83,8 +86,8 @@ class MtlBaseLib {
 public:
     int Count() const { return static_cast<int>(items_.size()); }
     MtlBase* operator[](int i) const { return (i >= 0 && i < Count()) ? items_[i] : nullptr; }
-    int FindMtl(MtlBase* m) const;   // index or -1
-    int Add(MtlBase* m);             // appends when absent; returns its index
+    int FindMtl(MtlBase* m) const;  // index or -1
+    int Add(MtlBase* m);            // appends when absent; returns its index
     void Remove(MtlBase* m);
     void Empty() { items_.clear(); }
 

@@ -22,7 +22,7 @@ public:
     std::vector<std::string> PropertyNames() const override;
     maxsdk::PropertyStatus GetProperty(const char* name, maxsdk::PropertyValue& out) const override;
     maxsdk::PropertyStatus SetProperty(const char* name, const maxsdk::PropertyValue& value) override;
-    void BuildMesh(Mesh& out) const;   // 8 vertices, 12 faces
+    void BuildMesh(Mesh& out) const;  // 8 vertices, 12 faces
     float length = 25, width = 25, height = 25;
 };
 

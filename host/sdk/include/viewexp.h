@@ -11,7 +11,10 @@ public:
     void GetAffineTM(Matrix3& tm) const { tm = affineTM_; }
 
     // ours: set by the host program and tests
-    void Set(bool perspective, const Matrix3& affineTM) { perspective_ = perspective; affineTM_ = affineTM; }
+    void Set(bool perspective, const Matrix3& affineTM) {
+        perspective_ = perspective;
+        affineTM_ = affineTM;
+    }
 
 private:
     bool perspective_ = true;
@@ -26,7 +29,7 @@ enum class ViewKind { Perspective, Top, Front, Left, None };
 void SetActiveView(ViewKind kind);
 // Any view: perspective or not, with its world-to-view transform.
 void SetActiveView(bool perspective, const Matrix3& affineTM);
-Matrix3 StandardViewTM(ViewKind kind);   // world-to-view of the orthographic standard views
-int ViewportsHeld();                     // GetActiveViewport calls not yet given back
+Matrix3 StandardViewTM(ViewKind kind);  // world-to-view of the orthographic standard views
+int ViewportsHeld();                    // GetActiveViewport calls not yet given back
 
 }  // namespace maxsdk

@@ -48,9 +48,10 @@ void RegisterClass(ClassEntry entry) {
 
 void UnregisterClass(SClass_ID superClassId, Class_ID classId) {
     auto& active = Reg().active;
-    active.erase(std::remove_if(active.begin(), active.end(),
-                                [&](const ClassEntry* e) { return e->superClassId == superClassId && e->classId == classId; }),
-                 active.end());
+    active.erase(
+        std::remove_if(active.begin(), active.end(),
+                       [&](const ClassEntry* e) { return e->superClassId == superClassId && e->classId == classId; }),
+        active.end());
 }
 
 const ClassEntry* FindClass(SClass_ID superClassId, Class_ID classId) {

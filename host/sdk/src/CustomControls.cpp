@@ -9,4 +9,4 @@ void InitCustomControls(HINSTANCE) { ++g_initCount; }
 
 namespace maxsdk {
 int CustomControlsInitCount() { return g_initCount; }
-}
+}  // namespace maxsdk

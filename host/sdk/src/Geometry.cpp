@@ -95,8 +95,7 @@ Matrix3 Inverse(const Matrix3& a) {
     r.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * inv;
     // translation: -t * R^-1
     const Point3 t = a.GetTrans();
-    for (int j = 0; j < 3; ++j)
-        r.m[3][j] = -(t.x * r.m[0][j] + t.y * r.m[1][j] + t.z * r.m[2][j]);
+    for (int j = 0; j < 3; ++j) r.m[3][j] = -(t.x * r.m[0][j] + t.y * r.m[1][j] + t.z * r.m[2][j]);
     return r;
 }
 
@@ -111,23 +110,29 @@ Matrix3 TransMatrix(const Point3& p) {
 Matrix3 RotateXMatrix(float a) {
     Matrix3 r;
     const float c = std::cos(a), s = std::sin(a);
-    r.m[1][1] = c; r.m[1][2] = s;
-    r.m[2][1] = -s; r.m[2][2] = c;
+    r.m[1][1] = c;
+    r.m[1][2] = s;
+    r.m[2][1] = -s;
+    r.m[2][2] = c;
     return r;
 }
 
 Matrix3 RotateYMatrix(float a) {
     Matrix3 r;
     const float c = std::cos(a), s = std::sin(a);
-    r.m[0][0] = c; r.m[0][2] = -s;
-    r.m[2][0] = s; r.m[2][2] = c;
+    r.m[0][0] = c;
+    r.m[0][2] = -s;
+    r.m[2][0] = s;
+    r.m[2][2] = c;
     return r;
 }
 
 Matrix3 RotateZMatrix(float a) {
     Matrix3 r;
     const float c = std::cos(a), s = std::sin(a);
-    r.m[0][0] = c; r.m[0][1] = s;
-    r.m[1][0] = -s; r.m[1][1] = c;
+    r.m[0][0] = c;
+    r.m[0][1] = s;
+    r.m[1][0] = -s;
+    r.m[1][1] = c;
     return r;
 }

@@ -96,7 +96,7 @@ std::vector<INode*> CloneSelection() {
     const std::vector<INode*> originals = State().selection;
     for (INode* original : originals) {
         INode* copy = NewNode();
-        copy->SetObjectRef(original->GetObjectRef());   // an instance of the same object
+        copy->SetObjectRef(original->GetObjectRef());  // an instance of the same object
         copy->SetName(CloneNodeName(original->GetName()).c_str());
         SceneAccess::Props(copy) = SceneAccess::Props(original);
         SceneAccess::MtlRef(copy) = original->GetMtl();

@@ -20,12 +20,12 @@ struct HostState {
 
     Interface iface;
     INode* root = nullptr;
-    std::vector<std::unique_ptr<INode>> nodes;           // every node ever made, root first
-    std::vector<std::unique_ptr<Animatable>> objects;    // every object the host made
+    std::vector<std::unique_ptr<INode>> nodes;         // every node ever made, root first
+    std::vector<std::unique_ptr<Animatable>> objects;  // every object the host made
     ULONG nextHandle = 1;
     std::vector<INode*> selection;
 
-    Renderer* renderers[4] = {nullptr, nullptr, nullptr, nullptr};   // current, medit, draft, production
+    Renderer* renderers[4] = {nullptr, nullptr, nullptr, nullptr};  // current, medit, draft, production
     Renderer* defaultRenderer = nullptr;
     MtlBaseLib sceneMtls;
 
@@ -39,14 +39,14 @@ struct HostState {
     int viewportsHeld = 0;
 
     std::vector<UndoEntry> undo, redo;
-    std::map<std::string, int> nameCounters;   // per base name, for default node names
+    std::map<std::string, int> nameCounters;  // per base name, for default node names
 };
 
 HostState& State();
 
 // A node made by the host (not yet in the scene tree).
 INode* NewNode();
-Animatable* Adopt(std::unique_ptr<Animatable> obj);   // the host takes ownership
+Animatable* Adopt(std::unique_ptr<Animatable> obj);  // the host takes ownership
 void LinkUnder(INode* parent, INode* child);
 // Every change of a node's local transform or parent calls this: the cached world transforms
 // of the node and everything under it lapse.

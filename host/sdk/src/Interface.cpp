@@ -17,7 +17,7 @@ namespace maxsdk {
 HostState::HostState() {
     nodes.push_back(std::unique_ptr<INode>(SceneAccess::Make()));
     root = nodes.back().get();
-    SceneAccess::Handle(root) = 0;   // the root is no scene node; scene handles start at 1
+    SceneAccess::Handle(root) = 0;  // the root is no scene node; scene handles start at 1
     SceneAccess::Name(root) = "Scene Root";
     auto scanline = std::make_unique<ScanlineRenderer>();
     defaultRenderer = scanline.get();
@@ -26,7 +26,7 @@ HostState::HostState() {
 }
 
 HostState& State() {
-    static HostState* state = new HostState;   // never freed: see HostState.h
+    static HostState* state = new HostState;  // never freed: see HostState.h
     return *state;
 }
 
@@ -268,10 +268,18 @@ void Interface::ReleaseViewport(ViewExp* vpt) {
 }
 
 Renderer* Interface::GetCurrentRenderer() { return State().renderers[0]; }
-void Interface::AssignCurRenderer(Renderer* r) { if (r) State().renderers[0] = r; }
-void Interface::AssignMEditRenderer(Renderer* r) { if (r) State().renderers[1] = r; }
-void Interface::AssignDraftRenderer(Renderer* r) { if (r) State().renderers[2] = r; }
-void Interface::AssignProductionRenderer(Renderer* r) { if (r) State().renderers[3] = r; }
+void Interface::AssignCurRenderer(Renderer* r) {
+    if (r) State().renderers[0] = r;
+}
+void Interface::AssignMEditRenderer(Renderer* r) {
+    if (r) State().renderers[1] = r;
+}
+void Interface::AssignDraftRenderer(Renderer* r) {
+    if (r) State().renderers[2] = r;
+}
+void Interface::AssignProductionRenderer(Renderer* r) {
+    if (r) State().renderers[3] = r;
+}
 Renderer* Interface::GetMEditRenderer() { return State().renderers[1]; }
 Renderer* Interface::GetDraftRenderer() { return State().renderers[2]; }
 Renderer* Interface::GetProductionRenderer() { return State().renderers[3]; }

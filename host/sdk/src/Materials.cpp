@@ -10,10 +10,8 @@ using maxsdk::PropertyValue;
 using maxsdk::SameName;
 
 void MtlBase::SetMtlFlag(int mask, BOOL val) {
-    if (val)
-        flags_ |= DWORD(mask);
-    else
-        flags_ &= ~DWORD(mask);
+    if (val) flags_ |= DWORD(mask);
+    else flags_ &= ~DWORD(mask);
 }
 
 std::vector<std::string> Mtl::PropertyNames() const { return {"name"}; }
@@ -124,6 +122,4 @@ int MtlBaseLib::Add(MtlBase* m) {
     return Count() - 1;
 }
 
-void MtlBaseLib::Remove(MtlBase* m) {
-    items_.erase(std::remove(items_.begin(), items_.end(), m), items_.end());
-}
+void MtlBaseLib::Remove(MtlBase* m) { items_.erase(std::remove(items_.begin(), items_.end(), m), items_.end()); }

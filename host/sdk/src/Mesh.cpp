@@ -11,10 +11,8 @@ void Face::setEdgeVisFlags(int va, int vb, int vc) {
 
 void Face::setEdgeVis(int edge, int visible) {
     if (edge < 0 || edge > 2) return;
-    if (visible)
-        flags |= (1u << edge);
-    else
-        flags &= ~(1u << edge);
+    if (visible) flags |= (1u << edge);
+    else flags &= ~(1u << edge);
 }
 
 Mesh::Mesh() = default;

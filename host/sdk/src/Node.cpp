@@ -56,7 +56,7 @@ void INode::AttachChild(INode* child, int keepTM) {
     // however deep the chain.
     if (child->NumberOfChildren() > 0)
         for (const INode* p = this; p; p = p->parent_)
-            if (p == child) return;   // would make a cycle
+            if (p == child) return;  // would make a cycle
     const Matrix3 world = child->GetNodeTM(0);
     maxsdk::Unlink(child);
     maxsdk::LinkUnder(this, child);

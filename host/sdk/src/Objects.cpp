@@ -25,10 +25,10 @@ PropertyStatus BoxObject::GetProperty(const char* name, PropertyValue& out) cons
 }
 
 PropertyStatus BoxObject::SetProperty(const char* name, const PropertyValue& value) {
-    float* field = SameName(name, "length") ? &length
-                 : SameName(name, "width")  ? &width
-                 : SameName(name, "height") ? &height
-                                            : nullptr;
+    float* field = SameName(name, "length")   ? &length
+                   : SameName(name, "width")  ? &width
+                   : SameName(name, "height") ? &height
+                                              : nullptr;
     if (!field) return PropertyStatus::Unknown;
     float v;
     if (!maxsdk::PropertyAsFloat(value, v)) return PropertyStatus::WrongType;
@@ -39,8 +39,7 @@ PropertyStatus BoxObject::SetProperty(const char* name, const PropertyValue& val
 void BoxObject::BuildMesh(Mesh& out) const {
     const float hx = width / 2, hy = length / 2;
     out.setNumVerts(8);
-    for (int i = 0; i < 8; ++i)
-        out.setVert(i, (i & 1) ? hx : -hx, (i & 2) ? hy : -hy, (i & 4) ? height : 0.0f);
+    for (int i = 0; i < 8; ++i) out.setVert(i, (i & 1) ? hx : -hx, (i & 2) ? hy : -hy, (i & 4) ? height : 0.0f);
     static const DWORD quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                       {1, 3, 7, 5}, {3, 2, 6, 7}, {2, 0, 4, 6}};
     out.setNumFaces(12);

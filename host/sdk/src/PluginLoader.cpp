@@ -16,7 +16,7 @@ namespace maxsdk {
 
 namespace {
 
-typedef BOOL (WINAPI* DllMainFn)(HINSTANCE, DWORD, LPVOID);
+typedef BOOL(WINAPI* DllMainFn)(HINSTANCE, DWORD, LPVOID);
 typedef int (*LibNumberClassesFn)();
 typedef ClassDesc* (*LibClassDescFn)(int);
 
@@ -130,10 +130,8 @@ int LoadPluginFolder(const std::string& folder, std::vector<std::string>* errors
     int loaded = 0;
     for (const auto& f : files) {
         std::string message;
-        if (LoadPlugin(f.string(), &message))
-            ++loaded;
-        else if (errors)
-            errors->push_back(message);
+        if (LoadPlugin(f.string(), &message)) ++loaded;
+        else if (errors) errors->push_back(message);
     }
     return loaded;
 }

@@ -61,7 +61,8 @@ bool Replace(const std::string& path, std::string_view bytes, std::string* reaso
         temp = TempName(path);
         // CREATE_NEW fails on anything already there, a link included.
         h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+            GetLastError() != ERROR_ALREADY_EXISTS) {
             *reason = "the file cannot be created (" + SystemText(GetLastError()) + ")";
             return false;
         }

@@ -28,7 +28,7 @@ using scenetext::kMaxFileBytes;
 constexpr std::size_t kMinVertexLine = 8;
 constexpr std::size_t kMinFaceLine = 12;
 constexpr std::size_t kMinSlotLine = 12;
-constexpr long long kFreeSlots = 1000;   // slots a file may declare beyond those its size pays for
+constexpr long long kFreeSlots = 1000;  // slots a file may declare beyond those its size pays for
 
 struct ParseError {
     int line;
@@ -41,18 +41,18 @@ struct MtlDesc {
     DWORD flags = 0;
     std::optional<Color> diffuse;
     int slotCount = -1;
-    std::vector<std::pair<int, std::string>> slots;   // material id (0 none), slot name; by index
+    std::vector<std::pair<int, std::string>> slots;  // material id (0 none), slot name; by index
 };
 
 struct NodeDesc {
     int line = 0;
     int id = 0;
-    long long parentIndex = -1;   // in Parser::nodes; -1: under the root
+    long long parentIndex = -1;  // in Parser::nodes; -1: under the root
     std::string name;
     Matrix3 tm;
     std::string cls;
     std::vector<std::pair<std::string, PropertyValue>> props;
-    std::unique_ptr<Mesh> mesh;   // only for nodes that hold one
+    std::unique_ptr<Mesh> mesh;  // only for nodes that hold one
     int mtl = 0;
     std::string userprops;
 };
@@ -164,7 +164,7 @@ public:
         }
     }
 
-    std::map<int, MtlDesc> materials;   // by id
+    std::map<int, MtlDesc> materials;  // by id
     std::vector<int> materialOrder;
     // A deque: no copy of every node as it grows, and the front can be let go while the
     // nodes are made.
@@ -240,7 +240,8 @@ private:
                 const long long i = c.Integer("slot index", 0, INT32_MAX);
                 if (i >= m.slotCount) c.Fail("slot " + std::to_string(i) + " beyond the slot count");
                 const int sub = static_cast<int>(c.Integer("sub-material id", 0, INT32_MAX));
-                if (sub && !materials.count(sub)) c.Fail("sub-material " + std::to_string(sub) + " is not defined before");
+                if (sub && !materials.count(sub))
+                    c.Fail("sub-material " + std::to_string(sub) + " is not defined before");
                 m.slots[static_cast<std::size_t>(i)] = {sub, c.Text("slot name")};
             } else {
                 c.Fail("unknown material line \"" + kw + "\"");
@@ -329,10 +330,10 @@ private:
 
     std::string_view text_;
     std::size_t lineCount_ = 0;
-    std::size_t next_ = 0;   // lines read
-    std::size_t pos_ = 0;    // where the next line starts
-    long long slotBudget_;   // material slots the rest of the file may still declare
-    std::map<int, std::size_t> outOfOrder_;   // file id -> index in nodes, for ids not in order
+    std::size_t next_ = 0;                   // lines read
+    std::size_t pos_ = 0;                    // where the next line starts
+    long long slotBudget_;                   // material slots the rest of the file may still declare
+    std::map<int, std::size_t> outOfOrder_;  // file id -> index in nodes, for ids not in order
 };
 
 std::string Where(const std::string& source, int line) {
@@ -352,13 +353,15 @@ Built Build(Parser& p) {
     for (int id : p.materialOrder) {
         const MtlDesc& d = p.materials.at(id);
         const ClassEntry* e = FindClassByName(d.cls);
-        if (!e || e->superClassId != MATERIAL_CLASS_ID) throw ParseError{d.line, "unknown material class \"" + d.cls + "\""};
+        if (!e || e->superClassId != MATERIAL_CLASS_ID)
+            throw ParseError{d.line, "unknown material class \"" + d.cls + "\""};
         Mtl* m = dynamic_cast<Mtl*>(ip->CreateInstance(e->superClassId, e->classId));
         if (!m) throw ParseError{d.line, "material class \"" + d.cls + "\" cannot be made"};
         m->SetName(TSTR(d.name));
         if (d.flags) m->SetMtlFlag(static_cast<int>(d.flags), TRUE);
         if (d.diffuse) {
-            if (!dynamic_cast<DiffuseMtl*>(m)) throw ParseError{d.line, "material class \"" + d.cls + "\" has no diffuse colour"};
+            if (!dynamic_cast<DiffuseMtl*>(m))
+                throw ParseError{d.line, "material class \"" + d.cls + "\" has no diffuse colour"};
             m->SetDiffuse(*d.diffuse, 0);
         }
         if (d.slotCount >= 0) {
@@ -384,12 +387,13 @@ Built Build(Parser& p) {
             if (d.mesh) {
                 auto* tri = dynamic_cast<TriObject*>(obj);
                 if (!tri) throw ParseError{d.line, "object class \"" + d.cls + "\" holds no mesh"};
-                tri->mesh = std::move(*d.mesh);   // the text's copy is not kept twice
+                tri->mesh = std::move(*d.mesh);  // the text's copy is not kept twice
                 d.mesh.reset();
             }
             for (const auto& [name, value] : d.props) {
                 const PropertyStatus st = obj->SetProperty(name.c_str(), value);
-                if (st == PropertyStatus::Unknown) throw ParseError{d.line, "\"" + d.cls + "\" has no property \"" + name + "\""};
+                if (st == PropertyStatus::Unknown)
+                    throw ParseError{d.line, "\"" + d.cls + "\" has no property \"" + name + "\""};
                 if (st != PropertyStatus::Ok) throw ParseError{d.line, "bad value for property \"" + name + "\""};
             }
         }
@@ -400,8 +404,7 @@ Built Build(Parser& p) {
 
 }  // namespace
 
-bool LoadSceneText(const std::string& text, const std::string& source, std::vector<INode*>* added,
-                   std::string* error) {
+bool LoadSceneText(const std::string& text, const std::string& source, std::vector<INode*>* added, std::string* error) {
     Parser p(text);
     Built b;
     try {
@@ -419,7 +422,7 @@ bool LoadSceneText(const std::string& text, const std::string& source, std::vect
     for (std::size_t i = 0; !p.nodes.empty(); ++i) {
         NodeDesc& d = p.nodes.front();
         INode* n = NewNode();
-        d.name.resize(std::strlen(d.name.c_str()));   // a name ends at its first zero byte
+        d.name.resize(std::strlen(d.name.c_str()));  // a name ends at its first zero byte
         SceneAccess::Name(n) = TSTR(std::move(d.name));
         n->SetObjectRef(b.objects[i]);
         INode* parent = d.parentIndex >= 0 ? made[static_cast<std::size_t>(d.parentIndex)] : State().root;

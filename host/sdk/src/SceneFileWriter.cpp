@@ -51,7 +51,7 @@ private:
         if (!m) return 0;
         auto it = mtlIds_.find(m);
         if (it != mtlIds_.end()) return it->second;
-        if (!inProgress_.insert(m).second) return 0;   // a material inside itself: not repeated
+        if (!inProgress_.insert(m).second) return 0;  // a material inside itself: not repeated
         // Sub-materials first, so every reference points backwards.
         std::vector<int> subs;
         for (int i = 0; i < m->NumSubMtls(); ++i) subs.push_back(MaterialId(m->GetSubMtl(i)));
@@ -98,7 +98,7 @@ private:
 
     void WriteObject(Object* obj) {
         const ClassEntry* e = FindClassOf(obj);
-        if (!e) return;   // a class no longer registered (V-Ray switched off) is not saved
+        if (!e) return;  // a class no longer registered (V-Ray switched off) is not saved
         out_ << "object " << e->name << "\n";
         if (auto* tri = dynamic_cast<TriObject*>(obj)) {
             const Mesh& m = tri->mesh;

@@ -72,8 +72,8 @@ const char* Find(const char* from, const char* to, char c) {
 }
 
 struct Match {
-    std::size_t begin, end;   // the line, without its line end
-    std::string_view value;   // a view into the buffer
+    std::size_t begin, end;  // the line, without its line end
+    std::string_view value;  // a view into the buffer
 };
 
 // The first line whose key equals key (already trimmed), without copying anything. A line's
@@ -165,12 +165,11 @@ BOOL INode::GetUserPropString(const TSTR& key, TSTR& string) const {
     // The scan itself: FindValue is exported, so it cannot be inlined here.
     const auto found = maxsdk::userprops::Scan(props_.str(), maxsdk::userprops::Trim(key.str()));
     if (!found) return FALSE;
-    string.Assign(found->value);   // into the caller's storage: no allocation when it is large enough
+    string.Assign(found->value);  // into the caller's storage: no allocation when it is large enough
     return TRUE;
 }
 
 void INode::SetUserPropString(const TSTR& key, const TSTR& string) {
-    if (const char* fault = maxsdk::userprops::CheckKeyValue(key.str(), string.str()))
-        throw MAXException(fault);
+    if (const char* fault = maxsdk::userprops::CheckKeyValue(key.str(), string.str())) throw MAXException(fault);
     maxsdk::userprops::SetValue(props_.Text(), key.str(), string.str());
 }

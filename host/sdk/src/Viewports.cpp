@@ -9,9 +9,9 @@ Matrix3 StandardViewTM(ViewKind kind) {
     // World-to-view: each row is where a world axis lands in view space (x right, y up,
     // z towards the viewer).
     switch (kind) {
-    case ViewKind::Front:   // looking along +Y
+    case ViewKind::Front:  // looking along +Y
         return Matrix3(Point3(1, 0, 0), Point3(0, 0, -1), Point3(0, 1, 0), Point3(0, 0, 0));
-    case ViewKind::Left:    // looking along +X
+    case ViewKind::Left:  // looking along +X
         return Matrix3(Point3(0, 0, -1), Point3(-1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 0));
     case ViewKind::Perspective: {
         Matrix3 tm = RotateZMatrix(-std::numbers::pi_v<float> / 4);
@@ -20,10 +20,9 @@ Matrix3 StandardViewTM(ViewKind kind) {
         return tm;
     }
     case ViewKind::Top:
-    case ViewKind::None:
-        break;
+    case ViewKind::None: break;
     }
-    return Matrix3();   // Top: looking down -Z, view axes are the world's
+    return Matrix3();  // Top: looking down -Z, view axes are the world's
 }
 
 void SetActiveView(ViewKind kind) {

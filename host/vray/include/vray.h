@@ -24,7 +24,7 @@ public:
     maxsdk::PropertyStatus SetProperty(const char* name, const maxsdk::PropertyValue& value) override;
 
     const std::string& GetFileName() const { return filename_; }
-    void SetFileName(const std::string& path);   // reads the file's preview voxels
+    void SetFileName(const std::string& path);  // reads the file's preview voxels
     int GetDisplay() const { return display_; }
     void SetDisplay(int mode) { display_ = mode; }
 

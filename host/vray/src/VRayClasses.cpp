@@ -21,12 +21,12 @@ Value* DoVRayMeshExportBody(Value**, int count) {
 std::unique_ptr<Primitive> g_meshExport;
 
 void Register() {
-    RegisterClass({"VRayProxy", GEOMOBJECT_CLASS_ID, VRAYPROXY_CLASS_ID,
-                   [] { return std::make_unique<VRayProxy>(); }, "VRayProxy"});
-    RegisterClass({"VRayMtl", MATERIAL_CLASS_ID, VRAYMTL_CLASS_ID,
-                   [] { return std::make_unique<VRayMtl>(); }, "Material"});
-    RegisterClass({"VRay", RENDERER_CLASS_ID, VRAYRENDERER_CLASS_ID,
-                   [] { return std::make_unique<VRayRenderer>(); }, "Renderer"});
+    RegisterClass({"VRayProxy", GEOMOBJECT_CLASS_ID, VRAYPROXY_CLASS_ID, [] { return std::make_unique<VRayProxy>(); },
+                   "VRayProxy"});
+    RegisterClass(
+        {"VRayMtl", MATERIAL_CLASS_ID, VRAYMTL_CLASS_ID, [] { return std::make_unique<VRayMtl>(); }, "Material"});
+    RegisterClass({"VRay", RENDERER_CLASS_ID, VRAYRENDERER_CLASS_ID, [] { return std::make_unique<VRayRenderer>(); },
+                   "Renderer"});
     g_meshExport = std::make_unique<Primitive>("doVRayMeshExport", DoVRayMeshExportBody);
 }
 
@@ -47,10 +47,8 @@ struct AutoRegister {
 void SetEnabled(bool enabled) {
     if (enabled == g_enabled) return;
     g_enabled = enabled;
-    if (enabled)
-        Register();
-    else
-        Unregister();
+    if (enabled) Register();
+    else Unregister();
 }
 
 bool IsEnabled() { return g_enabled; }

@@ -120,12 +120,11 @@ bool AddNodeVoxel(ExportVoxels& out, INode* node, const Mesh& mesh, Box3& all, s
     }
     MeshVoxel voxel;
     voxel.index = out.GetNumVoxels();
-    const bool ok =
-        voxel.AddChannel(kVertexChannel, kVertexElementSize, mesh.numVerts, verts.data()) &&
-        voxel.AddChannel(kFaceChannel, kFaceElementSize, mesh.numFaces, faces.data()) &&
-        voxel.AddChannel(kFaceInfoChannel, kFaceInfoElementSize, mesh.numFaces, info.data()) &&
-        (mtlNames.empty() || voxel.AddChannel(kMaterialNameChannel, kMaterialNameElementSize,
-                                              static_cast<int32_t>(mtlNames.size()), names.data()));
+    const bool ok = voxel.AddChannel(kVertexChannel, kVertexElementSize, mesh.numVerts, verts.data()) &&
+                    voxel.AddChannel(kFaceChannel, kFaceElementSize, mesh.numFaces, faces.data()) &&
+                    voxel.AddChannel(kFaceInfoChannel, kFaceInfoElementSize, mesh.numFaces, info.data()) &&
+                    (mtlNames.empty() || voxel.AddChannel(kMaterialNameChannel, kMaterialNameElementSize,
+                                                          static_cast<int32_t>(mtlNames.size()), names.data()));
     if (!ok) {
         why = "out of memory";
         return false;
@@ -153,7 +152,7 @@ bool AddPreviewVoxel(ExportVoxels& out, const Box3& all) {
         shape.BuildMesh(box);
         const Point3 size = all.pmax - all.pmin;
         for (int i = 0; i < box.numVerts; ++i) {
-            const Point3 unit = box.verts[i] + Point3(0.5f, 0.5f, 0.0f);   // 0..1 on every axis
+            const Point3 unit = box.verts[i] + Point3(0.5f, 0.5f, 0.0f);  // 0..1 on every axis
             PutF32(verts, all.pmin.x + unit.x * size.x);
             PutF32(verts, all.pmin.y + unit.y * size.y);
             PutF32(verts, all.pmin.z + unit.z * size.z);

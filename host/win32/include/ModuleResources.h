@@ -20,14 +20,14 @@ void UnregisterModuleResources(const unsigned char* bytes);
 
 // Registers at construction and unregisters at destruction: one static object per module.
 class ModuleResources {
- public:
-  ModuleResources(const unsigned char* bytes, size_t size) : bytes_(bytes) { RegisterModuleResources(bytes, size); }
-  ~ModuleResources() { UnregisterModuleResources(bytes_); }
-  ModuleResources(const ModuleResources&) = delete;
-  ModuleResources& operator=(const ModuleResources&) = delete;
+public:
+    ModuleResources(const unsigned char* bytes, size_t size) : bytes_(bytes) { RegisterModuleResources(bytes, size); }
+    ~ModuleResources() { UnregisterModuleResources(bytes_); }
+    ModuleResources(const ModuleResources&) = delete;
+    ModuleResources& operator=(const ModuleResources&) = delete;
 
- private:
-  const unsigned char* bytes_;
+private:
+    const unsigned char* bytes_;
 };
 
 }  // namespace standin

@@ -21,34 +21,34 @@ namespace uiauto {
 // ---- Recording and answering the modal calls ----
 
 struct MessageBoxRecord {
-  HWND owner = nullptr;
-  std::string text;
-  std::string title;  // "Error" when the caller gave none, as Windows shows it
-  UINT flags = 0;
-  int answer = 0;     // what the call returned
+    HWND owner = nullptr;
+    std::string text;
+    std::string title;  // "Error" when the caller gave none, as Windows shows it
+    UINT flags = 0;
+    int answer = 0;  // what the call returned
 };
 
 struct ShellExecuteRecord {
-  HWND owner = nullptr;
-  std::string operation;  // empty for a null verb
-  std::string file;
-  std::string parameters;
-  std::string directory;
-  int showCommand = 0;
+    HWND owner = nullptr;
+    std::string operation;  // empty for a null verb
+    std::string file;
+    std::string parameters;
+    std::string directory;
+    int showCommand = 0;
 };
 
 struct FileDialogRecord {
-  bool save = false;      // GetSaveFileNameA rather than GetOpenFileNameA
-  HWND owner = nullptr;
-  DWORD structSize = 0;
-  std::vector<std::string> filter;  // description, pattern, description, pattern, ...
-  std::string defaultExtension;
-  std::string initialDirectory;
-  std::string title;
-  DWORD flags = 0;
-  DWORD fileCapacity = 0;  // nMaxFile
-  bool answered = false;   // false: cancelled (or nothing was queued)
-  std::string path;        // the path given back
+    bool save = false;  // GetSaveFileNameA rather than GetOpenFileNameA
+    HWND owner = nullptr;
+    DWORD structSize = 0;
+    std::vector<std::string> filter;  // description, pattern, description, pattern, ...
+    std::string defaultExtension;
+    std::string initialDirectory;
+    std::string title;
+    DWORD flags = 0;
+    DWORD fileCapacity = 0;  // nMaxFile
+    bool answered = false;   // false: cancelled (or nothing was queued)
+    std::string path;        // the path given back
 };
 
 // Whether the modal calls are answered here (always true off Windows). Off by default on
@@ -134,15 +134,15 @@ bool CursorInfo(HCURSOR cursor, POINT* hotSpot, SIZE* size);
 // ---- What was drawn (stand-in only) ----
 
 struct DrawOp {
-  enum Kind { Text, Line } kind = Text;
-  std::string text;     // Text: the characters drawn
-  RECT rect{};          // Text: the rectangle given to DrawTextA (client coordinates)
-  UINT format = 0;      // Text: the DT_ flags
-  int bkMode = 0;       // Text: background mode at the time
-  POINT from{}, to{};   // Line: from the current position to the end point (client coordinates)
-  int penStyle = 0;     // Line
-  int penWidth = 0;     // Line
-  COLORREF color = 0;   // Text: text colour; Line: pen colour
+    enum Kind { Text, Line } kind = Text;
+    std::string text;    // Text: the characters drawn
+    RECT rect{};         // Text: the rectangle given to DrawTextA (client coordinates)
+    UINT format = 0;     // Text: the DT_ flags
+    int bkMode = 0;      // Text: background mode at the time
+    POINT from{}, to{};  // Line: from the current position to the end point (client coordinates)
+    int penStyle = 0;    // Line
+    int penWidth = 0;    // Line
+    COLORREF color = 0;  // Text: text colour; Line: pen colour
 };
 
 // The drawing on a window since it last painted itself (a control's own repaint wipes it),

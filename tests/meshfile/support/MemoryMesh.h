@@ -9,33 +9,33 @@
 #include "meshfile/VoxelMesh.h"
 
 struct MemoryChannel {
-  uint16_t id = 0;
-  int32_t elementSize = 1;
-  std::vector<uint8_t> data;  // numElements = data.size() / elementSize
-  uint16_t flags = 0;
-  uint32_t extra = 0;
+    uint16_t id = 0;
+    int32_t elementSize = 1;
+    std::vector<uint8_t> data;  // numElements = data.size() / elementSize
+    uint16_t flags = 0;
+    uint32_t extra = 0;
 };
 
 struct MemoryVoxel {
-  MeshBox box;
-  uint32_t flags = 0;
-  std::vector<MemoryChannel> channels;
+    MeshBox box;
+    uint32_t flags = 0;
+    std::vector<MemoryChannel> channels;
 };
 
 class MemoryMesh : public VoxelMesh {
 public:
-  explicit MemoryMesh(std::vector<MemoryVoxel> voxels);
-  ~MemoryMesh() = default;
+    explicit MemoryMesh(std::vector<MemoryVoxel> voxels);
+    ~MemoryMesh() = default;
 
-  int32_t GetNumVoxels() const override { return int32_t(voxels.size()); }
-  MeshBox& GetVoxelBBox(MeshBox& out, int32_t index) const override;
-  uint32_t GetVoxelFlags(int32_t index) const override { return contents[index].flags; }
-  MeshVoxel* GetVoxel(int32_t index, uint64_t* loadedBytes = nullptr) override;
-  void ReleaseVoxel(MeshVoxel* voxel, uint64_t* freedBytes = nullptr) override;
+    int32_t GetNumVoxels() const override { return int32_t(voxels.size()); }
+    MeshBox& GetVoxelBBox(MeshBox& out, int32_t index) const override;
+    uint32_t GetVoxelFlags(int32_t index) const override { return contents[index].flags; }
+    MeshVoxel* GetVoxel(int32_t index, uint64_t* loadedBytes = nullptr) override;
+    void ReleaseVoxel(MeshVoxel* voxel, uint64_t* freedBytes = nullptr) override;
 
-  std::vector<MemoryVoxel> contents;
-  std::vector<MeshVoxel> voxels;
-  std::vector<int> holds;
+    std::vector<MemoryVoxel> contents;
+    std::vector<MeshVoxel> voxels;
+    std::vector<int> holds;
 };
 
 // Bytes of `text` as channel data.

@@ -8,12 +8,12 @@
 
 class TempDir {
 public:
-  TempDir();
-  ~TempDir();
-  std::string Path(const std::string& name) const;
+    TempDir();
+    ~TempDir();
+    std::string Path(const std::string& name) const;
 
 private:
-  std::filesystem::path root;
+    std::filesystem::path root;
 };
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -23,13 +23,13 @@
 namespace {
 
 FARPROC systemFunction(const char* dll, const char* name) {
-  HMODULE module = LoadLibraryA(dll);
-  return module ? GetProcAddress(module, name) : nullptr;
+    HMODULE module = LoadLibraryA(dll);
+    return module ? GetProcAddress(module, name) : nullptr;
 }
 
 template <typename F>
 F systemCall(const char* dll, const char* name) {
-  return reinterpret_cast<F>(reinterpret_cast<void*>(systemFunction(dll, name)));
+    return reinterpret_cast<F>(reinterpret_cast<void*>(systemFunction(dll, name)));
 }
 
 }  // namespace
@@ -37,40 +37,40 @@ F systemCall(const char* dll, const char* name) {
 extern "C" {
 
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
-  if (uiauto::IsEnabled()) return uiauto::detail::RecordMessageBox(hWnd, lpText, lpCaption, uType);
-  using Fn = int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT);
-  static Fn real = systemCall<Fn>("user32.dll", "MessageBoxA");
-  return real ? real(hWnd, lpText, lpCaption, uType) : 0;
+    if (uiauto::IsEnabled()) return uiauto::detail::RecordMessageBox(hWnd, lpText, lpCaption, uType);
+    using Fn = int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT);
+    static Fn real = systemCall<Fn>("user32.dll", "MessageBoxA");
+    return real ? real(hWnd, lpText, lpCaption, uType) : 0;
 }
 
 BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn) {
-  if (uiauto::IsEnabled()) {
-    DWORD error = 0;
-    return uiauto::detail::AnswerFileDialog(lpofn, false, &error);
-  }
-  using Fn = BOOL(WINAPI*)(LPOPENFILENAMEA);
-  static Fn real = systemCall<Fn>("comdlg32.dll", "GetOpenFileNameA");
-  return real ? real(lpofn) : FALSE;
+    if (uiauto::IsEnabled()) {
+        DWORD error = 0;
+        return uiauto::detail::AnswerFileDialog(lpofn, false, &error);
+    }
+    using Fn = BOOL(WINAPI*)(LPOPENFILENAMEA);
+    static Fn real = systemCall<Fn>("comdlg32.dll", "GetOpenFileNameA");
+    return real ? real(lpofn) : FALSE;
 }
 
 BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn) {
-  if (uiauto::IsEnabled()) {
-    DWORD error = 0;
-    return uiauto::detail::AnswerFileDialog(lpofn, true, &error);
-  }
-  using Fn = BOOL(WINAPI*)(LPOPENFILENAMEA);
-  static Fn real = systemCall<Fn>("comdlg32.dll", "GetSaveFileNameA");
-  return real ? real(lpofn) : FALSE;
+    if (uiauto::IsEnabled()) {
+        DWORD error = 0;
+        return uiauto::detail::AnswerFileDialog(lpofn, true, &error);
+    }
+    using Fn = BOOL(WINAPI*)(LPOPENFILENAMEA);
+    static Fn real = systemCall<Fn>("comdlg32.dll", "GetSaveFileNameA");
+    return real ? real(lpofn) : FALSE;
 }
 
 HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory,
                                INT nShowCmd) {
-  if (uiauto::IsEnabled()) {
-    return uiauto::detail::RecordShellExecute(hwnd, lpOperation, lpFile, lpParameters, lpDirectory, nShowCmd);
-  }
-  using Fn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
-  static Fn real = systemCall<Fn>("shell32.dll", "ShellExecuteA");
-  return real ? real(hwnd, lpOperation, lpFile, lpParameters, lpDirectory, nShowCmd) : nullptr;
+    if (uiauto::IsEnabled()) {
+        return uiauto::detail::RecordShellExecute(hwnd, lpOperation, lpFile, lpParameters, lpDirectory, nShowCmd);
+    }
+    using Fn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+    static Fn real = systemCall<Fn>("shell32.dll", "ShellExecuteA");
+    return real ? real(hwnd, lpOperation, lpFile, lpParameters, lpDirectory, nShowCmd) : nullptr;
 }
 
 }  // extern "C"

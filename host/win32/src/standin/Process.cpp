@@ -10,7 +10,7 @@ extern "C" void WINAPI SetLastError(DWORD dwErrCode) { g_lastError = dwErrCode; 
 
 // Only the program itself is known by handle; modules are reached through the loader.
 extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
-  if (!lpModuleName) return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
-  SetLastError(126);  // ERROR_MOD_NOT_FOUND
-  return nullptr;
+    if (!lpModuleName) return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
+    SetLastError(126);  // ERROR_MOD_NOT_FOUND
+    return nullptr;
 }

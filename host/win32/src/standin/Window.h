@@ -13,56 +13,56 @@ namespace standin {
 enum class WindowKind { Generic, Dialog, Button, Edit, Static, ListBox, ScrollBar, ComboBox };
 
 struct ListItem {
-  std::string text;
-  LPARAM data = 0;
-  bool selected = false;
+    std::string text;
+    LPARAM data = 0;
+    bool selected = false;
 };
 
 struct Window {
-  HWND handle = nullptr;
-  std::string className;
-  WindowKind kind = WindowKind::Generic;
-  WNDPROC proc = nullptr;        // class procedure (built-in or registered)
-  UINT classStyle = 0;           // CS_ flags of the class
-  HCURSOR classCursor = nullptr;
-  HWND parent = nullptr;         // child windows: the parent
-  HWND owner = nullptr;          // top-level windows: the owner
-  std::vector<HWND> children;    // z order, top first (creation order)
-  DWORD style = 0;
-  DWORD exStyle = 0;
-  int id = 0;
-  std::string text;
-  HINSTANCE instance = nullptr;
-  RECT rect{};                   // window rectangle in the parent's client coordinates (screen for top-level)
-  RECT inset{};                  // frame widths: client = rect shrunk by these
-  LONG_PTR userData = 0;         // GWLP_USERDATA
-  HFONT font = nullptr;
+    HWND handle = nullptr;
+    std::string className;
+    WindowKind kind = WindowKind::Generic;
+    WNDPROC proc = nullptr;  // class procedure (built-in or registered)
+    UINT classStyle = 0;     // CS_ flags of the class
+    HCURSOR classCursor = nullptr;
+    HWND parent = nullptr;       // child windows: the parent
+    HWND owner = nullptr;        // top-level windows: the owner
+    std::vector<HWND> children;  // z order, top first (creation order)
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int id = 0;
+    std::string text;
+    HINSTANCE instance = nullptr;
+    RECT rect{};            // window rectangle in the parent's client coordinates (screen for top-level)
+    RECT inset{};           // frame widths: client = rect shrunk by these
+    LONG_PTR userData = 0;  // GWLP_USERDATA
+    HFONT font = nullptr;
 
-  // Dialogs.
-  DLGPROC dlgProc = nullptr;
-  LONG_PTR msgResult = 0;        // DWLP_MSGRESULT
-  LONG_PTR dlgUser = 0;          // DWLP_USER
-  int baseUnitX = 0, baseUnitY = 0;
-  HFONT ownedFont = nullptr;     // created from the template, deleted with the dialog
-  HWND lastFocus = nullptr;      // restored when the dialog gets the focus again
-  bool ended = false;
-  INT_PTR endResult = 0;
+    // Dialogs.
+    DLGPROC dlgProc = nullptr;
+    LONG_PTR msgResult = 0;  // DWLP_MSGRESULT
+    LONG_PTR dlgUser = 0;    // DWLP_USER
+    int baseUnitX = 0, baseUnitY = 0;
+    HFONT ownedFont = nullptr;  // created from the template, deleted with the dialog
+    HWND lastFocus = nullptr;   // restored when the dialog gets the focus again
+    bool ended = false;
+    INT_PTR endResult = 0;
 
-  // Buttons.
-  int check = BST_UNCHECKED;
-  bool pushed = false;
+    // Buttons.
+    int check = BST_UNCHECKED;
+    bool pushed = false;
 
-  // List boxes.
-  std::vector<ListItem> items;
-  int caret = 0;
-  int anchor = -1;
-  int curSel = -1;               // single-selection list boxes
-  int topIndex = 0;
-  int itemHeight = 13;
-  bool wantsVScroll = false;     // WS_VSCROLL asked for: shown only while items overflow
+    // List boxes.
+    std::vector<ListItem> items;
+    int caret = 0;
+    int anchor = -1;
+    int curSel = -1;  // single-selection list boxes
+    int topIndex = 0;
+    int itemHeight = 13;
+    bool wantsVScroll = false;  // WS_VSCROLL asked for: shown only while items overflow
 
-  bool destroying = false;
-  bool needsPaint = false;
+    bool destroying = false;
+    bool needsPaint = false;
 };
 
 using WindowPtr = std::shared_ptr<Window>;
@@ -102,8 +102,8 @@ void ForgetFocus(HWND dying);
 
 // Creates a window of a predefined or registered class; used by CreateWindowExA and dialogs.
 // dialogFont is sent as WM_SETFONT before the creator continues (dialog controls only).
-HWND CreateWindowInternal(DWORD exStyle, const std::string& className, const std::string& text, DWORD style,
-                          RECT rect, HWND parentOrOwner, int id, HINSTANCE instance, LPVOID param);
+HWND CreateWindowInternal(DWORD exStyle, const std::string& className, const std::string& text, DWORD style, RECT rect,
+                          HWND parentOrOwner, int id, HINSTANCE instance, LPVOID param);
 
 // Mouse routing: the window that gets a mouse message at a screen point, and the hit-test code.
 HWND MouseTarget(POINT screen, LRESULT* hitTest);

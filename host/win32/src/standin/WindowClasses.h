@@ -7,11 +7,11 @@
 namespace standin {
 
 struct ClassInfo {
-  std::string name;
-  WindowKind kind;
-  WNDPROC proc;
-  UINT style;
-  HCURSOR cursor;
+    std::string name;
+    WindowKind kind;
+    WNDPROC proc;
+    UINT style;
+    HCURSOR cursor;
 };
 
 // Null when no class of that name (case-insensitive) or atom exists.
