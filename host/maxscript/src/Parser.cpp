@@ -622,19 +622,22 @@ private:
         fail(peek(), "<factor>");
     }
 
+    // One or more expressions separated by commas, line breaks allowed around each, as kids of n.
+    void expressionList(Node& n) {
+        for (;;) {
+            n.kids.push_back(expr());
+            skipNewlines();
+            if (!at(Tok::Comma)) break;
+            take();
+            skipNewlines();
+        }
+    }
+
     NodePtr arrayLiteral() {
         auto n = make(NodeKind::ArrayLit);
         take();
         skipNewlines();
-        if (!at(Tok::RParen)) {
-            for (;;) {
-                n->kids.push_back(expr());
-                skipNewlines();
-                if (!at(Tok::Comma)) break;
-                take();
-                skipNewlines();
-            }
-        }
+        if (!at(Tok::RParen)) expressionList(*n);
         expect(Tok::RParen, ")");
         return finish(std::move(n));
     }
@@ -647,13 +650,7 @@ private:
         n->kids.push_back(finish(std::move(fn)));
         take();
         skipNewlines();
-        for (;;) {
-            n->kids.push_back(expr());
-            skipNewlines();
-            if (!at(Tok::Comma)) break;
-            take();
-            skipNewlines();
-        }
+        expressionList(*n);
         expect(Tok::RBracket, "]");
         return finish(std::move(n));
     }
