@@ -140,7 +140,11 @@ render::Camera ViewCamera(const render::Vec3& lo, const render::Vec3& hi, float 
 
 int SideArg(const maxscript::CallArgs& args, std::size_t i, int fallback) {
     if (args.positional.size() <= i) return fallback;
-    int value = args.positional[i]->to_int();
+    Value* arg = args.positional[i];
+    if (std::strcmp(arg->class_name(), "Integer") != 0)
+        throw RuntimeError("host.viewportSnapshot: a side must be a whole number of pixels, got " +
+                           maxscript::PrintForm(arg));
+    int value = arg->to_int();
     if (value < 1 || value > kMaxSide)
         throw RuntimeError("host.viewportSnapshot: a side of " + std::to_string(value) + " pixels (1 to " +
                            std::to_string(kMaxSide) + ")");
@@ -174,7 +178,8 @@ void DefineViewportSnapshot() {
             canvas.DrawTriangles(b.positions.data(), b.positions.size() / 3, b.indices.data(), b.indices.size() / 3,
                                  b.color);
         std::string error;
-        if (!render::WritePng(path, canvas.Resolve(kViewportGray, 1), &error))
+        // Written beside the file and renamed over it: a failed write leaves the old picture.
+        if (!render::ReplacePng(path, canvas.Resolve(kViewportGray, 1), &error))
             throw RuntimeError("host.viewportSnapshot: " + path + ": " + error);
         return &ok;
     });

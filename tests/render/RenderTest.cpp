@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <spng.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -158,6 +162,44 @@ TEST(Render, PngReadsBackAsTheImage) {
 
     EXPECT_FALSE(render::WritePng("/nonexistent-folder/x.png", image, &error));
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+// A picture replaced on a full disk (a file size limit in a child process: writes past it fail)
+// is kept as it was, and nothing else is left in its folder.
+TEST(Render, AReplacedPictureSurvivesAFullDisk) {
+    const auto folder = std::filesystem::temp_directory_path() / ("korvane-render-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "view.png").string();
+    Canvas small(4, 4, 1, Straight());
+    std::string error;
+    ASSERT_TRUE(render::WritePng(path, small.Resolve(Color{0.5f, 0.5f, 0.5f}, 1), &error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(in)), {});
+
+    Canvas big(300, 300, 1, Straight());
+    Square(big, 2, 0.5f, Color{0.2f, 0.6f, 1.0f});
+    const Image picture = big.Resolve(Color{}, 0);
+    auto replaceWithLimit = [&](rlim_t limit) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit r{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &r);
+            std::string reason;
+            _exit(render::ReplacePng(path, picture, &reason) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(replaceWithLimit(old.size() + 16), 1);
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    EXPECT_EQ(replaceWithLimit(RLIM_INFINITY), 0);
+    EXPECT_GT(std::filesystem::file_size(path), old.size());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

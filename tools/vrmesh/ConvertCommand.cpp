@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "CommandOptions.h"
 #include "Commands.h"
@@ -64,11 +65,13 @@ int ToVrmesh(const std::string& in, const std::string& outPath, const CommandLin
         return kExitFailure;
     }
     convert::VrmeshWriteStats stats;
-    if (!convert::WriteVrmesh(mesh, pending.WritePath(), options, &stats, &error, &progress) ||
+    if (!convert::WriteVrmesh(mesh, pending.ShortWritePath(), options, &stats, &error, &progress) ||
         !pending.Commit(&error)) {
         ReportFileError(err, outPath, error);
         return kExitFailure;
     }
+    if (const std::string warning = convert::MaterialCountWarning(stats.materials); !warning.empty())
+        err << "vrmesh: warning: " << outPath << ": " << warning << "\n";
     out << "wrote " << outPath << ": " << stats.geometryVoxels + 1 << " voxels (" << stats.geometryVoxels
         << " geometry, 1 preview), " << stats.vertices << " vertices, " << stats.faces << " faces, " << stats.materials
         << " materials, preview " << stats.previewVertices << " vertices " << stats.previewFaces << " faces\n";
@@ -80,7 +83,8 @@ int FromVrmesh(const std::string& in, const std::string& outPath, const std::str
     if (!CheckInput(in, err)) return kExitFailure;
     convert::PendingOutput pending;
     std::string error;
-    if (!pending.Begin(outPath, line.flags.count("--force") > 0, &error)) {
+    if (!convert::CheckExportName(outPath, format, &error) ||
+        !pending.Begin(outPath, line.flags.count("--force") > 0, &error, convert::ExportCompanions(outPath, format))) {
         ReportFileError(err, outPath, error);
         return kExitFailure;
     }
@@ -122,7 +126,12 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
             ReportFileError(err, in, "no reader for this file's extension");
             return kExitFailure;
         }
-        return ToVrmesh(in, outPath, line, out, err);
+        try {
+            return ToVrmesh(in, outPath, line, out, err);
+        } catch (const std::bad_alloc&) {
+            ReportFileError(err, in, "out of memory");
+            return kExitFailure;
+        }
     }
     if (fromVrmesh) {
         if (line.counts.count("--faces-per-voxel") || line.counts.count("--preview-faces"))
@@ -130,7 +139,12 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         const std::string format = convert::ExportFormatFor(outPath);
         if (format.empty())
             return usage("cannot write '" + outPath + "': the output must be .obj, .ply, .gltf or .glb");
-        return FromVrmesh(in, outPath, format, line, out, err);
+        try {
+            return FromVrmesh(in, outPath, format, line, out, err);
+        } catch (const std::bad_alloc&) {
+            ReportFileError(err, in, "out of memory");
+            return kExitFailure;
+        }
     }
     return usage("one of the two files must be a .vrmesh");
 }
