@@ -14,34 +14,28 @@ constexpr const char* kConvertUsage =
 }  // namespace
 
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    CommandLine line;
-    if (!ParseCommandLine(args, {"--force", "--quiet", "--preview"}, {"--faces-per-voxel", "--preview-faces"}, 1,
-                          convert::kMaxFacesPerVoxel, kConvertUsage, &line, err))
-        return kExitUsage;
-    if (line.positional.size() != 2) {
-        err << "vrmesh: convert takes an input and an output file\n" << kConvertUsage << "\n";
-        return kExitUsage;
-    }
-    const std::string& in = line.positional[0];
-    const std::string& outPath = line.positional[1];
+    CommandParser parser("convert", kConvertUsage);
     convert::ConvertOptions options;
-    if (auto it = line.counts.find("--faces-per-voxel"); it != line.counts.end())
-        options.facesPerVoxel = static_cast<uint32_t>(it->second), options.setFacesPerVoxel = true;
-    if (auto it = line.counts.find("--preview-faces"); it != line.counts.end())
-        options.previewFaces = static_cast<uint32_t>(it->second), options.setPreviewFaces = true;
-    options.preview = line.flags.count("--preview") > 0;
-    options.replace = line.flags.count("--force") > 0;
+    bool quiet = false;
+    parser.Count("--faces-per-voxel", &options.facesPerVoxel, 1, convert::kMaxFacesPerVoxel);
+    parser.Count("--preview-faces", &options.previewFaces, 1, convert::kMaxFacesPerVoxel);
+    parser.Flag("--preview", &options.preview);
+    parser.Flag("--force", &options.replace);
+    parser.Flag("--quiet", &quiet);
+    if (!parser.Parse(args, err)) return kExitUsage;
+    if (parser.Positional().size() != 2) return parser.Usage(err, "convert takes an input and an output file");
+    const std::string& in = parser.Positional()[0];
+    const std::string& outPath = parser.Positional()[1];
+    options.setFacesPerVoxel = parser.Given("--faces-per-voxel");
+    options.setPreviewFaces = parser.Given("--preview-faces");
     convert::ConvertReport report;
     convert::ConvertFailure failure;
     bool ok;
     {
-        TerminalProgress progress(err, line.flags.count("--quiet") > 0);
+        TerminalProgress progress(err, quiet);
         ok = convert::ConvertFile(in, outPath, options, &report, &failure, &progress);
     }
-    if (!ok && failure.usage) {
-        err << "vrmesh: " << failure.reason << "\n" << kConvertUsage << "\n";
-        return kExitUsage;
-    }
+    if (!ok && failure.usage) return parser.Usage(err, failure.reason);
     if (!ok) {
         ReportFileError(err, failure.path, failure.reason);
         return kExitFailure;
