@@ -20,7 +20,16 @@ template <typename T>
 Channel Make(int id, int32_t elementSize, const std::vector<T>& values) {
     std::string data(values.size() * sizeof(T), '\0');
     if (!data.empty()) std::memcpy(data.data(), values.data(), data.size());
-    return {uint16_t(id), elementSize, int32_t(data.size() / std::size_t(elementSize)), data};
+    Channel c;
+    c.id = uint16_t(id), c.elementSize = elementSize, c.data = data;
+    c.numElements = int32_t(data.size() / std::size_t(elementSize));
+    return c;
+}
+
+Voxel With(std::vector<Channel> channels) {
+    Voxel v;
+    v.channels = std::move(channels);
+    return v;
 }
 
 // A quad of two faces with one normal and a texture-coordinate set of four values.
@@ -36,7 +45,7 @@ std::vector<Channel> Quad() {
 TEST(FaceVaryingInfo, InfoNamesThePairsInTextAndJson) {
     TempDir dir;
     const std::string path = dir.Path("quad.vrmesh");
-    testmesh::WriteBytes(path, testmesh::File({Voxel{Quad()}}));
+    testmesh::WriteBytes(path, testmesh::File({With(Quad())}));
     const VrmeshRun text = RunTool({"info", path});
     ASSERT_EQ(text.status, 0) << text.err;
     for (const char* line :
@@ -81,7 +90,7 @@ TEST(FaceVaryingInfo, VerifyRefusesAPairThatDoesNotFitNamingVoxelAndChannel) {
         SCOPED_TRACE(c.what);
         std::vector<Channel> broken = Quad();
         broken[c.channel] = c.replacement;
-        testmesh::WriteBytes(path, testmesh::File({Voxel{Quad()}, Voxel{broken}}));
+        testmesh::WriteBytes(path, testmesh::File({With(Quad()), With(broken)}));
         const VrmeshRun verify = RunTool({"verify", path});
         EXPECT_EQ(verify.status, 1);
         EXPECT_EQ(verify.err, "vrmesh: " + path + ": " + c.fault + "\n");
