@@ -91,6 +91,9 @@ bool BuildMeshFromVoxels(VoxelMeshFile& reader, Mesh& mesh, std::int32_t* materi
         reader.Close();
         return false;
     }
+    // The assembly reads four channels: the data of any other (normals, texture coordinates) is
+    // sought past, not loaded.
+    reader.SetLoadedChannels({kVertexChannel, kFaceChannel, kFaceInfoChannel, kMaterialNameChannel});
     const bool built = AssembleVoxels(reader, mesh, materialCount, materialNames, error, hint);
     reader.Close();
     return built;
