@@ -43,6 +43,9 @@ TEST(VrmeshCli, UsageErrorsExit2WithAUsageLine) {
         {{"sample", "o", "--materials", "1001"}, "--materials must be between"},
         {{"sample", "o", "--no-preview=yes"}, "unknown option"},
         {{"sample", "o", "--json"}, "unknown option '--json' for sample"},
+        {{"verify", "a", "--json=true"}, "unknown option '--json=true' for verify"},
+        {{"sample", "o", "--materials="}, "--materials needs a value"},
+        {{"sample", "o", "--voxels", "2", "b"}, "sample takes one file"},
     };
     for (const UsageCase& c : cases) {
         std::string joined;
@@ -81,6 +84,10 @@ TEST(VrmeshCli, OptionsMayComeBeforeTheFileAndInEitherForm) {
     EXPECT_NE(run.out.find("2 voxels (2 geometry)"), std::string::npos) << run.out;
     run = RunTool({"info", "--json", path});
     EXPECT_EQ(run.status, 0) << run.err;
+    // An option given twice: the last one counts.
+    run = RunTool({"sample", dir.Path("twice.vrmesh"), "--voxels", "5", "--voxels=1", "--faces-per-voxel", "6"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("2 voxels (1 geometry, 1 preview)"), std::string::npos) << run.out;
     // "--" ends the options, so a file may be called like one.
     const std::string odd = dir.Path("--json");
     ASSERT_EQ(RunTool({"sample", "--", odd}).status, 0);

@@ -43,21 +43,23 @@ bool CheckInput(const std::string& path, std::ostream& err) {
     return true;
 }
 
-int ToVrmesh(const std::string& in, const std::string& outPath, const CommandLine& line, std::ostream& out,
+// What the command line asks of one conversion.
+struct ConvertOptions {
+    convert::VrmeshWriteOptions write;
+    bool preview = false, force = false, quiet = false;
+};
+
+int ToVrmesh(const std::string& in, const std::string& outPath, const ConvertOptions& line, std::ostream& out,
              std::ostream& err) {
-    convert::VrmeshWriteOptions options;
-    if (auto it = line.counts.find("--faces-per-voxel"); it != line.counts.end())
-        options.facesPerVoxel = static_cast<uint32_t>(it->second);
-    if (auto it = line.counts.find("--preview-faces"); it != line.counts.end())
-        options.previewFaces = static_cast<uint32_t>(it->second);
+    const convert::VrmeshWriteOptions& options = line.write;
     if (!CheckInput(in, err)) return kExitFailure;
     convert::PendingOutput pending;
     std::string error;
-    if (!pending.Begin(outPath, line.flags.count("--force") > 0, &error)) {
+    if (!pending.Begin(outPath, line.force, &error)) {
         ReportFileError(err, outPath, error);
         return kExitFailure;
     }
-    TerminalProgress progress(err, line.flags.count("--quiet") > 0);
+    TerminalProgress progress(err, line.quiet);
     convert::TriangleMesh mesh;
     if (!convert::ImportScene(in, &mesh, &error, &progress)) {
         ReportFileError(err, in, error);
@@ -75,18 +77,18 @@ int ToVrmesh(const std::string& in, const std::string& outPath, const CommandLin
     return kExitOk;
 }
 
-int FromVrmesh(const std::string& in, const std::string& outPath, const std::string& format, const CommandLine& line,
+int FromVrmesh(const std::string& in, const std::string& outPath, const std::string& format, const ConvertOptions& line,
                std::ostream& out, std::ostream& err) {
     if (!CheckInput(in, err)) return kExitFailure;
     convert::PendingOutput pending;
     std::string error;
-    if (!pending.Begin(outPath, line.flags.count("--force") > 0, &error)) {
+    if (!pending.Begin(outPath, line.force, &error)) {
         ReportFileError(err, outPath, error);
         return kExitFailure;
     }
-    TerminalProgress progress(err, line.flags.count("--quiet") > 0);
+    TerminalProgress progress(err, line.quiet);
     convert::TriangleMesh mesh;
-    const bool preview = line.flags.count("--preview") > 0;
+    const bool preview = line.preview;
     if (!convert::ReadVrmesh(in, preview, &mesh, &error, &progress)) {
         ReportFileError(err, in, error);
         return kExitFailure;
@@ -103,34 +105,35 @@ int FromVrmesh(const std::string& in, const std::string& outPath, const std::str
 }  // namespace
 
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    CommandLine line;
-    if (!ParseCommandLine(args, {"--force", "--quiet", "--preview"}, {"--faces-per-voxel", "--preview-faces"}, 1,
-                          convert::kMaxFacesPerVoxel, kConvertUsage, &line, err))
-        return kExitUsage;
-    auto usage = [&](const std::string& what) {
-        err << "vrmesh: " << what << "\n" << kConvertUsage << "\n";
-        return kExitUsage;
-    };
-    if (line.positional.size() != 2) return usage("convert takes an input and an output file");
-    const std::string& in = line.positional[0];
-    const std::string& outPath = line.positional[1];
+    CommandParser parser("convert", kConvertUsage);
+    ConvertOptions options;
+    parser.Count("--faces-per-voxel", &options.write.facesPerVoxel, 1, convert::kMaxFacesPerVoxel);
+    parser.Count("--preview-faces", &options.write.previewFaces, 1, convert::kMaxFacesPerVoxel);
+    parser.Flag("--preview", &options.preview);
+    parser.Flag("--force", &options.force);
+    parser.Flag("--quiet", &options.quiet);
+    if (!parser.Parse(args, err)) return kExitUsage;
+    auto usage = [&](const std::string& what) { return parser.Usage(err, what); };
+    if (parser.Positional().size() != 2) return usage("convert takes an input and an output file");
+    const std::string& in = parser.Positional()[0];
+    const std::string& outPath = parser.Positional()[1];
     const bool toVrmesh = IsVrmeshName(outPath), fromVrmesh = IsVrmeshName(in);
     if (toVrmesh && fromVrmesh) return usage("one of the two files must be of another format than .vrmesh");
     if (toVrmesh) {
-        if (line.flags.count("--preview")) return usage("--preview is for output out of .vrmesh");
+        if (options.preview) return usage("--preview is for output out of .vrmesh");
         if (!convert::CanImportExtension(in)) {
             ReportFileError(err, in, "no reader for this file's extension");
             return kExitFailure;
         }
-        return ToVrmesh(in, outPath, line, out, err);
+        return ToVrmesh(in, outPath, options, out, err);
     }
     if (fromVrmesh) {
-        if (line.counts.count("--faces-per-voxel") || line.counts.count("--preview-faces"))
+        if (parser.Given("--faces-per-voxel") || parser.Given("--preview-faces"))
             return usage("--faces-per-voxel and --preview-faces are for output into .vrmesh");
         const std::string format = convert::ExportFormatFor(outPath);
         if (format.empty())
             return usage("cannot write '" + outPath + "': the output must be .obj, .ply, .gltf or .glb");
-        return FromVrmesh(in, outPath, format, line, out, err);
+        return FromVrmesh(in, outPath, format, options, out, err);
     }
     return usage("one of the two files must be a .vrmesh");
 }
