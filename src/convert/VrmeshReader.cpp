@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "convert/FaceVaryingRead.h"
 #include "import/MeshFileAssembly.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
@@ -113,6 +114,11 @@ bool ReadVrmesh(const std::string& path, bool preview, TriangleMesh* out, std::s
     out->materialNames.resize(std::size_t(largestId) + 1);
     for (uint32_t id = 0; id <= largestId; ++id)
         out->materialNames[id] = id < names.size() && !names[id].empty() ? names[id] : "Material_" + std::to_string(id);
+    // The preview holds positions and faces only.
+    if (!preview && !ReadFaceVarying(path, out, error)) {
+        *out = TriangleMesh();
+        return false;
+    }
     return true;
 }
 
