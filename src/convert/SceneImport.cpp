@@ -14,13 +14,15 @@
 
 #include "convert/SourceCheck.h"
 #include "convert/WorkerThreads.h"
+#include "meshfile/FileLayout.h"
 
 // Assimp's library is built with its assertions, whose default handler ends the process; this
 // definition takes the place of the library's own (the library calls it through its symbol
 // table). An assertion raised while a file is read is the reader's failure on that file: it is
-// thrown, Assimp's read ends with it, and the converter reports it.
+// thrown, Assimp's read ends with it, and the converter reports it. Exported from whatever links
+// it (the vrmesh program, the Python module), so that the library's calls find it first.
 namespace Assimp {
-void aiAssertViolation(const char* expression, const char* file, int line);
+__attribute__((visibility("default"))) void aiAssertViolation(const char* expression, const char* file, int line);
 }
 
 namespace {
@@ -148,22 +150,37 @@ struct MeshGather {
 
     std::string Slice(unsigned k, unsigned n) const {
         aiMatrix3x3 normalMatrix(transform);
+        const bool linearIdentity = normalMatrix == aiMatrix3x3();
+        const bool identity = transform == aiMatrix4x4();
         normalMatrix.Inverse().Transpose();
         const std::size_t v0 = std::size_t(mesh->mNumVertices) * k / n,
                           v1 = std::size_t(mesh->mNumVertices) * (k + 1) / n;
         for (std::size_t v = v0; v < v1; ++v) {
-            const aiVector3D p = transform * mesh->mVertices[v];
+            // Without a transform the bits stay as they are (a product would turn -0 into +0).
+            const aiVector3D p = identity ? mesh->mVertices[v] : transform * mesh->mVertices[v];
             float* dst = &out->positions[(vertexBase + v) * 3];
             dst[0] = p.x, dst[1] = p.y, dst[2] = p.z;
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
                 return "mesh \"" + std::string(mesh->mName.C_Str()) + "\" vertex " + std::to_string(v) +
                        " has a position that is not a finite number";
             if (normals) {
-                aiVector3D nv = normalMatrix * mesh->mNormals[v];
-                float length = nv.Length();
-                if (length > 0 && std::isfinite(length)) nv /= length;
+                // Kept bit for bit where no turn applies; turned ones are made unit length again.
+                aiVector3D nv = mesh->mNormals[v];
+                if (!linearIdentity) {
+                    nv = normalMatrix * nv;
+                    float length = nv.Length();
+                    if (length > 0 && std::isfinite(length)) nv /= length;
+                }
                 float* nd = &out->normals[(vertexBase + v) * 3];
                 nd[0] = nv.x, nd[1] = nv.y, nd[2] = nv.z;
+            }
+            for (std::size_t k = 0; k < out->uvSets.size(); ++k) {
+                float* uv = &out->uvSets[k][(vertexBase + v) * 2];
+                if (k < AI_MAX_NUMBER_OF_TEXTURECOORDS && mesh->mTextureCoords[k]) {
+                    uv[0] = mesh->mTextureCoords[k][v].x, uv[1] = mesh->mTextureCoords[k][v].y;
+                } else {
+                    uv[0] = 0, uv[1] = 0;
+                }
             }
         }
         if (!allTriangles && k != 0) return {};
@@ -228,6 +245,7 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
 
     std::size_t vertices = 0, triangles = 0;
     bool allNormals = true;
+    std::size_t uvSets = 0;
     std::vector<int64_t> materialId(scene->mNumMaterials + 1u, -1);
     for (const Instance& instance : instances) {
         std::size_t faces = TriangleFaces(instance.mesh);
@@ -235,6 +253,8 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
         vertices += instance.mesh->mNumVertices;
         triangles += faces;
         allNormals = allNormals && instance.mesh->mNormals != nullptr;
+        for (unsigned k = 0; k < AI_MAX_NUMBER_OF_TEXTURECOORDS && k < meshfile_format::kMaxUvSets; ++k)
+            if (instance.mesh->mTextureCoords[k]) uvSets = std::max<std::size_t>(uvSets, k + 1);
         unsigned m =
             instance.mesh->mMaterialIndex < scene->mNumMaterials ? instance.mesh->mMaterialIndex : scene->mNumMaterials;
         materialId[m] = 0;
@@ -258,6 +278,9 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
     // slice's thread touches its part of the new memory first, which is most of the cost.
     out->positions.resize(vertices * 3);
     if (allNormals) out->normals.resize(vertices * 3);
+    // A set some meshes lack gives their corners (0, 0).
+    out->uvSets.resize(uvSets);
+    for (MeshBuffer<float>& set : out->uvSets) set.resize(vertices * 2);
     out->indices.resize(triangles * 3);
     out->materialIds.resize(triangles);
 
