@@ -10,30 +10,11 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#include <stdexcept>
 
+#include "convert/AssimpAssertion.h"
 #include "convert/SourceCheck.h"
 #include "convert/WorkerThreads.h"
 #include "meshfile/FileLayout.h"
-
-// Assimp's library is built with its assertions, whose default handler ends the process; this
-// definition takes the place of the library's own (the library calls it through its symbol
-// table). An assertion raised while a file is read is the reader's failure on that file: it is
-// thrown, Assimp's read ends with it, and the converter reports it. Exported from whatever links
-// it (the vrmesh program, the Python module), so that the library's calls find it first.
-namespace Assimp {
-__attribute__((visibility("default"))) void aiAssertViolation(const char* expression, const char* file, int line);
-}
-
-namespace {
-thread_local std::string lastAssertion;
-}
-
-void Assimp::aiAssertViolation(const char* expression, const char* file, int line) {
-    lastAssertion = std::string("its check ") + (expression ? expression : "?") + " failed (" + (file ? file : "?") +
-                    ":" + std::to_string(line) + ")";
-    throw std::runtime_error(lastAssertion);
-}
 
 namespace convert {
 namespace {
@@ -113,8 +94,8 @@ std::string MaterialName(const aiScene* scene, unsigned index) {
 bool ImporterFailure(const Assimp::Importer& importer, std::string* error) {
     const char* reason = importer.GetErrorString();
     std::string text = reason && *reason ? reason : "";
-    if (!lastAssertion.empty()) {
-        *error = "the importer failed: " + lastAssertion;
+    if (!LastAssimpAssertion().empty()) {
+        *error = "the importer failed: " + LastAssimpAssertion();
     } else if (text.find("bad_alloc") != std::string::npos) {
         *error = "the importer ran out of memory (the file asks for more than there is)";
     } else {
@@ -226,7 +207,7 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
     } giveBack{importer};
     // Only what the output needs: joining identical vertices is done later, by position alone. The
     // triangulation walks the faces, so they are checked first.
-    lastAssertion.clear();
+    ClearAssimpAssertion();
     const aiScene* scene = importer.ReadFile(path, 0);
     if (!scene || !scene->mRootNode) return ImporterFailure(importer, error);
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
