@@ -145,7 +145,8 @@ void BuildMeshGrowing(benchmark::State& state) {
         }
         Mesh mesh;
         std::int32_t count = 0;
-        KRV::BuildMeshFromVoxels(reader, mesh, &count, nullptr);
+        KRV::AssembleVoxels(reader, mesh, &count, nullptr);
+        reader.Close();
         benchmark::DoNotOptimize(mesh.faces);
     }
 }
