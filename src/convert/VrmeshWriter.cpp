@@ -232,21 +232,13 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     // threads: it is done long before the voxels, and the cuts beside it are what they wait for.
     const float* const source = mesh.positions.data();
     std::vector<uint32_t> preview;
-<<<<<<< HEAD
-    bool previewOutOfMemory = false;
-=======
     bool previewMemory = true;
->>>>>>> main
     std::thread previewWorker([&] {
         try {
             preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices.data(), mesh.indices.size(),
                                          options.previewFaces, std::max(1u, threads / 4));
         } catch (const std::bad_alloc&) {
-<<<<<<< HEAD
-            previewOutOfMemory = true;
-=======
             previewMemory = false;
->>>>>>> main
         }
     });
     JoinOnExit joinPreview{previewWorker};
@@ -396,12 +388,6 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     if (ok) {
         if (progress) progress->Report("simplifying the preview", 0, 1);
         previewWorker.join();
-        if (previewOutOfMemory) {
-            ok = false;
-            *error = "out of memory for the preview";
-        }
-    }
-    if (ok) {
         // Source vertices at one position are one vertex of the preview too.
         CornerWeld weld;
         for (uint32_t source : preview) weld.Add(&mesh.positions[3 * std::size_t(source)]);
