@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <unordered_set>
 #include <new>
 
 #include "convert/PendingOutput.h"
@@ -39,6 +41,27 @@ bool CheckInput(const std::string& path, ConvertFailure* failure) {
     return true;
 }
 
+// An OBJ that names more materials than a face id can hold is refused before Assimp reads it:
+// its reader takes about 35 KB and a linear search per material (70,000 of them: 2.5 GB, 8 s).
+bool CheckObjMaterials(const std::string& path, ConvertFailure* failure) {
+    auto dot = path.find_last_of('.');
+    std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != "obj") return true;
+    std::ifstream file(path, std::ios::binary);
+    std::unordered_set<std::string> names;
+    for (std::string line; std::getline(file, line);) {
+        std::size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line.compare(at, 6, "usemtl") != 0) continue;
+        at = line.find_first_not_of(" \t", at + 6);
+        names.insert(at == std::string::npos ? std::string() : line.substr(at));
+        if (names.size() > kMaxMaterials)
+            return Fail(failure, path,
+                        "more than " + std::to_string(kMaxMaterials) + " materials, the material ids a face can have");
+    }
+    return true;
+}
+
 bool ToVrmesh(const std::string& in, const std::string& outPath, const ConvertOptions& options, ConvertReport* report,
               ConvertFailure* failure, Progress* progress) {
     VrmeshWriteOptions write;
@@ -49,6 +72,7 @@ bool ToVrmesh(const std::string& in, const std::string& outPath, const ConvertOp
     PendingOutput pending;
     std::string error;
     if (!pending.Begin(outPath, options.replace, &error)) return Fail(failure, outPath, error);
+    if (!CheckObjMaterials(in, failure)) return false;
     TriangleMesh mesh;
     if (!ImportScene(in, &mesh, &error, progress)) return Fail(failure, in, error);
     if (!WriteVrmesh(mesh, pending.ShortWritePath(), write, &report->stats, &error, progress) ||

@@ -383,6 +383,16 @@ TEST(Outputs, MaterialsPastThePluginsSlotsWarnAndPastTheHostsIdsFail) {
         << run.err;
     EXPECT_NE(run.out.find("1001 materials"), std::string::npos);
 
+    // An OBJ naming more materials than a face id holds is refused before it is read (its
+    // reader would take gigabytes for them).
+    std::string tooMany = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (uint32_t m = 0; m <= convert::kMaxMaterials; ++m) tooMany += "usemtl M" + std::to_string(m) + "\nf 1 2 3\n";
+    WriteText(dir.Path("too.obj"), tooMany);
+    run = Vrmesh({"convert", dir.Path("too.obj"), dir.Path("too.vrmesh"), "--quiet"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("too.obj: more than 65536 materials"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("too.vrmesh")));
+    // Whatever the source, the writer refuses them too.
     convert::TriangleMesh mesh;
     mesh.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     mesh.indices = {0, 1, 2};

@@ -1,7 +1,12 @@
 // `vrmesh thumbnail FILE.vrmesh OUT.png`: the preview (or the whole geometry) drawn from a
-// three-quarter view, one voxel held at a time. Native builds only.
+// three-quarter view, a few voxels held at a time. Native builds only.
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "CommandOptions.h"
 #include "Commands.h"
@@ -16,8 +21,11 @@ namespace vrmesh {
 namespace {
 
 constexpr const char* kThumbnailUsage =
-    "usage: vrmesh thumbnail FILE.vrmesh OUT.png [--size N] [--geometry] [--force] [--quiet]";
+    "usage: vrmesh thumbnail FILE.vrmesh OUT.png [--size N] [--geometry] [--threads N] [--force] [--quiet]";
 constexpr int kDefaultSize = 256;
+// A voxel of more faces is drawn on its own rather than set up beside others, so that what is
+// held at once stays bounded.
+constexpr uint32_t kMostFacesPrepared = 1u << 18;
 constexpr int kMaxSize = 4096;
 // The clay colour of a thumbnail.
 constexpr render::Color kSurface{0.80f, 0.77f, 0.72f};
@@ -82,6 +90,8 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
     int size = kDefaultSize;
     bool geometry = false, force = false, quiet = false;
     parser.Count("--size", &size, 1, kMaxSize);
+    int threads = 0;
+    parser.Count("--threads", &threads, 0, 64);
     parser.Flag("--geometry", &geometry);
     parser.Flag("--force", &force);
     parser.Flag("--quiet", &quiet);
@@ -97,6 +107,8 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
         ReportFileError(err, in, reader.GetOpenErrorText());
         return kExitFailure;
     }
+    // Only the vertices and faces are drawn: the other channels' data is sought past.
+    reader.SetLoadedChannels({0, 1});
     convert::PendingOutput pending;
     std::string error;
     if (!pending.Begin(picture, force, &error)) {
@@ -128,26 +140,92 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
         return kExitFailure;
     }
 
-    // Nine samples a pixel; four for big pictures, where pixels are small anyway.
-    render::Canvas canvas(size, size, size <= 1024 ? 3 : 2, render::ThreeQuarterView(lo, hi, 1.0f));
-    uint64_t faces = 0;
-    const int32_t count = reader.GetNumVoxels();
-    for (int32_t i = 0; i < count; ++i) {
-        if (!(reader.GetVoxelFlags(i) & wanted)) continue;
-        MeshVoxel* voxel = reader.GetVoxel(i);
-        VoxelGeometry g;
-        if (voxel && GeometryOf(voxel, &g)) {
-            canvas.DrawTriangles(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface);
-            faces += g.faceCount;
-        }
-        if (voxel) reader.ReleaseVoxel(voxel);
-        progress.Report("drawing", static_cast<uint64_t>(i) + 1, static_cast<uint64_t>(count));
+    // Nine samples a pixel; four for big pictures, where pixels are small anyway, and one for the
+    // biggest, whose samples would take more memory than the renderer allows.
+    const int samples = render::SamplesFor(size, size, size <= 1024 ? 3 : 2);
+    render::Canvas canvas(size, size, samples, render::ThreeQuarterView(lo, hi, 1.0f), static_cast<unsigned>(threads));
+    const std::size_t sampleCount = std::size_t(size) * size * samples * samples;
+    canvas.SetWorkBudget(render::Canvas::BudgetFor(sampleCount));
+    // Voxels are read and set up on several threads, each with a reader of its own, a few at a
+    // time, then drawn in file order: the picture is that of drawing them one after another.
+    std::vector<int32_t> chosen;
+    for (int32_t i = 0; i < reader.GetNumVoxels(); ++i)
+        if (reader.GetVoxelFlags(i) & wanted) chosen.push_back(i);
+    const unsigned workers =
+        threads > 0 ? static_cast<unsigned>(threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::unique_ptr<VoxelMeshFile>> readers;
+    for (unsigned k = 1; k < workers && chosen.size() > 1; ++k) {
+        auto more = std::make_unique<VoxelMeshFile>();
+        if (!more->Open(in.c_str())) break;
+        more->SetLoadedChannels({0, 1});
+        readers.push_back(std::move(more));
     }
+    const std::size_t window = 2 * (readers.size() + 1);
+    std::vector<render::Canvas::Prepared> prepared(window);
+    std::vector<uint64_t> drawn(window);
+    uint64_t faces = 0;
+    for (std::size_t w0 = 0; w0 < chosen.size() && !canvas.OverBudget(); w0 += window) {
+        const std::size_t n = std::min(window, chosen.size() - w0);
+        std::atomic<std::size_t> next{0};
+        // Voxels too big to hold set up beside others are drawn on their own, in order.
+        std::vector<char> alone(n, 0);
+        auto work = [&](VoxelMeshFile& from) {
+            for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+                drawn[i] = 0;
+                prepared[i].Clear();
+                MeshVoxel* voxel = from.GetVoxel(chosen[w0 + i]);
+                VoxelGeometry g;
+                if (voxel && GeometryOf(voxel, &g)) {
+                    if (g.faceCount > kMostFacesPrepared) alone[i] = 1;
+                    // The batches keep their buffers from one window to the next.
+                    else canvas.Prepare(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface, &prepared[i]);
+                    drawn[i] = g.faceCount;
+                }
+                if (voxel) from.ReleaseVoxel(voxel);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (auto& more : readers) helpers.emplace_back([&, r = more.get()] { work(*r); });
+        work(reader);
+        for (std::thread& t : helpers) t.join();
+        std::vector<const render::Canvas::Prepared*> batch;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (alone[i]) {
+                canvas.Draw(batch.data(), batch.size());
+                batch.clear();
+                MeshVoxel* voxel = reader.GetVoxel(chosen[w0 + i]);
+                VoxelGeometry g;
+                if (voxel && GeometryOf(voxel, &g))
+                    canvas.DrawTriangles(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface);
+                if (voxel) reader.ReleaseVoxel(voxel);
+            } else {
+                batch.push_back(&prepared[i]);
+            }
+            faces += drawn[i];
+        }
+        canvas.Draw(batch.data(), batch.size());
+        progress.Report("drawing", w0 + n, chosen.size());
+    }
+    for (auto& more : readers) more->Close();
     reader.Close();
     if (faces == 0) {
         ReportFileError(err, in,
                         geometry ? "the file has no geometry to draw"
                                  : "the file has no preview to draw (--geometry draws the whole mesh)");
+        return kExitFailure;
+    }
+    // A picture that would be blank, or that its faces would take out of proportion to draw, is
+    // refused rather than written.
+    if (canvas.OverBudget()) {
+        ReportFileError(err, in,
+                        "its faces overlap too deeply to draw at this size (past " +
+                            std::to_string(render::Canvas::BudgetFor(sampleCount)) + " sample tests)");
+        return kExitFailure;
+    }
+    if (canvas.CoveredSamples() == 0) {
+        ReportFileError(err, in,
+                        "nothing of it covers a pixel at this size: its faces are degenerate (no area) or too thin to "
+                        "draw");
         return kExitFailure;
     }
     const render::Image image = canvas.Resolve(render::Color{}, 0.0f);
