@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "ArraySource.h"
+#include "Converter.h"
 #include "ErrorRecordingFile.h"
 #include "MeshArrays.h"
+#include "ModuleSupport.h"
 #include "Commands.h"
 #include "import/ChannelLayout.h"
 #include "import/MeshSizeHint.h"
@@ -27,34 +29,30 @@
 namespace py = pybind11;
 
 namespace pyvrmesh {
-namespace {
 
-// The exception class, made once at import and kept for the life of the process.
 PyObject* meshFileErrorType = nullptr;
 
-py::str DecodeText(const std::string& text, const char* errors = "replace") {
+py::str DecodeText(const std::string& text, const char* errors) {
     PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), Py_ssize_t(text.size()), errors);
     if (!decoded) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(decoded);
 }
 
-// MeshFileError("<path>: <reason>") with both parts as attributes.
-[[noreturn]] void RaiseMeshFileError(const py::object& path, const std::string& reason) {
+py::object MakeFileError(PyObject* type, const py::object& path, const std::string& reason) {
     const py::str why = DecodeText(reason);
-    py::object error = py::reinterpret_borrow<py::object>(meshFileErrorType)(py::str("{}: {}").format(path, why));
+    py::object error = py::reinterpret_borrow<py::object>(type)(py::str("{}: {}").format(path, why));
     error.attr("path") = path;
     error.attr("reason") = why;
+    return error;
+}
+
+void RaiseMeshFileError(const py::object& path, const std::string& reason) {
+    py::object error = MakeFileError(meshFileErrorType, path, reason);
     PyErr_SetObject(meshFileErrorType, error.ptr());
     throw py::error_already_set();
 }
 
 std::string TypeName(py::handle value) { return py::str(py::type::handle_of(value).attr("__name__")); }
-
-// A file name as the caller gave it (for messages) and as the library takes it (bytes).
-struct PathArg {
-    py::object shown;
-    std::string name;
-};
 
 PathArg ToPath(py::handle arg, const char* argName) {
     const py::module_ os = py::module_::import("os");
@@ -73,6 +71,8 @@ PathArg ToPath(py::handle arg, const char* argName) {
     if (path.name.find('\0') != std::string::npos) throw py::value_error(std::string(argName) + ": embedded null byte");
     return path;
 }
+
+namespace {
 
 // The reader of one open file, shared by the File object and every live view of its channels;
 // the last of them to go closes the file.
@@ -485,7 +485,7 @@ py::tuple VerifyFile(py::handle pathArg) {
 }  // namespace
 }  // namespace pyvrmesh
 
-PYBIND11_MODULE(vrmesh, m) {
+PYBIND11_MODULE(_vrmesh, m) {
     using namespace pyvrmesh;
     m.doc() = "Read and write V-Ray proxy mesh files (.vrmesh) with NumPy arrays.";
     m.attr("__version__") = KORVANE_VERSION;
@@ -554,4 +554,5 @@ PYBIND11_MODULE(vrmesh, m) {
     m.def("write", &WriteFile, py::arg("path"), py::arg("voxels"), py::arg("preview") = py::none(),
           "Writes geometry voxels (flag 1) and an optional preview voxel (flag 2) to a .vrmesh file.");
     m.def("verify", &VerifyFile, py::arg("path"), "(ok, problems): the verdict of `vrmesh verify`.");
+    AddConverter(m);
 }

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "convert/WorkerThreads.h"
+#include "meshfile/FileLayout.h"
 
 namespace convert {
 namespace {
@@ -71,22 +72,37 @@ struct MeshGather {
 
     std::string Slice(unsigned k, unsigned n) const {
         aiMatrix3x3 normalMatrix(transform);
+        const bool linearIdentity = normalMatrix == aiMatrix3x3();
+        const bool identity = transform == aiMatrix4x4();
         normalMatrix.Inverse().Transpose();
         const std::size_t v0 = std::size_t(mesh->mNumVertices) * k / n,
                           v1 = std::size_t(mesh->mNumVertices) * (k + 1) / n;
         for (std::size_t v = v0; v < v1; ++v) {
-            const aiVector3D p = transform * mesh->mVertices[v];
+            // Without a transform the bits stay as they are (a product would turn -0 into +0).
+            const aiVector3D p = identity ? mesh->mVertices[v] : transform * mesh->mVertices[v];
             float* dst = &out->positions[(vertexBase + v) * 3];
             dst[0] = p.x, dst[1] = p.y, dst[2] = p.z;
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
                 return "mesh \"" + std::string(mesh->mName.C_Str()) + "\" vertex " + std::to_string(v) +
                        " has a position that is not a finite number";
             if (normals) {
-                aiVector3D nv = normalMatrix * mesh->mNormals[v];
-                float length = nv.Length();
-                if (length > 0 && std::isfinite(length)) nv /= length;
+                // Kept bit for bit where no turn applies; turned ones are made unit length again.
+                aiVector3D nv = mesh->mNormals[v];
+                if (!linearIdentity) {
+                    nv = normalMatrix * nv;
+                    float length = nv.Length();
+                    if (length > 0 && std::isfinite(length)) nv /= length;
+                }
                 float* nd = &out->normals[(vertexBase + v) * 3];
                 nd[0] = nv.x, nd[1] = nv.y, nd[2] = nv.z;
+            }
+            for (std::size_t k = 0; k < out->uvSets.size(); ++k) {
+                float* uv = &out->uvSets[k][(vertexBase + v) * 2];
+                if (k < AI_MAX_NUMBER_OF_TEXTURECOORDS && mesh->mTextureCoords[k]) {
+                    uv[0] = mesh->mTextureCoords[k][v].x, uv[1] = mesh->mTextureCoords[k][v].y;
+                } else {
+                    uv[0] = 0, uv[1] = 0;
+                }
             }
         }
         if (!allTriangles && k != 0) return {};
@@ -142,6 +158,7 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
 
     std::size_t vertices = 0, triangles = 0;
     bool allNormals = true;
+    std::size_t uvSets = 0;
     std::vector<int64_t> materialId(scene->mNumMaterials + 1u, -1);
     for (const Instance& instance : instances) {
         std::size_t faces = TriangleFaces(instance.mesh);
@@ -149,6 +166,8 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
         vertices += instance.mesh->mNumVertices;
         triangles += faces;
         allNormals = allNormals && instance.mesh->mNormals != nullptr;
+        for (unsigned k = 0; k < AI_MAX_NUMBER_OF_TEXTURECOORDS && k < meshfile_format::kMaxUvSets; ++k)
+            if (instance.mesh->mTextureCoords[k]) uvSets = std::max<std::size_t>(uvSets, k + 1);
         unsigned m =
             instance.mesh->mMaterialIndex < scene->mNumMaterials ? instance.mesh->mMaterialIndex : scene->mNumMaterials;
         materialId[m] = 0;
@@ -172,6 +191,9 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
     // slice's thread touches its part of the new memory first, which is most of the cost.
     out->positions.resize(vertices * 3);
     if (allNormals) out->normals.resize(vertices * 3);
+    // A set some meshes lack gives their corners (0, 0).
+    out->uvSets.resize(uvSets);
+    for (MeshBuffer<float>& set : out->uvSets) set.resize(vertices * 2);
     out->indices.resize(triangles * 3);
     out->materialIds.resize(triangles);
 

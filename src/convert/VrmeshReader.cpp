@@ -1,6 +1,8 @@
 // .vrmesh to TriangleMesh, one voxel held at a time.
 #include "convert/VrmeshReader.h"
 
+#include "convert/FaceVaryingRead.h"
+
 #include <cstring>
 #include <limits>
 
@@ -115,6 +117,11 @@ bool ReadVrmesh(const std::string& path, bool preview, TriangleMesh* out, std::s
     out->materialNames.resize(largestId + 1);
     for (uint32_t id = 0; id <= largestId; ++id)
         out->materialNames[id] = id < names.size() && !names[id].empty() ? names[id] : "Material_" + std::to_string(id);
+    // The preview holds positions and faces only.
+    if (!preview && !ReadFaceVarying(path, out, error)) {
+        *out = TriangleMesh();
+        return false;
+    }
     return true;
 }
 

@@ -28,13 +28,18 @@
 namespace convert {
 namespace {
 
+using meshfile_format::kCornerElementSize;
 using meshfile_format::kFaceChannel;
 using meshfile_format::kFaceElementSize;
 using meshfile_format::kFaceInfoChannel;
 using meshfile_format::kFaceInfoElementSize;
 using meshfile_format::kMaterialNameChannel;
+using meshfile_format::kNormalCornerChannel;
+using meshfile_format::kNormalValueChannel;
 using meshfile_format::kVertexChannel;
 using meshfile_format::kVertexElementSize;
+using meshfile_format::UvCornerChannel;
+using meshfile_format::UvValueChannel;
 constexpr int kMaterialNameSize = meshfile_format::kMaterialNameElementSize;
 constexpr uint32_t kAllEdgesVisible = 7;
 
@@ -94,6 +99,8 @@ struct VoxelScratch {
     CornerWeld weld;
     std::vector<uint32_t> info;
     std::vector<float> cornerNormals;
+    std::vector<std::vector<float>> cornerUvs;
+    MeshBuffer<uint32_t> valueCorners;
     std::vector<unsigned char> names;
 };
 
@@ -113,6 +120,8 @@ struct VoxelBuilder {
     void Build(std::size_t begin, std::size_t end, bool last, VoxelScratch& s, BuiltVoxel* out) const {
         const bool hasNormals = !mesh.normals.empty();
         s.info.clear(), s.cornerNormals.clear();
+        s.cornerUvs.resize(mesh.uvSets.size());
+        for (std::vector<float>& uvs : s.cornerUvs) uvs.clear();
         for (std::size_t k = begin; k < end; ++k) {
             const uint32_t t = order[k];
             for (int c = 0; c < 3; ++c) {
@@ -121,6 +130,10 @@ struct VoxelBuilder {
                 if (hasNormals) {
                     const float* n = &mesh.normals[3 * std::size_t(corner)];
                     s.cornerNormals.insert(s.cornerNormals.end(), n, n + 3);
+                }
+                for (std::size_t set = 0; set < mesh.uvSets.size(); ++set) {
+                    const float* uv = &mesh.uvSets[set][2 * std::size_t(corner)];
+                    s.cornerUvs[set].insert(s.cornerUvs[set].end(), uv, uv + 2);
                 }
             }
         }
@@ -146,6 +159,20 @@ struct VoxelBuilder {
             out->ok = AddChannel(out->voxel, kMaterialNameChannel, kMaterialNameSize, mesh.materialNames.size(),
                                  s.names.data());
         }
+        // Face-varying pairs after the channels the plug-in reads: each set's corner values
+        // welded by their bits within the voxel.
+        const std::size_t corners = 3 * (end - begin);
+        auto addPair = [&](const std::vector<float>& cornerValues, int components, int valueId, int cornerId) {
+            const MeshBuffer<float> values = WeldValues(cornerValues.data(), corners, components, &s.valueCorners);
+            out->ok = out->ok &&
+                      AddChannel(out->voxel, static_cast<uint16_t>(valueId), components * 4,
+                                 values.size() / std::size_t(components), values.data()) &&
+                      AddChannel(out->voxel, static_cast<uint16_t>(cornerId), kCornerElementSize, end - begin,
+                                 s.valueCorners.data());
+        };
+        if (hasNormals) addPair(s.cornerNormals, 3, kNormalValueChannel, kNormalCornerChannel);
+        for (std::size_t set = 0; set < mesh.uvSets.size(); ++set)
+            addPair(s.cornerUvs[set], 2, UvValueChannel(int(set)), UvCornerChannel(int(set)));
     }
 };
 

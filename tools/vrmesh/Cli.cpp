@@ -2,7 +2,6 @@
 #include "Cli.h"
 
 #include <limits>
-#include <set>
 
 #include "CommandOptions.h"
 #include "Commands.h"
@@ -51,33 +50,6 @@ int UsageError(std::ostream& err, const std::string& what) {
     return kExitUsage;
 }
 
-struct Parsed {
-    std::vector<std::string> positional;
-    bool json = false;
-    SampleOptions sample;
-};
-
-// Options may come anywhere after the command, as "--name value" or "--name=value"; sample's
-// counts are checked against their own limits afterwards.
-int ParseOptions(const std::string& command, const std::vector<std::string>& args, Parsed* parsed, std::ostream& err) {
-    const bool isSample = command == "sample";
-    const std::set<std::string> flags =
-        isSample ? std::set<std::string>{"--no-preview"} : std::set<std::string>{"--json"};
-    const std::set<std::string> counts =
-        isSample ? std::set<std::string>{"--voxels", "--faces-per-voxel", "--materials"} : std::set<std::string>{};
-    CommandLine line;
-    if (!ParseCommandLine(args, flags, counts, 0, std::numeric_limits<int>::max(), kUsage, &line, err))
-        return kExitUsage;
-    parsed->positional = std::move(line.positional);
-    parsed->json = line.flags.count("--json") != 0;
-    if (line.flags.count("--no-preview")) parsed->sample.preview = false;
-    for (const auto& [name, target] :
-         {std::pair{"--voxels", &parsed->sample.voxels}, std::pair{"--faces-per-voxel", &parsed->sample.facesPerVoxel},
-          std::pair{"--materials", &parsed->sample.materials}})
-        if (auto it = line.counts.find(name); it != line.counts.end()) *target = static_cast<int>(it->second);
-    return kExitOk;
-}
-
 // convert and thumbnail need Assimp, meshoptimizer and the renderer, which only native builds have.
 int RunNativeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
 #ifdef KORVANE_HAVE_CONVERT
@@ -109,23 +81,36 @@ int RunVrmesh(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (command == "convert" || command == "thumbnail") return RunNativeCommand(args, out, err);
     if (command != "info" && command != "verify" && command != "sample")
         return UsageError(err, "unknown command '" + command + "'");
-    Parsed parsed;
-    if (int status = ParseOptions(command, args, &parsed, err); status != kExitOk) return status;
-    if (parsed.positional.empty()) return UsageError(err, command + " needs a file");
-    if (command == "sample" && parsed.positional.size() != 1) return UsageError(err, "sample takes one file");
-    const std::string& path = parsed.positional[0];
+    const bool isSample = command == "sample";
+    CommandParser parser(command, kUsage);
+    bool json = false, noPreview = false;
+    SampleOptions sample;
+    constexpr long long kMax = std::numeric_limits<int>::max();
+    if (isSample) {
+        // The counts are checked against their own limits after parsing.
+        parser.Count("--voxels", &sample.voxels, 0, kMax);
+        parser.Count("--faces-per-voxel", &sample.facesPerVoxel, 0, kMax);
+        parser.Count("--materials", &sample.materials, 0, kMax);
+        parser.Flag("--no-preview", &noPreview);
+    } else {
+        parser.Flag("--json", &json);
+    }
+    if (!parser.Parse(args, err)) return kExitUsage;
+    const std::vector<std::string>& files = parser.Positional();
+    if (files.empty()) return UsageError(err, command + " needs a file");
+    if (isSample && files.size() != 1) return UsageError(err, "sample takes one file");
     int status = kExitOk;
-    if (command == "info" || command == "verify") {
+    if (!isSample) {
         // Several files: each reported in turn, the run failing if any of them does.
-        for (const std::string& file : parsed.positional) {
-            int one = command == "info" ? InfoCommand(file, parsed.json, out, err)
-                                        : VerifyCommand(file, parsed.json, out, err);
+        for (const std::string& file : files) {
+            int one = command == "info" ? InfoCommand(file, json, out, err) : VerifyCommand(file, json, out, err);
             if (one != kExitOk) status = one;
         }
     } else {
+        if (noPreview) sample.preview = false;
         std::string reason;
-        if (!ValidateSampleOptions(parsed.sample, &reason)) return UsageError(err, reason);
-        status = SampleCommand(path, parsed.sample, out, err);
+        if (!ValidateSampleOptions(sample, &reason)) return UsageError(err, reason);
+        status = SampleCommand(files[0], sample, out, err);
     }
     // Output that could not be written is no success, whatever the command found.
     if (!out.flush()) {

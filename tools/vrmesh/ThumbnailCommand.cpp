@@ -78,22 +78,18 @@ bool MeasureBox(VoxelMeshFile& reader, uint32_t wanted, render::Vec3* lo, render
 }  // namespace
 
 int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    CommandLine line;
-    if (!ParseCommandLine(args, {"--geometry", "--force", "--quiet"}, {"--size"}, 1, kMaxSize, kThumbnailUsage, &line,
-                          err))
-        return kExitUsage;
-    if (line.positional.size() != 2) {
-        err << "vrmesh: thumbnail takes a mesh file and a picture file\n" << kThumbnailUsage << "\n";
-        return kExitUsage;
-    }
-    const std::string& in = line.positional[0];
-    const std::string& picture = line.positional[1];
-    if (!EndsWithPng(picture)) {
-        err << "vrmesh: the picture must be a .png file\n" << kThumbnailUsage << "\n";
-        return kExitUsage;
-    }
-    const int size = line.counts.count("--size") ? static_cast<int>(line.counts["--size"]) : kDefaultSize;
-    const bool geometry = line.flags.count("--geometry") > 0;
+    CommandParser parser("thumbnail", kThumbnailUsage);
+    int size = kDefaultSize;
+    bool geometry = false, force = false, quiet = false;
+    parser.Count("--size", &size, 1, kMaxSize);
+    parser.Flag("--geometry", &geometry);
+    parser.Flag("--force", &force);
+    parser.Flag("--quiet", &quiet);
+    if (!parser.Parse(args, err)) return kExitUsage;
+    if (parser.Positional().size() != 2) return parser.Usage(err, "thumbnail takes a mesh file and a picture file");
+    const std::string& in = parser.Positional()[0];
+    const std::string& picture = parser.Positional()[1];
+    if (!EndsWithPng(picture)) return parser.Usage(err, "the picture must be a .png file");
     const uint32_t wanted = geometry ? VOXEL_FLAG_GEOMETRY : VOXEL_FLAG_PREVIEW;
 
     VoxelMeshFile reader;
@@ -103,12 +99,12 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     convert::PendingOutput pending;
     std::string error;
-    if (!pending.Begin(picture, line.flags.count("--force") > 0, &error)) {
+    if (!pending.Begin(picture, force, &error)) {
         reader.Close();
         ReportFileError(err, picture, error);
         return kExitFailure;
     }
-    TerminalProgress progress(err, line.flags.count("--quiet") > 0);
+    TerminalProgress progress(err, quiet);
     // The table's boxes frame the view when they are sound; otherwise the vertices are measured.
     MeshBox box;
     bool haveBox = false;
