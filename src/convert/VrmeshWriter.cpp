@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <tuple>
 #include <type_traits>
@@ -213,9 +214,14 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     // threads: it is done long before the voxels, and the cuts beside it are what they wait for.
     const float* const source = mesh.positions.data();
     std::vector<uint32_t> preview;
+    bool previewMemory = true;
     std::thread previewWorker([&] {
-        preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices.data(), mesh.indices.size(),
-                                     options.previewFaces, std::max(1u, threads / 4));
+        try {
+            preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices.data(), mesh.indices.size(),
+                                         options.previewFaces, std::max(1u, threads / 4));
+        } catch (const std::bad_alloc&) {
+            previewMemory = false;
+        }
     });
     JoinOnExit joinPreview{previewWorker};
 
@@ -352,7 +358,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         weld.Weld();
         const std::size_t faces = weld.corners.size() / 3;
         MeshVoxel voxel;
-        if (!AddChannel(voxel, kVertexChannel, 12, weld.Vertices(), weld.xyz.data()) ||
+        if (!previewMemory || !AddChannel(voxel, kVertexChannel, 12, weld.Vertices(), weld.xyz.data()) ||
             !AddChannel(voxel, kFaceChannel, 12, faces, weld.corners.data())) {
             ok = false;
             *error = "out of memory for the preview voxel";
