@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -153,12 +152,14 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
         if (reader.GetVoxelFlags(i) & wanted) chosen.push_back(i);
     const unsigned workers =
         threads > 0 ? static_cast<unsigned>(threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<std::unique_ptr<VoxelMeshFile>> readers;
-    for (unsigned k = 1; k < workers && chosen.size() > 1; ++k) {
-        auto more = std::make_unique<VoxelMeshFile>();
-        if (!more->Open(in.c_str())) break;
-        more->SetLoadedChannels({0, 1});
-        readers.push_back(std::move(more));
+    // Up to seven more readers: past eight, more threads only compete for the disk and memory.
+    VoxelMeshFile extra[7];
+    std::vector<VoxelMeshFile*> readers;
+    for (unsigned k = 1; k < workers && k <= 7 && chosen.size() > 1; ++k) {
+        VoxelMeshFile& more = extra[k - 1];
+        if (!more.Open(in.c_str())) break;
+        more.SetLoadedChannels({0, 1});
+        readers.push_back(&more);
     }
     const std::size_t window = 2 * (readers.size() + 1);
     std::vector<render::Canvas::Prepared> prepared(window);
@@ -185,7 +186,7 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
             }
         };
         std::vector<std::thread> helpers;
-        for (auto& more : readers) helpers.emplace_back([&, r = more.get()] { work(*r); });
+        for (VoxelMeshFile* more : readers) helpers.emplace_back([&, more] { work(*more); });
         work(reader);
         for (std::thread& t : helpers) t.join();
         std::vector<const render::Canvas::Prepared*> batch;
@@ -206,7 +207,7 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
         canvas.Draw(batch.data(), batch.size());
         progress.Report("drawing", w0 + n, chosen.size());
     }
-    for (auto& more : readers) more->Close();
+    for (VoxelMeshFile* more : readers) more->Close();
     reader.Close();
     if (faces == 0) {
         ReportFileError(err, in,
