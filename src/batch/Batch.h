@@ -34,18 +34,22 @@ struct BatchOptions {
 
 // One input file and what becomes of it.
 struct Job {
-    std::string input;     // the file, as found under its source folder or as given
-    std::string relative;  // its path under its source folder, '/'-separated; a file given alone: its name
-    std::string output;    // the destination joined with `relative`, with the output's extension
+    std::string input;      // the file, as found under its source folder or as given
+    std::string relative;   // its path under its source folder, '/'-separated; a file given alone: its name
+    std::string output;     // the destination joined with `relative`, with the output's extension
     std::string thumbnail;  // the picture beside the output; empty when none is asked
     std::string format;     // "vrmesh", or the export format ("obj", "ply", "gltf2", "glb2")
     uint64_t size = 0;      // the input's bytes
     int64_t mtimeNs = 0;    // its modification time
     std::string hash;       // its content hash (32 hex digits); empty when not read
     bool upToDate = false;  // the output (and thumbnail) exist and were made from this content with these options
-    std::string why;        // why it runs: "new", "changed", "options changed", "output missing", "thumbnail missing", "forced"
-    std::string error;      // found by the plan already (unreadable, two inputs with one output): the job fails
-    uint64_t memory = 0;    // bytes its conversion is expected to take at its peak
+    bool touched = false;   // up to date, but its time changed: the record takes the new time
+    uint64_t faces = 0;     // an up-to-date job's figures, from the record
+    uint32_t voxels = 0;
+    std::string
+        why;  // why it runs: "new", "changed", "options changed", "output missing", "thumbnail missing", "forced"
+    std::string error;    // found by the plan already (unreadable, two inputs with one output): the job fails
+    uint64_t memory = 0;  // bytes its conversion is expected to take at its peak
 };
 
 struct Plan {
@@ -78,6 +82,8 @@ struct Result {
     std::string hash, optionKey;
     uint64_t size = 0;
     int64_t mtimeNs = 0;
+    bool touched = false;
+    int thumbnailSize = 0;  // of the thumbnail made, 0 for none
 };
 
 // Converts one job in this process; the output and its thumbnail appear whole or not at all, an

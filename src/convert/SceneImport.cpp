@@ -117,7 +117,7 @@ bool CanImportExtension(const std::string& path) {
     return importer.IsExtensionSupported(path.substr(dot));
 }
 
-bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress) {
+bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress, unsigned threads) {
     *out = TriangleMesh();
     if (progress) progress->Report("reading", 0, 1);
     Assimp::Importer importer;
@@ -186,7 +186,7 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
             allNormals, faces == mesh->mNumFaces};
         // Big meshes are gathered in slices on several threads; each slice reports its first fault.
         const std::size_t work = std::max<std::size_t>(mesh->mNumVertices, mesh->mNumFaces);
-        const unsigned slices = gather.allTriangles && work > 200000 ? WorkerCount(0) : 1u;
+        const unsigned slices = gather.allTriangles && work > 200000 ? WorkerCount(threads) : 1u;
         std::vector<std::string> faults(slices);
         OnThreads(slices, [&](unsigned k) { faults[k] = gather.Slice(k, slices); });
         for (const std::string& fault : faults) {

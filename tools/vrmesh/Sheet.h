@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace batch {
+namespace vrmesh {
 
 struct SheetCard {
     std::string file;  // the mesh file, relative to the sheet's folder, '/'-separated
@@ -32,4 +32,4 @@ SheetCard InspectCard(const std::string& path, const std::string& sheetFolder, i
 bool WriteSheet(const std::vector<SheetCard>& cards, const std::string& out, const std::string& title,
                 std::string* error);
 
-}  // namespace batch
+}  // namespace vrmesh
