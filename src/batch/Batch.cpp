@@ -17,10 +17,10 @@
 #include <map>
 #include <set>
 
-#include "batch/Conversion.h"
 #include "batch/Thumbnail.h"
 #include "convert/SceneExport.h"
 #include "convert/SceneImport.h"
+#include "meshfile/VoxelMeshFile.h"
 
 namespace batch {
 namespace fs = std::filesystem;
@@ -137,6 +137,14 @@ std::string RelativeTo(const std::string& path, const std::string& base) {
     return fs::path(path).lexically_relative(base).generic_string();
 }
 
+uint32_t VoxelCount(const std::string& path) {
+    VoxelMeshFile reader;
+    if (!reader.Open(path.c_str())) return 0;
+    const int32_t count = reader.GetNumVoxels();
+    reader.Close();
+    return static_cast<uint32_t>(std::max(0, count));
+}
+
 bool Exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -150,9 +158,11 @@ std::string Absolute(const std::string& path) {
 
 }  // namespace
 
-std::string ConvertOptions::Key() const {
-    return "faces-per-voxel=" + std::to_string(write.facesPerVoxel) +
-           " preview-faces=" + std::to_string(write.previewFaces) + " preview=" + (preview ? "1" : "0");
+std::string OptionsKey(const convert::ConvertOptions& options, bool toVrmesh) {
+    if (toVrmesh)
+        return "faces-per-voxel=" + std::to_string(options.facesPerVoxel) +
+               " preview-faces=" + std::to_string(options.previewFaces);
+    return std::string("preview=") + (options.preview ? "1" : "0");
 }
 
 const char* StatusName(Status status) {
@@ -231,7 +241,6 @@ bool MakePlan(const std::vector<std::string>& sources, const std::string& destin
 
     const std::string recordPath = plan->destination + "/" + kRecordName;
     const std::map<std::string, Entry> record = ReadRecord(recordPath);
-    const std::string key = options.convert.Key();
     std::map<std::string, std::string> claimed;  // output -> the input that has it
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     for (const auto& [input, relative] : found) {
@@ -239,7 +248,7 @@ bool MakePlan(const std::vector<std::string>& sources, const std::string& destin
         job.input = input;
         job.relative = relative;
         const bool fromVrmesh = ExtensionOf(input) == "vrmesh";
-        job.format = fromVrmesh ? toFormat : "vrmesh";
+        const std::string key = OptionsKey(options.convert, !fromVrmesh);
         const std::string stem = fs::path(relative).replace_extension().generic_string();
         const std::string outRelative = stem + (fromVrmesh ? "." + Lower(options.to) : std::string(".vrmesh"));
         job.output = plan->destination + "/" + outRelative;
@@ -324,7 +333,8 @@ Result RunOne(const Job& job, const BatchOptions& options, convert::Progress* pr
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     if (!job.error.empty()) return FailedResult(job, job.error, 0);
     Result r = FailedResult(job, "", 0);
-    r.optionKey = options.convert.Key();
+    const bool toVrmesh = convert::IsVrmeshName(job.output);
+    r.optionKey = OptionsKey(options.convert, toVrmesh);
     r.size = job.size;
     r.mtimeNs = job.mtimeNs;
     r.hash = job.hash;
@@ -340,13 +350,23 @@ Result RunOne(const Job& job, const BatchOptions& options, convert::Progress* pr
     if (r.hash.empty() && !HashFile(job.input, &r.hash, &error)) return FailedResult(job, error, elapsed());
     std::error_code ec;
     fs::create_directories(fs::path(job.output).parent_path(), ec);
-    Conversion conversion;
-    if (!ConvertFile(job.input, job.output, job.format, options.convert, true, &conversion, progress)) {
-        const std::string where = conversion.errorFile == job.input ? "" : conversion.errorFile + ": ";
-        return FailedResult(job, where + conversion.error, elapsed());
+    // Each file takes the options of its direction; the record's copy is replaced only by a
+    // conversion that succeeded.
+    convert::ConvertOptions convertOptions = options.convert;
+    convertOptions.replace = true;
+    if (toVrmesh) {
+        convertOptions.preview = false;
+    } else {
+        convertOptions.setFacesPerVoxel = convertOptions.setPreviewFaces = false;
     }
-    r.faces = conversion.faces;
-    r.voxels = conversion.voxels;
+    convert::ConvertReport report;
+    convert::ConvertFailure failure;
+    if (!convert::ConvertFile(job.input, job.output, convertOptions, &report, &failure, progress)) {
+        const std::string where = failure.path.empty() || failure.path == job.input ? "" : failure.path + ": ";
+        return FailedResult(job, where + failure.reason, elapsed());
+    }
+    r.faces = report.faces;
+    r.voxels = toVrmesh ? report.stats.geometryVoxels + 1 : VoxelCount(job.input);
     if (!job.thumbnail.empty()) {
         ThumbnailStats stats;
         std::string file;
@@ -428,7 +448,6 @@ std::string JobToJson(const Job& job, const BatchOptions& options) {
     j["relative"] = job.relative;
     j["output"] = job.output;
     j["thumbnail"] = job.thumbnail;
-    j["format"] = job.format;
     j["size"] = job.size;
     j["mtime"] = job.mtimeNs;
     j["hash"] = job.hash;
@@ -440,9 +459,11 @@ std::string JobToJson(const Job& job, const BatchOptions& options) {
     j["faces"] = job.faces;
     j["voxels"] = job.voxels;
     Json o;
-    o["facesPerVoxel"] = options.convert.write.facesPerVoxel;
-    o["previewFaces"] = options.convert.write.previewFaces;
-    o["threads"] = options.convert.write.threads;
+    o["facesPerVoxel"] = options.convert.facesPerVoxel;
+    o["previewFaces"] = options.convert.previewFaces;
+    o["setFacesPerVoxel"] = options.convert.setFacesPerVoxel;
+    o["setPreviewFaces"] = options.convert.setPreviewFaces;
+    o["threads"] = options.convert.threads;
     o["preview"] = options.convert.preview;
     o["extensions"] = options.extensions;
     o["to"] = options.to;
@@ -460,7 +481,6 @@ bool JobFromJson(const std::string& text, Job* job, BatchOptions* options) {
         job->relative = j.at("relative").get<std::string>();
         job->output = j.at("output").get<std::string>();
         job->thumbnail = j.at("thumbnail").get<std::string>();
-        job->format = j.at("format").get<std::string>();
         job->size = j.at("size").get<uint64_t>();
         job->mtimeNs = j.at("mtime").get<int64_t>();
         job->hash = j.at("hash").get<std::string>();
@@ -472,9 +492,11 @@ bool JobFromJson(const std::string& text, Job* job, BatchOptions* options) {
         job->faces = j.at("faces").get<uint64_t>();
         job->voxels = j.at("voxels").get<uint32_t>();
         const Json& o = j.at("options");
-        options->convert.write.facesPerVoxel = o.at("facesPerVoxel").get<uint32_t>();
-        options->convert.write.previewFaces = o.at("previewFaces").get<uint32_t>();
-        options->convert.write.threads = o.at("threads").get<unsigned>();
+        options->convert.facesPerVoxel = o.at("facesPerVoxel").get<uint32_t>();
+        options->convert.previewFaces = o.at("previewFaces").get<uint32_t>();
+        options->convert.setFacesPerVoxel = o.at("setFacesPerVoxel").get<bool>();
+        options->convert.setPreviewFaces = o.at("setPreviewFaces").get<bool>();
+        options->convert.threads = o.at("threads").get<unsigned>();
         options->convert.preview = o.at("preview").get<bool>();
         options->extensions = o.at("extensions").get<std::vector<std::string>>();
         options->to = o.at("to").get<std::string>();

@@ -7,22 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "convert/ConvertFile.h"
 #include "convert/TriangleMesh.h"
-#include "convert/VrmeshWriter.h"
 
 namespace batch {
 
-// Every option of `vrmesh convert` that changes an output's bytes.
-struct ConvertOptions {
-    convert::VrmeshWriteOptions write;  // into .vrmesh; write.threads: the conversion's own threads
-    bool preview = false;               // out of .vrmesh: the preview voxel instead of the geometry
-    // The options as one text in a fixed order (threads left out: they change no byte); the
-    // record keeps it, so a changed option makes the file stale.
-    std::string Key() const;
-};
+// The options that change an output's bytes, as one text in a fixed order; the record keeps it,
+// so a changed option makes the file stale. Into .vrmesh the face counts count, out of it
+// --preview; the thread count changes no byte.
+std::string OptionsKey(const convert::ConvertOptions& options, bool toVrmesh);
 
 struct BatchOptions {
-    ConvertOptions convert;
+    // Every option of `vrmesh convert` for each file; `replace` is the batch's own business.
+    convert::ConvertOptions convert;
     // Input extensions, lower case without the dot ("obj"); empty: every one the importer reads,
     // and "vrmesh" when `to` is set.
     std::vector<std::string> extensions;
@@ -38,7 +35,6 @@ struct Job {
     std::string relative;   // its path under its source folder, '/'-separated; a file given alone: its name
     std::string output;     // the destination joined with `relative`, with the output's extension
     std::string thumbnail;  // the picture beside the output; empty when none is asked
-    std::string format;     // "vrmesh", or the export format ("obj", "ply", "gltf2", "glb2")
     uint64_t size = 0;      // the input's bytes
     int64_t mtimeNs = 0;    // its modification time
     std::string hash;       // its content hash (32 hex digits); empty when not read

@@ -201,7 +201,7 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
             batch::BatchOptions options = request.options;
             const unsigned sharing =
                 static_cast<unsigned>(std::min<std::size_t>(slots, running.size() + 1 + waiting.size()));
-            options.convert.write.threads =
+            options.convert.threads =
                 request.threads ? request.threads : std::clamp(cores / std::max(1u, sharing), 1u, 8u);
             int fds[2];
             if (pipe(fds) != 0) {

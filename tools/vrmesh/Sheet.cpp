@@ -129,12 +129,15 @@ const orders = {
   faces: (a, b) => library[b].faces - library[a].faces || a - b,
   size: (a, b) => library[b].size - library[a].size || a - b,
 };
-document.getElementById("sort").addEventListener("change", e => {
-  const order = library.map((c, i) => i).sort(orders[e.target.value]);
+function sortBy(key) {
+  const order = library.map((c, i) => i).sort(orders[key]);
   const fragment = document.createDocumentFragment();
   for (const i of order) fragment.appendChild(nodes[i]);
   box.appendChild(fragment);
-});
+}
+const sort = document.getElementById("sort");
+sort.addEventListener("change", () => sortBy(sort.value));
+sortBy(sort.value);
 const detail = document.getElementById("detail");
 function show(c) {
   const big = document.getElementById("big");

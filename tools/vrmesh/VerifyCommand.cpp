@@ -29,6 +29,7 @@ std::string FirstFault(const VoxelReport& v) {
                    Hex32(c.checksum) + ")";
     }
     if (!v.blockProblem.empty()) return where + ": " + v.blockProblem;
+    if (!v.pairProblem.empty()) return where + " " + v.pairProblem;
     return {};
 }
 
