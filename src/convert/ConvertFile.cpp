@@ -74,7 +74,7 @@ bool ToVrmesh(const std::string& in, const std::string& outPath, const ConvertOp
     if (!pending.Begin(outPath, options.replace, &error)) return Fail(failure, outPath, error);
     if (!CheckObjMaterials(in, failure)) return false;
     TriangleMesh mesh;
-    if (!ImportScene(in, &mesh, &error, progress)) return Fail(failure, in, error);
+    if (!ImportScene(in, &mesh, &error, progress, options.threads)) return Fail(failure, in, error);
     if (!WriteVrmesh(mesh, pending.ShortWritePath(), write, &report->stats, &error, progress) ||
         !pending.Commit(&error))
         return Fail(failure, outPath, error);

@@ -150,9 +150,29 @@ void InstallHandlers() {
     });
 }
 
-// ".vrmesh-partial.HOST.PID.XXXXXX": the run's host and process.
-std::string FolderName() {
-    return std::string(".") + PendingOutput::kFolderPrefix + HostTag() + "." + std::to_string(getpid()) + ".XXXXXX";
+// The target's name cut to 64 bytes (not inside a UTF-8 sequence), then the mark, the run's host
+// and process.
+std::string FolderName(const std::string& name) {
+    std::size_t length = std::min<std::size_t>(name.size(), 64);
+    if (length < name.size())
+        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+    return "." + name.substr(0, length) + PendingOutput::kFolderMark + HostTag() + "." + std::to_string(getpid()) +
+           ".XXXXXX";
+}
+
+// The process that made the private folder `name` on this host, or 0 when it is none of ours.
+long OwnerOf(const std::string& name) {
+    const auto mark = name.rfind(PendingOutput::kFolderMark);
+    if (mark == std::string::npos || name.empty() || name[0] != '.') return 0;
+    const std::string rest = name.substr(mark + std::strlen(PendingOutput::kFolderMark));
+    const std::string host = HostTag() + ".";
+    if (rest.compare(0, host.size(), host) != 0) return 0;
+    const std::string tail = rest.substr(host.size());
+    const auto dot = tail.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 10 || tail.size() != dot + 7) return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(tail.c_str(), &end, 10);
+    return end == tail.c_str() + dot && pid > 0 ? pid : 0;
 }
 
 // Removes the private folders in `folder` left by runs of this host that are gone; each folder
@@ -164,15 +184,9 @@ void RemoveStaleFolders(const std::string& folder) {
         std::lock_guard<std::mutex> hold(lock);
         if (!seen.insert(folder).second) return;
     }
-    const std::string prefix = std::string(".") + PendingOutput::kFolderPrefix + HostTag() + ".";
     for (const std::string& name : FilesIn(folder)) {
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string rest = name.substr(prefix.size());
-        const auto dot = rest.find('.');
-        if (dot == std::string::npos || dot == 0 || dot > 10 || rest.size() != dot + 7) continue;
-        char* end = nullptr;
-        const long pid = std::strtol(rest.c_str(), &end, 10);
-        if (end != rest.c_str() + dot || pid <= 0 || pid == getpid()) continue;
+        const long pid = OwnerOf(name);
+        if (pid == 0 || pid == getpid()) continue;
         if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
         RemoveFolder((folder + "/" + name).c_str());
     }
@@ -190,6 +204,11 @@ std::string Exists(const std::string& path) { return path + " already exists (--
 }  // namespace
 
 PendingOutput::~PendingOutput() { Discard(); }
+
+void PendingOutput::RemoveFoldersOf(const std::string& folder, long pid) {
+    for (const std::string& name : FilesIn(folder))
+        if (pid > 0 && OwnerOf(name) == pid) RemoveFolder((folder + "/" + name).c_str());
+}
 
 void PendingOutput::Discard() {
     if (folder.empty()) return;
@@ -232,7 +251,7 @@ bool PendingOutput::Begin(const std::string& path, bool replaceExisting, std::st
     }
     InstallHandlers();
     RemoveStaleFolders(destination);
-    std::string pattern = destination + "/" + FolderName();
+    std::string pattern = destination + "/" + FolderName(name);
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data())) {

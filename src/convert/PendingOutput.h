@@ -35,9 +35,13 @@ public:
     // none of the new files is placed.
     bool Commit(std::string* error);
 
-    // The start of the name of every private folder ("." then this); a folder of that name
-    // whose run (host and process named in it) is gone is stale.
-    static constexpr const char* kFolderPrefix = "vrmesh-partial.";
+    // Private folders are named ".NAME.vrmesh-partial.HOST.PID.XXXXXX" (NAME: the target's name
+    // cut to 64 bytes, HOST: eight hex digits of the host name's hash, PID the run's process); one
+    // whose process is gone is stale.
+    static constexpr const char* kFolderMark = ".vrmesh-partial.";
+    // Removes the private folders that process `pid` of this host made in `folder` (for a caller
+    // that saw it die).
+    static void RemoveFoldersOf(const std::string& folder, long pid);
 
 private:
     void Discard();

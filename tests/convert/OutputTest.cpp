@@ -213,7 +213,7 @@ TEST(Outputs, RacingConvertsToOneObjLeaveOneRunsSet) {
 std::vector<std::string> PrivateFolders(const TempDir& dir) {
     std::vector<std::string> found;
     for (const auto& [name, bytes] : Contents(dir.Path("")))
-        if (name.rfind(std::string(".") + convert::PendingOutput::kFolderPrefix, 0) == 0) found.push_back(name);
+        if (name.find(convert::PendingOutput::kFolderMark) != std::string::npos) found.push_back(name);
     return found;
 }
 

@@ -1,19 +1,10 @@
 // `vrmesh thumbnail FILE.vrmesh OUT.png`: the preview (or the whole geometry) drawn from a
-// three-quarter view, a few voxels held at a time. Native builds only.
-#include <algorithm>
-#include <atomic>
+// three-quarter view, one voxel held at a time. Native builds only.
 #include <cctype>
-#include <cmath>
-#include <thread>
-#include <vector>
 
+#include "batch/Thumbnail.h"
 #include "CommandOptions.h"
 #include "Commands.h"
-#include "convert/PendingOutput.h"
-#include "meshfile/VoxelFlags.h"
-#include "meshfile/VoxelMeshFile.h"
-#include "render/Canvas.h"
-#include "render/PngFile.h"
 #include "TerminalProgress.h"
 
 namespace vrmesh {
@@ -22,64 +13,12 @@ namespace {
 constexpr const char* kThumbnailUsage =
     "usage: vrmesh thumbnail FILE.vrmesh OUT.png [--size N] [--geometry] [--threads N] [--force] [--quiet]";
 constexpr int kDefaultSize = 256;
-// A voxel of more faces is drawn on its own rather than set up beside others, so that what is
-// held at once stays bounded.
-constexpr uint32_t kMostFacesPrepared = 1u << 18;
 constexpr int kMaxSize = 4096;
-// The clay colour of a thumbnail.
-constexpr render::Color kSurface{0.80f, 0.77f, 0.72f};
-
 bool EndsWithPng(const std::string& path) {
     if (path.size() < 4) return false;
     std::string ext = path.substr(path.size() - 4);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext == ".png";
-}
-
-bool FiniteBox(const MeshBox& b) {
-    return std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.minZ) && std::isfinite(b.maxX) &&
-           std::isfinite(b.maxY) && std::isfinite(b.maxZ) && b.minX <= b.maxX && b.minY <= b.maxY && b.minZ <= b.maxZ;
-}
-
-// The voxel's vertices and faces when both are whole and 12 bytes an element.
-struct VoxelGeometry {
-    const float* positions = nullptr;
-    uint32_t vertexCount = 0;
-    const uint32_t* faces = nullptr;
-    uint32_t faceCount = 0;
-};
-
-bool GeometryOf(MeshVoxel* voxel, VoxelGeometry* out) {
-    const MeshChannel* v = voxel->GetChannel(0);
-    const MeshChannel* f = voxel->GetChannel(1);
-    if (!v || !f || v->elementSize != 12 || f->elementSize != 12 || !v->IsComplete() || !f->IsComplete()) return false;
-    out->positions = static_cast<const float*>(v->GetData());
-    out->vertexCount = v->GetElementCount(12);
-    out->faces = static_cast<const uint32_t*>(f->GetData());
-    out->faceCount = f->GetElementCount(12);
-    return out->positions && out->faces;
-}
-
-// The box of the finite vertices of the chosen voxels: the file's table boxes are not trusted.
-bool MeasureBox(VoxelMeshFile& reader, uint32_t wanted, render::Vec3* lo, render::Vec3* hi) {
-    bool any = false;
-    for (int32_t i = 0; i < reader.GetNumVoxels(); ++i) {
-        if (!(reader.GetVoxelFlags(i) & wanted)) continue;
-        MeshVoxel* voxel = reader.GetVoxel(i);
-        VoxelGeometry g;
-        if (voxel && GeometryOf(voxel, &g)) {
-            for (uint32_t k = 0; k < g.vertexCount; ++k) {
-                const float* p = g.positions + 3 * std::size_t(k);
-                if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
-                if (!any) *lo = *hi = {p[0], p[1], p[2]};
-                any = true;
-                lo->x = std::min(lo->x, p[0]), lo->y = std::min(lo->y, p[1]), lo->z = std::min(lo->z, p[2]);
-                hi->x = std::max(hi->x, p[0]), hi->y = std::max(hi->y, p[1]), hi->z = std::max(hi->z, p[2]);
-            }
-        }
-        if (voxel) reader.ReleaseVoxel(voxel);
-    }
-    return any;
 }
 
 }  // namespace
@@ -99,142 +38,15 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
     const std::string& in = parser.Positional()[0];
     const std::string& picture = parser.Positional()[1];
     if (!EndsWithPng(picture)) return parser.Usage(err, "the picture must be a .png file");
-    const uint32_t wanted = geometry ? VOXEL_FLAG_GEOMETRY : VOXEL_FLAG_PREVIEW;
-
-    VoxelMeshFile reader;
-    if (!reader.Open(in.c_str())) {
-        ReportFileError(err, in, reader.GetOpenErrorText());
-        return kExitFailure;
-    }
-    // Only the vertices and faces are drawn: the other channels' data is sought past.
-    reader.SetLoadedChannels({0, 1});
-    convert::PendingOutput pending;
-    std::string error;
-    if (!pending.Begin(picture, force, &error)) {
-        reader.Close();
-        ReportFileError(err, picture, error);
-        return kExitFailure;
-    }
     TerminalProgress progress(err, quiet);
-    // The table's boxes frame the view when they are sound; otherwise the vertices are measured.
-    MeshBox box;
-    bool haveBox = false;
-    for (int32_t i = 0; i < reader.GetNumVoxels(); ++i) {
-        if (!(reader.GetVoxelFlags(i) & wanted)) continue;
-        MeshBox b;
-        reader.GetVoxelBBox(b, i);
-        if (!FiniteBox(b)) {
-            haveBox = false;
-            break;
-        }
-        box.Include(b);
-        haveBox = true;
-    }
-    render::Vec3 lo{box.minX, box.minY, box.minZ}, hi{box.maxX, box.maxY, box.maxZ};
-    if (!haveBox && !MeasureBox(reader, wanted, &lo, &hi)) {
-        reader.Close();
-        ReportFileError(err, in,
-                        geometry ? "the file has no geometry to draw"
-                                 : "the file has no preview to draw (--geometry draws the whole mesh)");
+    batch::ThumbnailStats stats;
+    std::string error, errorFile;
+    if (!batch::MakeThumbnail(in, picture, size, geometry, force, &stats, &error, &errorFile, &progress,
+                              static_cast<unsigned>(threads))) {
+        ReportFileError(err, errorFile, error);
         return kExitFailure;
     }
-
-    // Nine samples a pixel; four for big pictures, where pixels are small anyway, and one for the
-    // biggest, whose samples would take more memory than the renderer allows.
-    const int samples = render::SamplesFor(size, size, size <= 1024 ? 3 : 2);
-    render::Canvas canvas(size, size, samples, render::ThreeQuarterView(lo, hi, 1.0f), static_cast<unsigned>(threads));
-    const std::size_t sampleCount = std::size_t(size) * size * samples * samples;
-    canvas.SetWorkBudget(render::Canvas::BudgetFor(sampleCount));
-    // Voxels are read and set up on several threads, each with a reader of its own, a few at a
-    // time, then drawn in file order: the picture is that of drawing them one after another.
-    std::vector<int32_t> chosen;
-    for (int32_t i = 0; i < reader.GetNumVoxels(); ++i)
-        if (reader.GetVoxelFlags(i) & wanted) chosen.push_back(i);
-    const unsigned workers =
-        threads > 0 ? static_cast<unsigned>(threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    // Up to seven more readers: past eight, more threads only compete for the disk and memory.
-    VoxelMeshFile extra[7];
-    std::vector<VoxelMeshFile*> readers;
-    for (unsigned k = 1; k < workers && k <= 7 && chosen.size() > 1; ++k) {
-        VoxelMeshFile& more = extra[k - 1];
-        if (!more.Open(in.c_str())) break;
-        more.SetLoadedChannels({0, 1});
-        readers.push_back(&more);
-    }
-    const std::size_t window = 2 * (readers.size() + 1);
-    std::vector<render::Canvas::Prepared> prepared(window);
-    std::vector<uint64_t> drawn(window);
-    uint64_t faces = 0;
-    for (std::size_t w0 = 0; w0 < chosen.size() && !canvas.OverBudget(); w0 += window) {
-        const std::size_t n = std::min(window, chosen.size() - w0);
-        std::atomic<std::size_t> next{0};
-        // Voxels too big to hold set up beside others are drawn on their own, in order.
-        std::vector<char> alone(n, 0);
-        auto work = [&](VoxelMeshFile& from) {
-            for (std::size_t i; (i = next.fetch_add(1)) < n;) {
-                drawn[i] = 0;
-                prepared[i].Clear();
-                MeshVoxel* voxel = from.GetVoxel(chosen[w0 + i]);
-                VoxelGeometry g;
-                if (voxel && GeometryOf(voxel, &g)) {
-                    if (g.faceCount > kMostFacesPrepared) alone[i] = 1;
-                    // The batches keep their buffers from one window to the next.
-                    else canvas.Prepare(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface, &prepared[i]);
-                    drawn[i] = g.faceCount;
-                }
-                if (voxel) from.ReleaseVoxel(voxel);
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (VoxelMeshFile* more : readers) helpers.emplace_back([&, more] { work(*more); });
-        work(reader);
-        for (std::thread& t : helpers) t.join();
-        std::vector<const render::Canvas::Prepared*> batch;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (alone[i]) {
-                canvas.Draw(batch.data(), batch.size());
-                batch.clear();
-                MeshVoxel* voxel = reader.GetVoxel(chosen[w0 + i]);
-                VoxelGeometry g;
-                if (voxel && GeometryOf(voxel, &g))
-                    canvas.DrawTriangles(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface);
-                if (voxel) reader.ReleaseVoxel(voxel);
-            } else {
-                batch.push_back(&prepared[i]);
-            }
-            faces += drawn[i];
-        }
-        canvas.Draw(batch.data(), batch.size());
-        progress.Report("drawing", w0 + n, chosen.size());
-    }
-    for (VoxelMeshFile* more : readers) more->Close();
-    reader.Close();
-    if (faces == 0) {
-        ReportFileError(err, in,
-                        geometry ? "the file has no geometry to draw"
-                                 : "the file has no preview to draw (--geometry draws the whole mesh)");
-        return kExitFailure;
-    }
-    // A picture that would be blank, or that its faces would take out of proportion to draw, is
-    // refused rather than written.
-    if (canvas.OverBudget()) {
-        ReportFileError(err, in,
-                        "its faces overlap too deeply to draw at this size (past " +
-                            std::to_string(render::Canvas::BudgetFor(sampleCount)) + " sample tests)");
-        return kExitFailure;
-    }
-    if (canvas.CoveredSamples() == 0) {
-        ReportFileError(err, in,
-                        "nothing of it covers a pixel at this size: its faces are degenerate (no area) or too thin to "
-                        "draw");
-        return kExitFailure;
-    }
-    const render::Image image = canvas.Resolve(render::Color{}, 0.0f);
-    if (!render::WritePng(pending.WritePath(), image, &error) || !pending.Commit(&error)) {
-        ReportFileError(err, picture, error);
-        return kExitFailure;
-    }
-    out << "wrote " << picture << ": " << size << " x " << size << ", " << faces
+    out << "wrote " << picture << ": " << size << " x " << size << ", " << stats.faces
         << (geometry ? " geometry" : " preview") << " faces\n";
     return kExitOk;
 }
