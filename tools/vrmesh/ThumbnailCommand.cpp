@@ -2,10 +2,13 @@
 // three-quarter view, one voxel held at a time. Native builds only.
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "CommandOptions.h"
 #include "Commands.h"
 #include "convert/PendingOutput.h"
+#include "meshfile/FaceVarying.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "render/Canvas.h"
@@ -51,6 +54,26 @@ bool GeometryOf(MeshVoxel* voxel, VoxelGeometry* out) {
     out->faces = static_cast<const uint32_t*>(f->GetData());
     out->faceCount = f->GetElementCount(12);
     return out->positions && out->faces;
+}
+
+// The voxel's stored normals, three per face in corner order, or empty to draw it flat. A normal
+// pair that does not fit the voxel is named on `err` and the voxel drawn flat.
+std::vector<float> StoredNormals(const MeshVoxel& voxel, int32_t index, uint32_t faceCount, const std::string& path,
+                                 std::ostream& err) {
+    const FaceVaryingView view = CheckFaceVarying(voxel, FaceVaryingPair::Normals());
+    if (!view.problem.empty()) {
+        ReportFileError(err, path, "voxel " + std::to_string(index) + " " + view.problem + " (drawn flat)");
+        return {};
+    }
+    if (!view.Usable() || view.faceCount != faceCount) return {};
+    std::vector<float> normals(std::size_t(faceCount) * 9);
+    for (uint32_t f = 0; f < faceCount; ++f) {
+        uint32_t corner[3];
+        view.Corners(f, corner);
+        for (int c = 0; c < 3; ++c)
+            std::memcpy(&normals[9 * std::size_t(f) + 3 * c], view.ValueBytes() + std::size_t(corner[c]) * 12, 12);
+    }
+    return normals;
 }
 
 // The box of the finite vertices of the chosen voxels: the file's table boxes are not trusted.
@@ -137,7 +160,12 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
         MeshVoxel* voxel = reader.GetVoxel(i);
         VoxelGeometry g;
         if (voxel && GeometryOf(voxel, &g)) {
-            canvas.DrawTriangles(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface);
+            // Geometry voxels are shaded by their stored normals where they have them; the
+            // preview holds positions and faces only.
+            const std::vector<float> normals =
+                geometry ? StoredNormals(*voxel, i, g.faceCount, in, err) : std::vector<float>();
+            canvas.DrawTriangles(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface,
+                                 normals.empty() ? nullptr : normals.data());
             faces += g.faceCount;
         }
         if (voxel) reader.ReleaseVoxel(voxel);
