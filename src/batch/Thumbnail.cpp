@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "convert/PendingOutput.h"
+#include "meshfile/FaceVarying.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "render/Canvas.h"
@@ -47,6 +49,22 @@ bool GeometryOf(MeshVoxel* voxel, VoxelGeometry* out) {
     return out->positions && out->faces;
 }
 
+// The voxel's stored normals, three per face in corner order, or empty to draw it flat; a normal
+// pair that does not fit the voxel gives `problem`.
+std::vector<float> StoredNormals(const MeshVoxel& voxel, uint32_t faceCount, std::string* problem) {
+    const FaceVaryingView view = CheckFaceVarying(voxel, FaceVaryingPair::Normals());
+    *problem = view.problem;
+    if (!view.problem.empty() || !view.Usable() || view.faceCount != faceCount) return {};
+    std::vector<float> normals(std::size_t(faceCount) * 9);
+    for (uint32_t f = 0; f < faceCount; ++f) {
+        uint32_t corner[3];
+        view.Corners(f, corner);
+        for (int c = 0; c < 3; ++c)
+            std::memcpy(&normals[9 * std::size_t(f) + 3 * c], view.ValueBytes() + std::size_t(corner[c]) * 12, 12);
+    }
+    return normals;
+}
+
 // The box of the finite vertices of the chosen voxels: the file's table boxes are not trusted.
 bool MeasureBox(VoxelMeshFile& reader, uint32_t wanted, render::Vec3* lo, render::Vec3* hi) {
     bool any = false;
@@ -83,8 +101,15 @@ bool MakeThumbnail(const std::string& in, const std::string& picture, int size, 
         *error = reader.GetOpenErrorText();
         return false;
     }
-    // Only the vertices and faces are drawn: the other channels' data is sought past.
-    reader.SetLoadedChannels({0, 1});
+    // Only the vertices, the faces and (for the geometry) the normals are drawn: the other
+    // channels' data is sought past.
+    const FaceVaryingPair normalPair = FaceVaryingPair::Normals();
+    std::vector<uint16_t> loaded{0, 1};
+    if (geometry) {
+        loaded.push_back(static_cast<uint16_t>(normalPair.valueChannel));
+        loaded.push_back(static_cast<uint16_t>(normalPair.cornerChannel));
+    }
+    reader.SetLoadedChannels(loaded);
     convert::PendingOutput pending;
     if (!pending.Begin(picture, replace, error)) {
         reader.Close();
@@ -130,12 +155,14 @@ bool MakeThumbnail(const std::string& in, const std::string& picture, int size, 
     for (unsigned k = 1; k < workers && k <= 7 && chosen.size() > 1; ++k) {
         VoxelMeshFile& more = extra[k - 1];
         if (!more.Open(in.c_str())) break;
-        more.SetLoadedChannels({0, 1});
+        more.SetLoadedChannels(loaded);
         readers.push_back(&more);
     }
     const std::size_t window = 2 * (readers.size() + 1);
     std::vector<render::Canvas::Prepared> prepared(window);
     std::vector<uint64_t> drawn(window);
+    std::vector<std::string> problems(window);
+    std::vector<std::vector<float>> normals(window);
     uint64_t faces = 0;
     for (std::size_t w0 = 0; w0 < chosen.size() && !canvas.OverBudget(); w0 += window) {
         const std::size_t n = std::min(window, chosen.size() - w0);
@@ -145,13 +172,23 @@ bool MakeThumbnail(const std::string& in, const std::string& picture, int size, 
         auto work = [&](VoxelMeshFile& from) {
             for (std::size_t i; (i = next.fetch_add(1)) < n;) {
                 drawn[i] = 0;
+                problems[i].clear();
                 // The batches keep their buffers from one window to the next.
                 prepared[i].Clear();
                 MeshVoxel* voxel = from.GetVoxel(chosen[w0 + i]);
                 VoxelGeometry g;
                 if (voxel && GeometryOf(voxel, &g)) {
-                    if (g.faceCount > kMostFacesPrepared) alone[i] = 1;
-                    else canvas.Prepare(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface, &prepared[i]);
+                    // Geometry voxels are shaded by their stored normals where they have them; the
+                    // preview holds positions and faces only.
+                    if (g.faceCount > kMostFacesPrepared) {
+                        alone[i] = 1;
+                    } else {
+                        normals[i] = geometry ? StoredNormals(*voxel, g.faceCount, &problems[i]) : std::vector<float>();
+                        const float* smooth = normals[i].empty() ? nullptr : normals[i].data();
+                        canvas.Prepare(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface, smooth,
+                                       &prepared[i]);
+                        normals[i].clear();
+                    }
                     drawn[i] = g.faceCount;
                 }
                 if (voxel) from.ReleaseVoxel(voxel);
@@ -168,13 +205,20 @@ bool MakeThumbnail(const std::string& in, const std::string& picture, int size, 
                 batch.clear();
                 MeshVoxel* voxel = reader.GetVoxel(chosen[w0 + i]);
                 VoxelGeometry g;
-                if (voxel && GeometryOf(voxel, &g))
-                    canvas.DrawTriangles(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface);
+                if (voxel && GeometryOf(voxel, &g)) {
+                    const std::vector<float> smooth =
+                        geometry ? StoredNormals(*voxel, g.faceCount, &problems[i]) : std::vector<float>();
+                    canvas.DrawTriangles(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface,
+                                         smooth.empty() ? nullptr : smooth.data());
+                }
                 if (voxel) reader.ReleaseVoxel(voxel);
             } else {
                 batch.push_back(&prepared[i]);
             }
             faces += drawn[i];
+            if (!problems[i].empty() && stats)
+                stats->warnings.push_back("voxel " + std::to_string(chosen[w0 + i]) + " " + problems[i] +
+                                          " (drawn flat)");
         }
         canvas.Draw(batch.data(), batch.size());
         if (progress) progress->Report("drawing", w0 + n, chosen.size());

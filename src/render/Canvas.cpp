@@ -222,7 +222,8 @@ void Canvas::Project(const float* positions, std::size_t v0, std::size_t v1, flo
 }
 
 void Canvas::SetupSlice(const float* positions, const float* screen, std::size_t vertexCount, const uint32_t* indices,
-                        std::size_t t0, std::size_t t1, const Color& base, Bands* out) const {
+                        std::size_t t0, std::size_t t1, const Color& base, const float* cornerNormals,
+                        Bands* out) const {
     out->Clear();
     out->reach.resize(bands);
     for (std::size_t t = t0; t < t1; ++t) {
@@ -252,10 +253,19 @@ void Canvas::SetupSlice(const float* positions, const float* screen, std::size_t
             world[c] = {p[0], p[1], p[2]};
         }
         const DVec3 n = Normalize(Cross(Sub(world[1], world[0]), Sub(world[2], world[0])));
-        const float shade = kAmbient + (1 - kAmbient - kFill) * static_cast<float>(std::fabs(Dot(n, light))) +
-                            kFill * static_cast<float>(std::fabs(Dot(n, fill)));
-        s.packed = uint32_t(ToByte(base.r * shade)) | uint32_t(ToByte(base.g * shade)) << 8 |
+        auto shaded = [&](DVec3 normal) {
+            const float shade = kAmbient + (1 - kAmbient - kFill) * static_cast<float>(std::fabs(Dot(normal, light))) +
+                                kFill * static_cast<float>(std::fabs(Dot(normal, fill)));
+            return uint32_t(ToByte(base.r * shade)) | uint32_t(ToByte(base.g * shade)) << 8 |
                    uint32_t(ToByte(base.b * shade)) << 16;
+        };
+        s.packed[0] = s.packed[1] = s.packed[2] = shaded(n);
+        for (int c = 0; cornerNormals && c < 3; ++c) {
+            const float* cn = cornerNormals + 9 * t + 3 * c;
+            const DVec3 corner{cn[0], cn[1], cn[2]};
+            const double length = std::sqrt(Dot(corner, corner));
+            if (length > 0 && std::isfinite(length)) s.packed[c] = shaded(Scale(corner, 1 / length));
+        }
         // Into the list of every band it reaches: each band's thread reads only its own.
         const uint32_t place = static_cast<uint32_t>(out->all.size());
         out->all.push_back(s);
@@ -297,7 +307,7 @@ void Canvas::RasterBands(const std::vector<const Bands*>& lists) {
 }
 
 void Canvas::DrawTriangles(const float* positions, std::size_t vertexCount, const uint32_t* indices,
-                           std::size_t triangleCount, const Color& base) {
+                           std::size_t triangleCount, const Color& base, const float* cornerNormals) {
     if (over) return;
     const unsigned workers = pool->Size();
     // Each vertex is projected once, not once per triangle that uses it (about six on a closed
@@ -314,7 +324,7 @@ void Canvas::DrawTriangles(const float* positions, std::size_t vertexCount, cons
         pool->Run(slices, [&](unsigned k) {
             setups[k].Clear();
             SetupSlice(positions, projected.data(), vertexCount, indices, c0 + (c1 - c0) * k / slices,
-                       c0 + (c1 - c0) * (k + 1) / slices, base, &setups[k]);
+                       c0 + (c1 - c0) * (k + 1) / slices, base, cornerNormals, &setups[k]);
         });
         std::vector<const Bands*> lists;
         for (unsigned k = 0; k < slices; ++k) lists.push_back(&setups[k]);
@@ -323,10 +333,11 @@ void Canvas::DrawTriangles(const float* positions, std::size_t vertexCount, cons
 }
 
 void Canvas::Prepare(const float* positions, std::size_t vertexCount, const uint32_t* indices,
-                     std::size_t triangleCount, const Color& color, Prepared* out) const {
+                     std::size_t triangleCount, const Color& color, const float* cornerNormals, Prepared* out) const {
     out->screen.resize(vertexCount * 3);
     Project(positions, 0, vertexCount, out->screen.data());
-    SetupSlice(positions, out->screen.data(), vertexCount, indices, 0, triangleCount, color, &out->triangles);
+    SetupSlice(positions, out->screen.data(), vertexCount, indices, 0, triangleCount, color, cornerNormals,
+               &out->triangles);
 }
 
 void Canvas::Draw(const Prepared* const* batches, std::size_t count) {
@@ -346,6 +357,14 @@ void Canvas::Rasterize(const Setup& s, int rowBegin, int rowEnd, uint64_t* testC
     const float* a = p[0];
     const float* b = p[i1];
     const float* c = p[i2];
+    // Colours blended by the corners' weights (in screen space, as the depth is).
+    const bool blended = s.packed[0] != s.packed[1] || s.packed[0] != s.packed[2];
+    float channels[3][3] = {};
+    if (blended)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t corner = s.packed[k == 0 ? 0 : k == 1 ? i1 : i2];
+            for (int ch = 0; ch < 3; ++ch) channels[k][ch] = float((corner >> (8 * ch)) & 0xFF);
+        }
     const float minX = std::min({a[0], b[0], c[0]}), maxX = std::max({a[0], b[0], c[0]});
     const int x0 = std::max(0, static_cast<int>(std::ceil(minX - 0.5f)));
     const int x1 = std::min(sampleWidth - 1, static_cast<int>(std::floor(maxX - 0.5f)));
@@ -395,7 +414,16 @@ void Canvas::Rasterize(const Setup& s, int rowBegin, int rowEnd, uint64_t* testC
                         newlyCovered += stored <= 0;
                         ++written;
                         stored = z;
-                        color[row + x] = s.packed;
+                        uint32_t value = s.packed[0];
+                        if (blended) {
+                            value = 0;
+                            for (int ch = 0; ch < 3; ++ch) {
+                                const float mix =
+                                    (w0 * channels[0][ch] + w1 * channels[1][ch] + w2 * channels[2][ch]) * inv;
+                                value |= uint32_t(std::clamp(mix, 0.0f, 255.0f) + 0.5f) << (8 * ch);
+                            }
+                        }
+                        color[row + x] = value;
                     }
                 }
             }

@@ -67,9 +67,12 @@ public:
 
     // Draws `triangleCount` triangles of `indices` into `positions` (x, y, z each) in one colour,
     // lit by a light over the viewer's shoulder, both sides shaded. Indices must lie below
-    // `vertexCount`; triangles that reach behind the camera are left out.
+    // `vertexCount`; triangles that reach behind the camera are left out. With `cornerNormals`
+    // (three x, y, z normals per triangle, in corner order) each corner is lit by its own normal
+    // and the shade blended across the triangle (smooth shading); a corner normal of no length
+    // or not finite takes the triangle's own. Without them each triangle is lit flat.
     void DrawTriangles(const float* positions, std::size_t vertexCount, const uint32_t* indices,
-                       std::size_t triangleCount, const Color& color);
+                       std::size_t triangleCount, const Color& color, const float* cornerNormals = nullptr);
     // Draws the six sides of a box.
     void DrawBox(const Vec3& lo, const Vec3& hi, const Color& color);
 
@@ -78,7 +81,7 @@ public:
     // Sets up triangles as DrawTriangles would draw them. Safe to call on several threads at
     // once, each with its own `out`, for pieces of a scene read in parallel.
     void Prepare(const float* positions, std::size_t vertexCount, const uint32_t* indices, std::size_t triangleCount,
-                 const Color& color, Prepared* out) const;
+                 const Color& color, const float* cornerNormals, Prepared* out) const;
     // Draws prepared batches in their order: the same picture as DrawTriangles of each in turn.
     void Draw(const Prepared* const* batches, std::size_t count);
 
@@ -103,8 +106,8 @@ private:
     // A triangle ready for the bands: its corners on the sample grid with their depths, its colour.
     struct Setup {
         float p[3][3];
-        uint32_t packed;
-        int y0, y1;  // the sample rows it may cover
+        uint32_t packed[3];  // each corner's colour; equal ones fill the triangle in one colour
+        int y0, y1;          // the sample rows it may cover
     };
     struct Pool;
     // Triangles set up, and per band of rows the ones that reach it, by their place.
@@ -119,7 +122,7 @@ private:
     unsigned BandOf(int row) const;
     void Project(const float* positions, std::size_t v0, std::size_t v1, float* out) const;
     void SetupSlice(const float* positions, const float* screen, std::size_t vertexCount, const uint32_t* indices,
-                    std::size_t t0, std::size_t t1, const Color& color, Bands* out) const;
+                    std::size_t t0, std::size_t t1, const Color& color, const float* cornerNormals, Bands* out) const;
     void RasterBands(const std::vector<const Bands*>& lists);
     void Rasterize(const Setup& t, int rowBegin, int rowEnd, uint64_t* tests);
 
