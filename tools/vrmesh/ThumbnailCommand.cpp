@@ -1,5 +1,5 @@
 // `vrmesh thumbnail FILE.vrmesh OUT.png`: the preview (or the whole geometry) drawn from a
-// three-quarter view, one voxel held at a time. Native builds only.
+// three-quarter view (batch::MakeThumbnail). Native builds only.
 #include <cctype>
 
 #include "batch/Thumbnail.h"
