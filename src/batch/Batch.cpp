@@ -368,6 +368,7 @@ Result RunOne(const Job& job, const BatchOptions& options, convert::Progress* pr
         return FailedResult(job, where + failure.reason, elapsed());
     }
     r.faces = report.faces;
+    r.warning = report.warning;
     r.voxels = toVrmesh ? report.stats.geometryVoxels + 1 : VoxelCount(job.input);
     if (!job.thumbnail.empty()) {
         ThumbnailStats stats;
@@ -438,6 +439,7 @@ std::string JsonLine(const Result& r) {
     j["output"] = r.output;
     j["status"] = StatusName(r.status);
     j["error"] = r.status == Status::Failed ? Json(r.error) : Json(nullptr);
+    j["warning"] = r.warning.empty() ? Json(nullptr) : Json(r.warning);
     j["faces"] = r.faces;
     j["voxels"] = r.voxels;
     j["seconds"] = std::round(r.seconds * 1000.0) / 1000.0;
@@ -518,6 +520,7 @@ std::string ResultToJson(const Result& r) {
     j["thumbnail"] = r.thumbnail;
     j["status"] = StatusName(r.status);
     j["error"] = r.error;
+    j["warning"] = r.warning;
     j["faces"] = r.faces;
     j["voxels"] = r.voxels;
     j["seconds"] = r.seconds;
@@ -544,6 +547,7 @@ bool ResultFromJson(const std::string& text, Result* r) {
                     : status == "up-to-date" ? Status::UpToDate
                                              : Status::Failed;
         r->error = j.at("error").get<std::string>();
+        r->warning = j.value("warning", std::string());
         r->faces = j.at("faces").get<uint64_t>();
         r->voxels = j.at("voxels").get<uint32_t>();
         r->seconds = j.at("seconds").get<double>();

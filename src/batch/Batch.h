@@ -69,8 +69,9 @@ const char* StatusName(Status status);  // "converted", "up-to-date", "failed"
 struct Result {
     std::string input, relative, output, thumbnail;
     Status status = Status::Failed;
-    std::string error;   // the reason, for a failure
-    uint64_t faces = 0;  // of the output's geometry (or preview)
+    std::string error;    // the reason, for a failure
+    std::string warning;  // what a user should know of a conversion that succeeded (ConvertReport)
+    uint64_t faces = 0;   // of the output's geometry (or preview)
     uint32_t voxels = 0;
     double seconds = 0;
     uint64_t peakMemory = 0;  // measured, when the conversion ran in a process of its own

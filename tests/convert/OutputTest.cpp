@@ -382,6 +382,13 @@ TEST(Outputs, MaterialsPastThePluginsSlotsWarnAndPastTheHostsIdsFail) {
     EXPECT_NE(run.err.find("vrmesh: warning: " + dir.Path("many.vrmesh") + ": 1001 materials"), std::string::npos)
         << run.err;
     EXPECT_NE(run.out.find("1001 materials"), std::string::npos);
+    // The batch says it in its JSON line too.
+    std::filesystem::create_directories(dir.Path("src"));
+    std::filesystem::rename(dir.Path("many.obj"), dir.Path("src/many.obj"));
+    run = Vrmesh({"convert", dir.Path("src"), dir.Path("dst"), "--json", "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"warning\":\"1001 materials: the plug-in makes 1000 material slots"), std::string::npos)
+        << run.out;
 
     // An OBJ naming more materials than a face id holds is refused before it is read (its
     // reader would take gigabytes for them).

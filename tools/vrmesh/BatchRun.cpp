@@ -157,6 +157,10 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
             clearProgress();
             err << "vrmesh: " << error << "\n";
         }
+        if (!result.warning.empty()) {
+            clearProgress();
+            err << "vrmesh: warning: " << result.output << ": " << result.warning << "\n";
+        }
         if (request.json) out << batch::JsonLine(result) << "\n" << std::flush;
     };
 
