@@ -2,14 +2,9 @@
 #include "Cli.h"
 
 #include <limits>
-#include <set>
 
 #include "CommandOptions.h"
 #include "Commands.h"
-
-#ifndef KORVANE_VERSION
-#define KORVANE_VERSION "0.0.0"
-#endif
 
 namespace vrmesh {
 namespace {
@@ -37,45 +32,31 @@ constexpr const char* kHelp =
     "      --faces-per-voxel N     most triangles in one geometry voxel (default 20000)\n"
     "      --preview-faces N       triangles of the preview voxel (default 10000)\n"
     "      --preview               out of .vrmesh: the preview voxel instead of the geometry\n"
+    "      --threads N             threads of one conversion (default: the machine's, up to 8)\n"
     "      --force                 replace an existing output file\n"
     "      --quiet                 no progress line on standard error\n"
+    "  vrmesh convert SRC_DIR DST_DIR [options]  (or FILE... DST_DIR): every file the importer\n"
+    "                              reads into the same relative path under DST_DIR, as many at once as\n"
+    "                              cores and memory allow, only what is new or changed since the last run\n"
+    "      -j, --jobs N            conversions at once (default: the machine's cores)\n"
+    "      --ext LIST              only these extensions, e.g. obj,ply\n"
+    "      --to obj|ply|gltf|glb   what .vrmesh inputs become\n"
+    "      --thumbnails            NAME.png beside each .vrmesh output, kept up to date\n"
+    "      --sheet                 the contact sheet DST_DIR/sheet.html at the end\n"
+    "      --json                  one JSON object a line per file on standard output\n"
+    "      --force                 convert the files that are up to date too\n"
+    "  vrmesh sheet DIR [OUT.html] [--size N]  a contact sheet of every .vrmesh under DIR (default\n"
+    "                              DIR/sheet.html), thumbnails made where missing or stale\n"
     "  vrmesh thumbnail FILE.vrmesh OUT.png [--size N] [--geometry] [--force] [--quiet]\n"
     "                              a shaded picture of the preview (or the whole geometry) from a\n"
     "                              three-quarter view, N x N pixels (default 256; native builds only)\n"
     "  vrmesh --help | --version\n"
     "\n"
-    "Exit codes: 0 success, 1 failure, 2 usage error.\n";
+    "Exit codes: 0 success, 1 failure, 2 usage error; a batch stopped by SIGINT or SIGTERM 130 or 143.\n";
 
 int UsageError(std::ostream& err, const std::string& what) {
     err << "vrmesh: " << what << "\n" << kUsage << "\n";
     return kExitUsage;
-}
-
-struct Parsed {
-    std::vector<std::string> positional;
-    bool json = false;
-    SampleOptions sample;
-};
-
-// Options may come anywhere after the command, as "--name value" or "--name=value"; sample's
-// counts are checked against their own limits afterwards.
-int ParseOptions(const std::string& command, const std::vector<std::string>& args, Parsed* parsed, std::ostream& err) {
-    const bool isSample = command == "sample";
-    const std::set<std::string> flags =
-        isSample ? std::set<std::string>{"--no-preview"} : std::set<std::string>{"--json"};
-    const std::set<std::string> counts =
-        isSample ? std::set<std::string>{"--voxels", "--faces-per-voxel", "--materials"} : std::set<std::string>{};
-    CommandLine line;
-    if (!ParseCommandLine(args, flags, counts, 0, std::numeric_limits<int>::max(), kUsage, &line, err))
-        return kExitUsage;
-    parsed->positional = std::move(line.positional);
-    parsed->json = line.flags.count("--json") != 0;
-    if (line.flags.count("--no-preview")) parsed->sample.preview = false;
-    for (const auto& [name, target] :
-         {std::pair{"--voxels", &parsed->sample.voxels}, std::pair{"--faces-per-voxel", &parsed->sample.facesPerVoxel},
-          std::pair{"--materials", &parsed->sample.materials}})
-        if (auto it = line.counts.find(name); it != line.counts.end()) *target = static_cast<int>(it->second);
-    return kExitOk;
 }
 
 // convert and thumbnail need Assimp, meshoptimizer and the renderer, which only native builds have.
@@ -85,6 +66,7 @@ int RunNativeCommand(const std::vector<std::string>& args, std::ostream& out, st
 #endif
 #ifdef KORVANE_HAVE_THUMBNAIL
     if (args[0] == "thumbnail") return ThumbnailCommand(args, out, err);
+    if (args[0] == "sheet") return SheetCommand(args, out, err);
 #endif
     err << "vrmesh: " << args[0] << " is not available in this build (native builds only)\n";
     return kExitFailure;
@@ -106,26 +88,39 @@ int RunVrmesh(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
     }
     const std::string& command = args[0];
-    if (command == "convert" || command == "thumbnail") return RunNativeCommand(args, out, err);
+    if (command == "convert" || command == "thumbnail" || command == "sheet") return RunNativeCommand(args, out, err);
     if (command != "info" && command != "verify" && command != "sample")
         return UsageError(err, "unknown command '" + command + "'");
-    Parsed parsed;
-    if (int status = ParseOptions(command, args, &parsed, err); status != kExitOk) return status;
-    if (parsed.positional.empty()) return UsageError(err, command + " needs a file");
-    if (command == "sample" && parsed.positional.size() != 1) return UsageError(err, "sample takes one file");
-    const std::string& path = parsed.positional[0];
+    const bool isSample = command == "sample";
+    CommandParser parser(command, kUsage);
+    bool json = false, noPreview = false;
+    SampleOptions sample;
+    constexpr long long kMax = std::numeric_limits<int>::max();
+    if (isSample) {
+        // The counts are checked against their own limits after parsing.
+        parser.Count("--voxels", &sample.voxels, 0, kMax);
+        parser.Count("--faces-per-voxel", &sample.facesPerVoxel, 0, kMax);
+        parser.Count("--materials", &sample.materials, 0, kMax);
+        parser.Flag("--no-preview", &noPreview);
+    } else {
+        parser.Flag("--json", &json);
+    }
+    if (!parser.Parse(args, err)) return kExitUsage;
+    const std::vector<std::string>& files = parser.Positional();
+    if (files.empty()) return UsageError(err, command + " needs a file");
+    if (isSample && files.size() != 1) return UsageError(err, "sample takes one file");
     int status = kExitOk;
-    if (command == "info" || command == "verify") {
+    if (!isSample) {
         // Several files: each reported in turn, the run failing if any of them does.
-        for (const std::string& file : parsed.positional) {
-            int one = command == "info" ? InfoCommand(file, parsed.json, out, err)
-                                        : VerifyCommand(file, parsed.json, out, err);
+        for (const std::string& file : files) {
+            int one = command == "info" ? InfoCommand(file, json, out, err) : VerifyCommand(file, json, out, err);
             if (one != kExitOk) status = one;
         }
     } else {
+        if (noPreview) sample.preview = false;
         std::string reason;
-        if (!ValidateSampleOptions(parsed.sample, &reason)) return UsageError(err, reason);
-        status = SampleCommand(path, parsed.sample, out, err);
+        if (!ValidateSampleOptions(sample, &reason)) return UsageError(err, reason);
+        status = SampleCommand(files[0], sample, out, err);
     }
     // Output that could not be written is no success, whatever the command found.
     if (!out.flush()) {

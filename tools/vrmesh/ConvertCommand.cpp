@@ -1,138 +1,112 @@
 // `vrmesh convert IN OUT`: mesh scenes into .vrmesh through Assimp, and .vrmesh out to OBJ, PLY
-// and glTF through Assimp's exporter. Native builds only.
+// and glTF through Assimp's exporter (convert/ConvertFile); over folders and several files a
+// batch (BatchRun). Native builds only.
 #include <sys/stat.h>
 
-#include <cctype>
-#include <cerrno>
-#include <cstring>
+#include <sstream>
 
+#include "BatchRun.h"
 #include "CommandOptions.h"
 #include "Commands.h"
-#include "convert/PendingOutput.h"
-#include "convert/SceneExport.h"
-#include "convert/SceneImport.h"
-#include "convert/VrmeshReader.h"
-#include "convert/VrmeshWriter.h"
-#include "meshfile/PlatformRawFile.h"
+#include "convert/ConvertFile.h"
 #include "TerminalProgress.h"
 
 namespace vrmesh {
 namespace {
 
 constexpr const char* kConvertUsage =
-    "usage: vrmesh convert IN OUT [--faces-per-voxel N] [--preview-faces N] [--preview] [--force] [--quiet]";
+    "usage: vrmesh convert IN OUT [--faces-per-voxel N] [--preview-faces N] [--preview] [--threads N] [--force] "
+    "[--quiet]\n"
+    "       vrmesh convert SRC_DIR|FILE... DST_DIR [-j N] [--ext LIST] [--to obj|ply|gltf|glb] [--thumbnails] "
+    "[--sheet] [--json] [the options above]";
 
-bool IsVrmeshName(const std::string& path) {
-    if (path.size() < 7) return false;
-    std::string ext = path.substr(path.size() - 7);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".vrmesh";
-}
-
-// The input must be a readable file: Assimp's own message for a missing file names no reason.
-bool CheckInput(const std::string& path, std::ostream& err) {
+bool IsFolder(const std::string& path) {
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        ReportFileError(err, path, "cannot open: " + SystemErrorText(errno));
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        ReportFileError(err, path, "is a folder");
-        return false;
-    }
-    return true;
-}
-
-int ToVrmesh(const std::string& in, const std::string& outPath, const CommandLine& line, std::ostream& out,
-             std::ostream& err) {
-    convert::VrmeshWriteOptions options;
-    if (auto it = line.counts.find("--faces-per-voxel"); it != line.counts.end())
-        options.facesPerVoxel = static_cast<uint32_t>(it->second);
-    if (auto it = line.counts.find("--preview-faces"); it != line.counts.end())
-        options.previewFaces = static_cast<uint32_t>(it->second);
-    if (!CheckInput(in, err)) return kExitFailure;
-    convert::PendingOutput pending;
-    std::string error;
-    if (!pending.Begin(outPath, line.flags.count("--force") > 0, &error)) {
-        ReportFileError(err, outPath, error);
-        return kExitFailure;
-    }
-    TerminalProgress progress(err, line.flags.count("--quiet") > 0);
-    convert::TriangleMesh mesh;
-    if (!convert::ImportScene(in, &mesh, &error, &progress)) {
-        ReportFileError(err, in, error);
-        return kExitFailure;
-    }
-    convert::VrmeshWriteStats stats;
-    if (!convert::WriteVrmesh(mesh, pending.WritePath(), options, &stats, &error, &progress) ||
-        !pending.Commit(&error)) {
-        ReportFileError(err, outPath, error);
-        return kExitFailure;
-    }
-    out << "wrote " << outPath << ": " << stats.geometryVoxels + 1 << " voxels (" << stats.geometryVoxels
-        << " geometry, 1 preview), " << stats.vertices << " vertices, " << stats.faces << " faces, " << stats.materials
-        << " materials, preview " << stats.previewVertices << " vertices " << stats.previewFaces << " faces\n";
-    return kExitOk;
-}
-
-int FromVrmesh(const std::string& in, const std::string& outPath, const std::string& format, const CommandLine& line,
-               std::ostream& out, std::ostream& err) {
-    if (!CheckInput(in, err)) return kExitFailure;
-    convert::PendingOutput pending;
-    std::string error;
-    if (!pending.Begin(outPath, line.flags.count("--force") > 0, &error)) {
-        ReportFileError(err, outPath, error);
-        return kExitFailure;
-    }
-    TerminalProgress progress(err, line.flags.count("--quiet") > 0);
-    convert::TriangleMesh mesh;
-    const bool preview = line.flags.count("--preview") > 0;
-    if (!convert::ReadVrmesh(in, preview, &mesh, &error, &progress)) {
-        ReportFileError(err, in, error);
-        return kExitFailure;
-    }
-    if (!convert::ExportScene(mesh, pending.WritePath(), format, &error) || !pending.Commit(&error)) {
-        ReportFileError(err, outPath, error);
-        return kExitFailure;
-    }
-    out << "wrote " << outPath << ": " << mesh.VertexCount() << " vertices, " << mesh.TriangleCount() << " faces"
-        << (preview ? " (preview)" : "") << "\n";
-    return kExitOk;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
 
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    CommandLine line;
-    if (!ParseCommandLine(args, {"--force", "--quiet", "--preview"}, {"--faces-per-voxel", "--preview-faces"}, 1,
-                          convert::kMaxFacesPerVoxel, kConvertUsage, &line, err))
-        return kExitUsage;
-    auto usage = [&](const std::string& what) {
-        err << "vrmesh: " << what << "\n" << kConvertUsage << "\n";
-        return kExitUsage;
-    };
-    if (line.positional.size() != 2) return usage("convert takes an input and an output file");
-    const std::string& in = line.positional[0];
-    const std::string& outPath = line.positional[1];
-    const bool toVrmesh = IsVrmeshName(outPath), fromVrmesh = IsVrmeshName(in);
-    if (toVrmesh && fromVrmesh) return usage("one of the two files must be of another format than .vrmesh");
-    if (toVrmesh) {
-        if (line.flags.count("--preview")) return usage("--preview is for output out of .vrmesh");
-        if (!convert::CanImportExtension(in)) {
-            ReportFileError(err, in, "no reader for this file's extension");
-            return kExitFailure;
+    CommandParser parser("convert", kConvertUsage);
+    convert::ConvertOptions options;
+    bool quiet = false, json = false, thumbnails = false, sheet = false;
+    unsigned jobs = 0;
+    std::string extensions, to;
+    parser.Count("--faces-per-voxel", &options.facesPerVoxel, 1, convert::kMaxFacesPerVoxel);
+    parser.Count("--preview-faces", &options.previewFaces, 1, convert::kMaxFacesPerVoxel);
+    parser.Count("--threads", &options.threads, 1, 256);
+    parser.Flag("--preview", &options.preview);
+    parser.Flag("--force", &options.replace);
+    parser.Flag("--quiet", &quiet);
+    // A folder or several files at once.
+    parser.Count("-j,--jobs", &jobs, 1, 1024);
+    parser.Text("--ext", &extensions);
+    parser.Choice("--to", &to, {"obj", "ply", "gltf", "glb"});
+    parser.Flag("--json", &json);
+    parser.Flag("--thumbnails", &thumbnails);
+    parser.Flag("--sheet", &sheet);
+    if (!parser.Parse(args, err)) return kExitUsage;
+    const std::vector<std::string>& files = parser.Positional();
+    if (files.size() < 2) return parser.Usage(err, "convert takes an input and an output file");
+    options.setFacesPerVoxel = parser.Given("--faces-per-voxel");
+    options.setPreviewFaces = parser.Given("--preview-faces");
+
+    const std::string& last = files.back();
+    const bool batchRun =
+        files.size() > 2 || IsFolder(files.front()) || IsFolder(last) || (!last.empty() && last.back() == '/');
+    if (batchRun) {
+        if (convert::IsVrmeshName(last) && !IsFolder(last))
+            return parser.Usage(err, "the last of several inputs must be a folder");
+        BatchRequest request;
+        request.sources.assign(files.begin(), files.end() - 1);
+        request.destination = last;
+        request.options.convert = options;
+        request.options.force = options.replace;
+        request.options.to = to;
+        request.options.thumbnailSize = thumbnails ? 256 : 0;
+        std::stringstream list(extensions);
+        for (std::string ext; std::getline(list, ext, ',');) {
+            while (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+            if (!ext.empty()) request.options.extensions.push_back(ext);
         }
-        return ToVrmesh(in, outPath, line, out, err);
+        if (parser.Given("--ext") && request.options.extensions.empty())
+            return parser.Usage(err, "--ext needs an extension");
+        request.jobs = jobs;
+        request.threads = options.threads;
+        request.json = json;
+        request.quiet = quiet;
+        request.sheet = sheet;
+        return RunBatch(request, out, err);
     }
-    if (fromVrmesh) {
-        if (line.counts.count("--faces-per-voxel") || line.counts.count("--preview-faces"))
-            return usage("--faces-per-voxel and --preview-faces are for output into .vrmesh");
-        const std::string format = convert::ExportFormatFor(outPath);
-        if (format.empty())
-            return usage("cannot write '" + outPath + "': the output must be .obj, .ply, .gltf or .glb");
-        return FromVrmesh(in, outPath, format, line, out, err);
+    for (const char* name : {"-j", "--ext", "--to", "--json", "--thumbnails", "--sheet"})
+        if (parser.Given(name)) return parser.Usage(err, std::string(name) + " is for a folder or several inputs");
+
+    const std::string& in = files[0];
+    const std::string& outPath = files[1];
+    convert::ConvertReport report;
+    convert::ConvertFailure failure;
+    bool ok;
+    {
+        TerminalProgress progress(err, quiet);
+        ok = convert::ConvertFile(in, outPath, options, &report, &failure, &progress);
     }
-    return usage("one of the two files must be a .vrmesh");
+    if (!ok && failure.usage) return parser.Usage(err, failure.reason);
+    if (!ok) {
+        ReportFileError(err, failure.path, failure.reason);
+        return kExitFailure;
+    }
+    if (report.toVrmesh) {
+        const convert::VrmeshWriteStats& stats = report.stats;
+        out << "wrote " << outPath << ": " << stats.geometryVoxels + 1 << " voxels (" << stats.geometryVoxels
+            << " geometry, 1 preview), " << stats.vertices << " vertices, " << stats.faces << " faces, "
+            << stats.materials << " materials, preview " << stats.previewVertices << " vertices " << stats.previewFaces
+            << " faces\n";
+    } else {
+        out << "wrote " << outPath << ": " << report.vertices << " vertices, " << report.faces << " faces"
+            << (options.preview ? " (preview)" : "") << "\n";
+    }
+    return kExitOk;
 }
 
 }  // namespace vrmesh

@@ -1,0 +1,269 @@
+// vrmesh.convert and vrmesh.thumbnail: one file at a time through the command's own code
+// (convert/ConvertFile, vrmesh's Thumbnail), the interpreter lock released while they work.
+#include "Converter.h"
+
+#include <pybind11/pybind11.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ModuleSupport.h"
+#include "Commands.h"
+#include "convert/ConvertFile.h"
+
+namespace pyvrmesh {
+namespace {
+
+// The largest picture of `vrmesh thumbnail`.
+constexpr uint32_t kMaxThumbnailSize = 4096;
+
+PyObject* convertErrorType = nullptr;
+
+struct ConvertResult {
+    py::object input, output;
+    uint64_t faces = 0, vertices = 0;
+    uint32_t voxels = 0, materials = 0;
+    uint32_t previewFaces = 0, previewVertices = 0;
+    double seconds = 0;
+};
+
+struct ThumbnailResult {
+    py::object input, output;
+    int size = 0;
+    uint64_t faces = 0;
+    double seconds = 0;
+};
+
+// A Python callable told of the work's progress, called with the lock taken; its first exception
+// stops further calls and is raised when the work returns.
+class CallbackProgress : public convert::Progress {
+public:
+    explicit CallbackProgress(py::object callback) : callback(std::move(callback)) {}
+    void Report(const char* stage, uint64_t done, uint64_t total) override {
+        if (callback.is_none() || failed) return;
+        py::gil_scoped_acquire locked;
+        if (failed) return;
+        try {
+            callback(stage, done, total);
+        } catch (py::error_already_set& e) {
+            error = std::make_unique<py::error_already_set>(std::move(e));
+            failed = true;
+        }
+    }
+    // With the lock held.
+    void RaiseIfFailed() {
+        if (!error) return;
+        error->restore();
+        error.reset();
+        throw py::error_already_set();
+    }
+
+private:
+    py::object callback;
+    std::atomic<bool> failed{false};
+    std::unique_ptr<py::error_already_set> error;
+};
+
+py::object CheckProgress(py::object progress) {
+    if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
+        throw py::type_error("progress must be callable(stage, done, total) or None, not " + TypeName(progress));
+    return progress;
+}
+
+uint32_t CountOption(py::handle value, const char* name, long long lo, long long hi) {
+    if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
+        throw py::type_error(std::string(name) + " must be an int, not " + TypeName(value));
+    int overflow = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow != 0 || number < lo || number > hi)
+        throw py::value_error(std::string(name) + ": " + std::string(py::str(value)) + " is not a count from " +
+                              std::to_string(lo) + " to " + std::to_string(hi));
+    return static_cast<uint32_t>(number);
+}
+
+bool FlagOption(py::handle value, const char* name) {
+    if (!PyBool_Check(value.ptr())) throw py::type_error(std::string(name) + " must be a bool, not " + TypeName(value));
+    return value.ptr() == Py_True;
+}
+
+// The library's words name the command's options; here they are keywords.
+std::string KeywordWords(std::string text) {
+    static const char* const kWords[][2] = {{"--faces-per-voxel", "faces_per_voxel"},
+                                            {"--preview-faces", "preview_faces"},
+                                            {"--preview", "preview=True"},
+                                            {"--geometry", "geometry=True"},
+                                            {"--force", "force=True"},
+                                            {"--size", "size"}};
+    for (const auto& [option, keyword] : kWords)
+        for (std::size_t at = 0; (at = text.find(option, at)) != std::string::npos; at += std::strlen(keyword))
+            text.replace(at, std::strlen(option), keyword);
+    return text;
+}
+
+[[noreturn]] void RaiseFailure(const convert::ConvertFailure& failure, const PathArg& in, const PathArg& out) {
+    if (failure.usage) throw py::value_error(KeywordWords(failure.reason));
+    const py::object& path = failure.path == in.name    ? in.shown
+                             : failure.path == out.name ? out.shown
+                                                        : py::str(failure.path);
+    py::object error = MakeFileError(convertErrorType, path, KeywordWords(failure.reason));
+    PyErr_SetObject(convertErrorType, error.ptr());
+    throw py::error_already_set();
+}
+
+ConvertResult Convert(py::handle src, py::handle dst, py::handle facesPerVoxel, py::handle previewFaces,
+                      py::handle preview, py::handle force, py::handle threads, py::object progressArg) {
+    const PathArg in = ToPath(src, "src"), out = ToPath(dst, "dst");
+    convert::ConvertOptions options;
+    if (!facesPerVoxel.is_none()) {
+        options.facesPerVoxel = CountOption(facesPerVoxel, "faces_per_voxel", 1, convert::kMaxFacesPerVoxel);
+        options.setFacesPerVoxel = true;
+    }
+    if (!previewFaces.is_none()) {
+        options.previewFaces = CountOption(previewFaces, "preview_faces", 1, convert::kMaxFacesPerVoxel);
+        options.setPreviewFaces = true;
+    }
+    options.preview = FlagOption(preview, "preview");
+    options.replace = FlagOption(force, "force");
+    options.threads = CountOption(threads, "threads", 0, 1024);
+    CallbackProgress progress(CheckProgress(std::move(progressArg)));
+    convert::ConvertReport report;
+    convert::ConvertFailure failure;
+    bool ok;
+    {
+        py::gil_scoped_release unlocked;
+        ok = convert::ConvertFile(in.name, out.name, options, &report, &failure, &progress);
+    }
+    progress.RaiseIfFailed();
+    if (!ok) RaiseFailure(failure, in, out);
+    ConvertResult result;
+    result.input = in.shown, result.output = out.shown;
+    result.faces = report.faces, result.vertices = report.vertices, result.materials = report.materials;
+    if (report.toVrmesh) {
+        result.voxels = report.stats.geometryVoxels + 1;
+        result.previewFaces = report.stats.previewFaces, result.previewVertices = report.stats.previewVertices;
+    }
+    result.seconds = report.seconds;
+    return result;
+}
+
+// Through the command itself, in this process: its words are the reasons.
+ThumbnailResult Thumbnail(py::handle src, py::handle png, py::handle size, py::handle geometry, py::handle force) {
+    const PathArg in = ToPath(src, "src"), out = ToPath(png, "png");
+    const uint32_t pixels = CountOption(size, "size", 1, kMaxThumbnailSize);
+    std::vector<std::string> args = {"thumbnail", "--quiet", "--size", std::to_string(pixels)};
+    if (FlagOption(geometry, "geometry")) args.push_back("--geometry");
+    if (FlagOption(force, "force")) args.push_back("--force");
+    args.insert(args.end(), {"--", in.name, out.name});
+    std::ostringstream said, err;
+    int status;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        py::gil_scoped_release unlocked;
+        status = vrmesh::ThumbnailCommand(args, said, err);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (status != vrmesh::kExitOk) {
+        std::string text = err.str();
+        text = text.substr(0, text.find('\n'));
+        if (text.rfind("vrmesh: ", 0) == 0) text.erase(0, 8);
+        convert::ConvertFailure failure;
+        failure.usage = status == vrmesh::kExitUsage;
+        for (const std::string* name : {&in.name, &out.name})
+            if (!failure.usage && text.compare(0, name->size() + 2, *name + ": ") == 0) {
+                failure.path = *name;
+                text.erase(0, name->size() + 2);
+                break;
+            }
+        failure.reason = text;
+        RaiseFailure(failure, in, out);
+    }
+    // "wrote OUT.png: S x S, N preview faces"
+    ThumbnailResult result;
+    result.input = in.shown, result.output = out.shown;
+    result.size = static_cast<int>(pixels), result.seconds = seconds;
+    const std::string text = said.str();
+    if (auto comma = text.rfind(", "); comma != std::string::npos)
+        result.faces = std::strtoull(text.c_str() + comma + 2, nullptr, 10);
+    return result;
+}
+
+}  // namespace
+
+void AddConverter(py::module_& m) {
+    convertErrorType = PyErr_NewExceptionWithDoc(
+        "vrmesh.ConvertError",
+        "A conversion or thumbnail failed: str() is '<path>: <reason>', .path the file at fault (the input or "
+        "the output) and .reason why. A MeshFileError.",
+        meshFileErrorType, nullptr);
+    if (!convertErrorType) throw py::error_already_set();
+    m.attr("ConvertError") = py::handle(convertErrorType);
+
+    py::class_<ConvertResult>(m, "ConvertReport", "What vrmesh.convert wrote.")
+        .def_readonly("input", &ConvertResult::input)
+        .def_readonly("output", &ConvertResult::output)
+        .def_readonly("faces", &ConvertResult::faces)
+        .def_readonly("vertices", &ConvertResult::vertices)
+        .def_readonly("voxels", &ConvertResult::voxels, "voxels written, the preview included (0 out of .vrmesh)")
+        .def_readonly("materials", &ConvertResult::materials)
+        .def_readonly("preview_faces", &ConvertResult::previewFaces)
+        .def_readonly("preview_vertices", &ConvertResult::previewVertices)
+        .def_readonly("seconds", &ConvertResult::seconds)
+        .def(py::pickle(
+            [](const ConvertResult& r) {
+                return py::make_tuple(r.input, r.output, r.faces, r.vertices, r.voxels, r.materials, r.previewFaces,
+                                      r.previewVertices, r.seconds);
+            },
+            [](const py::tuple& t) {
+                if (t.size() != 9) throw py::value_error("ConvertReport: bad state");
+                ConvertResult r;
+                r.input = t[0], r.output = t[1];
+                r.faces = t[2].cast<uint64_t>(), r.vertices = t[3].cast<uint64_t>();
+                r.voxels = t[4].cast<uint32_t>(), r.materials = t[5].cast<uint32_t>();
+                r.previewFaces = t[6].cast<uint32_t>(), r.previewVertices = t[7].cast<uint32_t>();
+                r.seconds = t[8].cast<double>();
+                return r;
+            }))
+        .def("__repr__", [](const ConvertResult& r) {
+            return std::string(py::str("<vrmesh.ConvertReport {!r} -> {!r}: {} faces, {} voxels, {} materials, "
+                                       "{:.3f} s>")
+                                   .format(r.input, r.output, r.faces, r.voxels, r.materials, r.seconds));
+        });
+
+    py::class_<ThumbnailResult>(m, "ThumbnailReport", "What vrmesh.thumbnail drew.")
+        .def_readonly("input", &ThumbnailResult::input)
+        .def_readonly("output", &ThumbnailResult::output)
+        .def_readonly("size", &ThumbnailResult::size)
+        .def_readonly("faces", &ThumbnailResult::faces, "faces drawn")
+        .def_readonly("seconds", &ThumbnailResult::seconds)
+        .def(py::pickle(
+            [](const ThumbnailResult& r) { return py::make_tuple(r.input, r.output, r.size, r.faces, r.seconds); },
+            [](const py::tuple& t) {
+                if (t.size() != 5) throw py::value_error("ThumbnailReport: bad state");
+                ThumbnailResult r;
+                r.input = t[0], r.output = t[1];
+                r.size = t[2].cast<int>(), r.faces = t[3].cast<uint64_t>(), r.seconds = t[4].cast<double>();
+                return r;
+            }))
+        .def("__repr__", [](const ThumbnailResult& r) {
+            return std::string(py::str("<vrmesh.ThumbnailReport {!r} -> {!r}: {} x {}, {} faces, {:.3f} s>")
+                                   .format(r.input, r.output, r.size, r.size, r.faces, r.seconds));
+        });
+
+    m.def("convert", &Convert, py::arg("src"), py::arg("dst"), py::kw_only(), py::arg("faces_per_voxel") = py::none(),
+          py::arg("preview_faces") = py::none(), py::arg("preview") = false, py::arg("force") = false,
+          py::arg("threads") = 0, py::arg("progress") = py::none(),
+          "Converts src to dst as `vrmesh convert` does (into .vrmesh from what Assimp reads, or out of it to "
+          ".obj, .ply, .gltf, .glb); returns a ConvertReport, raises ConvertError.");
+    m.def("thumbnail", &Thumbnail, py::arg("src"), py::arg("png"), py::kw_only(), py::arg("size") = 256,
+          py::arg("geometry") = false, py::arg("force") = false,
+          "Draws a .vrmesh file's preview (or geometry) into a PNG as `vrmesh thumbnail` does; returns a "
+          "ThumbnailReport, raises ConvertError.");
+}
+
+}  // namespace pyvrmesh

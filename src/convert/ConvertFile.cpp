@@ -1,0 +1,115 @@
+// One file into or out of .vrmesh: the input checked, the output placed whole.
+#include "convert/ConvertFile.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+
+#include "convert/PendingOutput.h"
+#include "convert/SceneExport.h"
+#include "convert/SceneImport.h"
+#include "convert/VrmeshReader.h"
+#include "meshfile/PlatformRawFile.h"
+
+namespace convert {
+namespace {
+
+bool Fail(ConvertFailure* failure, const std::string& path, const std::string& reason) {
+    failure->usage = false;
+    failure->path = path;
+    failure->reason = reason;
+    return false;
+}
+
+bool Usage(ConvertFailure* failure, const std::string& reason) {
+    failure->usage = true;
+    failure->path.clear();
+    failure->reason = reason;
+    return false;
+}
+
+// The input must be a readable file: Assimp's own message for a missing file names no reason.
+bool CheckInput(const std::string& path, ConvertFailure* failure) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return Fail(failure, path, "cannot open: " + SystemErrorText(errno));
+    if (S_ISDIR(info.st_mode)) return Fail(failure, path, "is a folder");
+    return true;
+}
+
+bool ToVrmesh(const std::string& in, const std::string& outPath, const ConvertOptions& options, ConvertReport* report,
+              ConvertFailure* failure, Progress* progress) {
+    VrmeshWriteOptions write;
+    write.facesPerVoxel = options.facesPerVoxel;
+    write.previewFaces = options.previewFaces;
+    write.threads = options.threads;
+    if (!CheckInput(in, failure)) return false;
+    PendingOutput pending;
+    std::string error;
+    if (!pending.Begin(outPath, options.replace, &error)) return Fail(failure, outPath, error);
+    TriangleMesh mesh;
+    if (!ImportScene(in, &mesh, &error, progress, options.threads)) return Fail(failure, in, error);
+    if (!WriteVrmesh(mesh, pending.WritePath(), write, &report->stats, &error, progress) || !pending.Commit(&error))
+        return Fail(failure, outPath, error);
+    report->vertices = report->stats.vertices;
+    report->faces = report->stats.faces;
+    report->materials = report->stats.materials;
+    return true;
+}
+
+bool FromVrmesh(const std::string& in, const std::string& outPath, const std::string& format,
+                const ConvertOptions& options, ConvertReport* report, ConvertFailure* failure, Progress* progress) {
+    if (!CheckInput(in, failure)) return false;
+    PendingOutput pending;
+    std::string error;
+    if (!pending.Begin(outPath, options.replace, &error)) return Fail(failure, outPath, error);
+    TriangleMesh mesh;
+    if (!ReadVrmesh(in, options.preview, &mesh, &error, progress)) return Fail(failure, in, error);
+    report->vertices = mesh.VertexCount();
+    report->faces = mesh.TriangleCount();
+    report->materials = static_cast<uint32_t>(mesh.materialNames.size());
+    if (!ExportScene(mesh, pending.WritePath(), format, &error) || !pending.Commit(&error))
+        return Fail(failure, outPath, error);
+    return true;
+}
+
+}  // namespace
+
+bool IsVrmeshName(const std::string& path) {
+    if (path.size() < 7) return false;
+    std::string ext = path.substr(path.size() - 7);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".vrmesh";
+}
+
+bool ConvertFile(const std::string& in, const std::string& out, const ConvertOptions& options, ConvertReport* report,
+                 ConvertFailure* failure, Progress* progress) {
+    *report = ConvertReport();
+    const auto start = std::chrono::steady_clock::now();
+    const bool toVrmesh = IsVrmeshName(out), fromVrmesh = IsVrmeshName(in);
+    bool ok;
+    if (toVrmesh && fromVrmesh) return Usage(failure, "one of the two files must be of another format than .vrmesh");
+    if (toVrmesh) {
+        if (options.preview) return Usage(failure, "--preview is for output out of .vrmesh");
+        if (options.facesPerVoxel < 1 || options.facesPerVoxel > kMaxFacesPerVoxel || options.previewFaces < 1 ||
+            options.previewFaces > kMaxFacesPerVoxel)
+            return Usage(failure, "face counts must be from 1 to " + std::to_string(kMaxFacesPerVoxel));
+        if (!CanImportExtension(in)) return Fail(failure, in, "no reader for this file's extension");
+        report->toVrmesh = true;
+        ok = ToVrmesh(in, out, options, report, failure, progress);
+    } else if (fromVrmesh) {
+        if (options.setFacesPerVoxel || options.setPreviewFaces)
+            return Usage(failure, "--faces-per-voxel and --preview-faces are for output into .vrmesh");
+        const std::string format = ExportFormatFor(out);
+        if (format.empty())
+            return Usage(failure, "cannot write '" + out + "': the output must be .obj, .ply, .gltf or .glb");
+        ok = FromVrmesh(in, out, format, options, report, failure, progress);
+    } else {
+        return Usage(failure, "one of the two files must be a .vrmesh");
+    }
+    report->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ok;
+}
+
+}  // namespace convert
