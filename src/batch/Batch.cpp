@@ -42,15 +42,17 @@ std::string ExtensionOf(const std::string& path) {
 }
 
 // Peak bytes a conversion takes for each byte of its input, by the input's format, measured
-// (bench/batch): text formats hold fewer vertices a byte than binary ones.
+// (bench/batch/README.md): about 4 to 5 into .vrmesh from OBJ, PLY and GLB, 17 out of .vrmesh to
+// OBJ (the exporter's text), the most of the four outputs. Formats not measured take 16.
 double CostPerByte(const std::string& extension) {
-    static const std::map<std::string, double> kCost = {{"obj", 6.0},  {"ply", 12.0}, {"stl", 10.0},
-                                                        {"glb", 12.0}, {"gltf", 8.0}, {"vrmesh", 6.0}};
+    static const std::map<std::string, double> kCost = {{"obj", 5.0}, {"ply", 5.0},  {"stl", 5.0},
+                                                        {"glb", 5.0}, {"gltf", 5.0}, {"vrmesh", 17.0}};
     auto it = kCost.find(extension);
     return it == kCost.end() ? 16.0 : it->second;
 }
-// What any conversion takes besides its mesh: the program, the importer, the threads' stacks.
-constexpr uint64_t kBaseMemory = 64ull << 20;
+// What any conversion takes besides its mesh: the program and the importer (13 MB measured),
+// the threads' stacks.
+constexpr uint64_t kBaseMemory = 32ull << 20;
 
 int64_t MtimeNs(const struct stat& info) {
     return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
