@@ -275,6 +275,11 @@ bool MakePlan(const std::vector<std::string>& sources, const std::string& destin
         auto entry = record.find(outRelative);
         if (entry == record.end() || entry->second.input != input) {
             job.why = "new";
+            // A file there that this batch did not make from this input is the user's.
+            for (const std::string& file : {job.output, job.thumbnail}) {
+                if (!options.force && !file.empty() && fs::exists(file, ec))
+                    job.error = file + " already exists (--force replaces it)";
+            }
         } else if (entry->second.options != key) {
             job.why = "options changed";
         } else if (!Exists(job.output)) {

@@ -205,6 +205,20 @@ TEST(Batch, ExtensionsNarrowAndVrmeshInputsGoOutToTheFormatAsked) {
         EXPECT_EQ(lines.size(), 2u) << run.out;
         for (auto& [name, j] : lines) EXPECT_EQ(j["status"], round == 0 ? "converted" : "up-to-date") << name;
     }
+    // A file there that the batch did not make is left alone unless forced.
+    fs::create_directories(dir.Path("mine"));
+    WriteText(dir.Path("mine/torus.vrmesh"), "precious");
+    run = Vrmesh(
+        {"convert", dir.Path("src/torus.obj"), dir.Path("src/props/cube.obj"), dir.Path("mine"), "--json", "--quiet"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(Lines(run.out)["torus.obj"]["error"].get<std::string>().find("already exists (--force replaces it)"),
+              std::string::npos);
+    EXPECT_EQ(Lines(run.out)["cube.obj"]["status"], "converted");
+    std::ifstream kept(dir.Path("mine/torus.vrmesh"));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "precious");
+    run = Vrmesh({"convert", dir.Path("src/torus.obj"), dir.Path("mine"), "--force", "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Vrmesh({"verify", dir.Path("mine/torus.vrmesh")}).status, 0);
     // Two inputs with one output: the second fails naming the first.
     fs::create_directories(dir.Path("two"));
     WriteText(dir.Path("two/a.obj"), ObjText(FlatCube(), true));
