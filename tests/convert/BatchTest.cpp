@@ -178,10 +178,15 @@ TEST(Batch, ThumbnailsStandBesideTheOutputsAndAreKeptUpToDate) {
     for (const char* png : {"dst/torus.png", "dst/props/cube.png", "dst/props/ball.png"})
         EXPECT_GT(fs::file_size(dir.Path(png)), 100u) << png;
     fs::remove(dir.Path("dst/props/cube.png"));
+    const int64_t meshTime = Mtime(dir.Path("dst/props/cube.vrmesh"));
     auto lines = Lines(Vrmesh(args).out);
     EXPECT_EQ(lines["cube.obj"]["status"], "converted");
+    EXPECT_EQ(lines["cube.obj"]["faces"], 12);
+    EXPECT_EQ(Mtime(dir.Path("dst/props/cube.vrmesh")), meshTime);  // only the picture was drawn
     EXPECT_EQ(lines["torus.obj"]["status"], "up-to-date");
     EXPECT_TRUE(fs::exists(dir.Path("dst/props/cube.png")));
+    lines = Lines(Vrmesh(args).out);
+    EXPECT_EQ(lines["cube.obj"]["status"], "up-to-date");
 }
 
 TEST(Batch, ExtensionsNarrowAndVrmeshInputsGoOutToTheFormatAsked) {
