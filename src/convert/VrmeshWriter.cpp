@@ -20,6 +20,7 @@
 #include "convert/SmoothingGroups.h"
 #include "convert/SpatialSplit.h"
 #include "convert/WorkerThreads.h"
+#include "meshfile/FaceVarying.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/MeshVoxel.h"
 #include "meshfile/PlatformRawFile.h"
@@ -35,12 +36,8 @@ using meshfile_format::kFaceElementSize;
 using meshfile_format::kFaceInfoChannel;
 using meshfile_format::kFaceInfoElementSize;
 using meshfile_format::kMaterialNameChannel;
-using meshfile_format::kNormalCornerChannel;
-using meshfile_format::kNormalValueChannel;
 using meshfile_format::kVertexChannel;
 using meshfile_format::kVertexElementSize;
-using meshfile_format::UvCornerChannel;
-using meshfile_format::UvValueChannel;
 constexpr int kMaterialNameSize = meshfile_format::kMaterialNameElementSize;
 constexpr uint32_t kAllEdgesVisible = 7;
 
@@ -163,17 +160,18 @@ struct VoxelBuilder {
         // Face-varying pairs after the channels the plug-in reads: each set's corner values
         // welded by their bits within the voxel.
         const std::size_t corners = 3 * (end - begin);
-        auto addPair = [&](const std::vector<float>& cornerValues, int components, int valueId, int cornerId) {
+        auto addPair = [&](const std::vector<float>& cornerValues, const FaceVaryingPair& pair) {
+            const int components = pair.valueSize / int(sizeof(float));
             const MeshBuffer<float> values = WeldValues(cornerValues.data(), corners, components, &s.valueCorners);
             out->ok = out->ok &&
-                      AddChannel(out->voxel, static_cast<uint16_t>(valueId), components * 4,
+                      AddChannel(out->voxel, static_cast<uint16_t>(pair.valueChannel), pair.valueSize,
                                  values.size() / std::size_t(components), values.data()) &&
-                      AddChannel(out->voxel, static_cast<uint16_t>(cornerId), kCornerElementSize, end - begin,
+                      AddChannel(out->voxel, static_cast<uint16_t>(pair.cornerChannel), kCornerElementSize, end - begin,
                                  s.valueCorners.data());
         };
-        if (hasNormals) addPair(s.cornerNormals, 3, kNormalValueChannel, kNormalCornerChannel);
+        if (hasNormals) addPair(s.cornerNormals, FaceVaryingPair::Normals());
         for (std::size_t set = 0; set < mesh.uvSets.size(); ++set)
-            addPair(s.cornerUvs[set], 2, UvValueChannel(int(set)), UvCornerChannel(int(set)));
+            addPair(s.cornerUvs[set], FaceVaryingPair::UvSet(int(set)));
     }
 };
 
@@ -358,8 +356,9 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         weld.Weld();
         const std::size_t faces = weld.corners.size() / 3;
         MeshVoxel voxel;
-        if (!previewMemory || !AddChannel(voxel, kVertexChannel, 12, weld.Vertices(), weld.xyz.data()) ||
-            !AddChannel(voxel, kFaceChannel, 12, faces, weld.corners.data())) {
+        if (!previewMemory ||
+            !AddChannel(voxel, kVertexChannel, kVertexElementSize, weld.Vertices(), weld.xyz.data()) ||
+            !AddChannel(voxel, kFaceChannel, kFaceElementSize, faces, weld.corners.data())) {
             ok = false;
             *error = "out of memory for the preview voxel";
         } else if (!writer.SaveVoxel(voxel, BoxOf(weld.xyz), VOXEL_FLAG_PREVIEW, state)) {

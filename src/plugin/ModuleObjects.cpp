@@ -8,7 +8,7 @@
 
 namespace KRV {
 
-Primitive PopulatePrimitive("populateKorvaneListBoxes", MaxScriptPopulate, 0);
+Primitive PopulatePrimitive(kPopulateListsName, MaxScriptPopulate, 0);
 Primitive SetBoxDisplayPrimitive("setKorvaneBoxDisplay", MaxScriptSetBoxDisplay, 0);
 Primitive SetPreviewDisplayPrimitive("setKorvanePreviewDisplay", MaxScriptSetPreviewDisplay, 0);
 Primitive UpdateSelectionPrimitive("updateKorvaneSelection", MaxScriptUpdateSelection, 0);

@@ -7,6 +7,12 @@
 
 namespace KRV {
 
+// The list refresh: its script name, and the statement by which the plug-in's own code calls it.
+#define KORVANE_POPULATE_LISTS "populateKorvaneListBoxes"
+inline constexpr const char* kPopulateListsName = KORVANE_POPULATE_LISTS;
+inline constexpr const char* kPopulateListsStatement = KORVANE_POPULATE_LISTS "()";
+#undef KORVANE_POPULATE_LISTS
+
 Value* MaxScriptPopulate(Value** arg_list, int count);           // populateKorvaneListBoxes()
 Value* MaxScriptSetBoxDisplay(Value** arg_list, int count);      // setKorvaneBoxDisplay()
 Value* MaxScriptSetPreviewDisplay(Value** arg_list, int count);  // setKorvanePreviewDisplay()

@@ -255,7 +255,7 @@ void RunningSweep::RefreshLists() {
     sameNodes_ = !scriptRan_ || (theUtility.CollectSceneNodes(pass_.current) && pass_.current == pass_.nodes);
     if (stale_) ReadScene();
     BusyFlag refreshing(refreshing_);
-    theUtility.ExecuteStringScript("populateKorvaneListBoxes()");
+    theUtility.ExecuteStringScript(kPopulateListsStatement);
 }
 
 Value* MaxScriptCallBack(Value** arg_list, int count) {

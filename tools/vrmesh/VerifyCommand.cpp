@@ -35,41 +35,49 @@ std::string FirstFault(const VoxelReport& v) {
 
 }  // namespace
 
-int VerifyCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
-    std::string fault, error;
-    long long channels = 0;
-    int voxels = 0;
-    bool opened = InspectFile(
+Verdict VerifyFile(const std::string& path) {
+    Verdict verdict;
+    std::string error;
+    verdict.opened = InspectFile(
         path,
         [&](const FileReport& f) {
-            voxels = f.voxelCount;
-            fault = f.sharedBlock;
+            verdict.voxels = f.voxelCount;
+            verdict.fault = f.sharedBlock;
         },
         [&](const VoxelReport& v) {
-            if (!fault.empty()) return false;  // found from the table: no block needs reading
-            fault = FirstFault(v);
-            channels += static_cast<long long>(v.channels.size());
-            return fault.empty();
+            if (!verdict.fault.empty()) return false;  // found from the table: no block needs reading
+            verdict.fault = FirstFault(v);
+            verdict.channels += static_cast<long long>(v.channels.size());
+            return verdict.fault.empty();
         },
-        &error);
-    const std::string& problem = !opened ? error : fault;
+        &error, &verdict.openError);
+    if (!verdict.opened) {
+        verdict.fault = error;
+        verdict.voxels = 0;
+        verdict.channels = 0;
+    }
+    return verdict;
+}
+
+int VerifyCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
+    const Verdict verdict = VerifyFile(path);
     if (json) {
         // One object a line: the file, whether it passed, and what was counted or found.
         nlohmann::ordered_json j;
         j["file"] = path;
-        j["ok"] = problem.empty();
-        if (opened) {
-            j["voxels"] = voxels;
-            j["channels"] = channels;
+        j["ok"] = verdict.Sound();
+        if (verdict.opened) {
+            j["voxels"] = verdict.voxels;
+            j["channels"] = verdict.channels;
         }
-        j["fault"] = problem.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(problem);
+        j["fault"] = verdict.Sound() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(verdict.fault);
         out << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     }
-    if (!problem.empty()) {
-        ReportFileError(err, path, problem);
+    if (!verdict.Sound()) {
+        ReportFileError(err, path, verdict.fault);
         return kExitFailure;
     }
-    if (!json) out << path << ": ok, " << voxels << " voxels, " << channels << " channels\n";
+    if (!json) out << path << ": ok, " << verdict.voxels << " voxels, " << verdict.channels << " channels\n";
     return kExitOk;
 }
 
