@@ -2,6 +2,7 @@
 // reversed, destroyed): the seven script primitives, the key lists, theUtility (whose
 // constructor already calls the host), theClassDesc, the tag names. The plain state follows;
 // it is zero before anything runs.
+#include "dialog/ListCommands.h"
 #include "gateway/ModuleState.h"
 #include "plugin/KorvaneClassDesc.h"
 #include "registry/Primitives.h"
