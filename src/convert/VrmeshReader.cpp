@@ -85,6 +85,7 @@ private:
 }  // namespace
 
 bool ReadVrmesh(const std::string& path, bool preview, TriangleMesh* out, std::string* error, Progress* progress) {
+    assert(out && error);
     *out = TriangleMesh();
     VoxelMeshFile reader;
     if (!reader.Open(path.c_str())) {

@@ -1,6 +1,7 @@
 // The converter's .vrmesh writer: median cuts, each voxel welded and written as its piece is cut.
 #include "convert/VrmeshWriter.h"
 
+#include <cassert>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -187,6 +188,7 @@ struct JoinOnExit {
 
 bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options,
                  VrmeshWriteStats* stats, std::string* error, Progress* progress) {
+    assert(error != nullptr);
     VrmeshWriteStats local;
     if (!stats) stats = &local;
     *stats = VrmeshWriteStats();
