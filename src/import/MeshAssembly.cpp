@@ -90,6 +90,9 @@ bool BuildMeshFromVoxels(VoxelMeshFile& reader, Mesh& mesh, std::int32_t* materi
     std::string refusal;
     MeshFileRequest request;
     request.materialNames = materialNames;
+    // The assembly reads four channels: the data of any other (normals, texture coordinates) is
+    // sought past, not loaded.
+    reader.SetLoadedChannels({kVertexChannel, kFaceChannel, kFaceInfoChannel, kMaterialNameChannel});
     const bool built = AssembleMeshFile(reader, sink, request, assembled, refusal);
     reader.Close();
     if (!built) {
