@@ -26,7 +26,7 @@
 #include "meshfile/MeshVoxel.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelFlags.h"
-#include "meshfile/VoxelMesh.h"
+#include "meshfile/VoxelMeshWriter.h"
 
 namespace convert {
 namespace {
@@ -41,17 +41,6 @@ using meshfile_format::kVertexChannel;
 using meshfile_format::kVertexElementSize;
 constexpr int kMaterialNameSize = meshfile_format::kMaterialNameElementSize;
 constexpr uint32_t kAllEdgesVisible = 7;
-
-// The writer's voxel source is the converter itself, voxel by voxel: only the save operations
-// of VoxelMesh are used.
-class StreamingMesh final : public VoxelMesh {
-public:
-    int32_t GetNumVoxels() const override { return 0; }
-    MeshBox& GetVoxelBBox(MeshBox& out, int32_t) const override { return out = MeshBox::Empty(); }
-    uint32_t GetVoxelFlags(int32_t) const override { return 0; }
-    MeshVoxel* GetVoxel(int32_t, uint64_t*) override { return nullptr; }
-    void ReleaseVoxel(MeshVoxel*, uint64_t*) override {}
-};
 
 // A name cut to 259 bytes without splitting a UTF-8 sequence, zero-filled to 260.
 void PutName(const std::string& name, unsigned char* field) {
@@ -268,13 +257,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
             if (fd >= 0) close(fd);
         }
     } closeWriteback{writeback};
-    StreamingMesh writer;
-    MeshSaveState* state = writer.BeginSave(file);
-    if (!state) {
-        file.Close();
-        *error = "out of memory for the save";
-        return false;
-    }
+    VoxelMeshWriter writer(file);
     bool ok = true;
     VoxelBuilder builder{mesh, split.order};
     // Voxels are built on several threads, each taking the next voxel as it is free, at most
@@ -317,7 +300,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         if (!voxel.ok) {
             ok = false;
             *error = "out of memory for voxel " + std::to_string(v);
-        } else if (!writer.SaveVoxel(voxel.voxel, voxel.box, VOXEL_FLAG_GEOMETRY, state)) {
+        } else if (!writer.Save(voxel.voxel, voxel.box, VOXEL_FLAG_GEOMETRY)) {
             ok = false;
             *error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
         }
@@ -363,7 +346,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
             !AddChannel(voxel, kFaceChannel, kFaceElementSize, faces, weld.corners.data())) {
             ok = false;
             *error = "out of memory for the preview voxel";
-        } else if (!writer.SaveVoxel(voxel, BoxOf(weld.xyz), VOXEL_FLAG_PREVIEW, state)) {
+        } else if (!writer.Save(voxel, BoxOf(weld.xyz), VOXEL_FLAG_PREVIEW)) {
             ok = false;
             *error = "cannot write the preview voxel (disk full or I/O error)";
         }
@@ -380,8 +363,8 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         std::apply([](auto&... buffer) { ((buffer = std::decay_t<decltype(buffer)>()), ...); }, buffers);
     });
     JoinOnExit joinFreer{freer};
-    // EndSave deletes the state in every case; a failed save gets no table.
-    const int32_t ended = writer.EndSave(state);
+    // A failed save gets no table.
+    const bool ended = writer.Finish();
     const int32_t closed = file.Close();
     if (ok && (!ended || closed != 0)) {
         ok = false;
