@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "convert/FaceVaryingRead.h"
-#include "import/MeshFileAssembly.h"
+#include "assembly/MeshFileAssembly.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 
