@@ -591,15 +591,15 @@ void WriteFile(py::handle pathArg, py::handle voxelsArg, py::handle previewArg) 
 // `vrmesh verify`'s verdict. A file that cannot be read at all is an error, not a verdict.
 py::tuple VerifyFile(py::handle pathArg) {
     PathArg path = ToPath(pathArg, "path");
-    vrmesh::Verdict verdict;
+    vrmesh::FileCheck check;
     {
         py::gil_scoped_release unlocked;
-        verdict = vrmesh::VerifyFile(path.name);
+        check = vrmesh::CheckFile(path.name);
     }
-    if (verdict.Unreadable()) RaiseMeshFileError(path.shown, verdict.fault);
+    if (check.Unreadable()) RaiseMeshFileError(path.shown, check.problem);
     py::list problems;
-    if (!verdict.Sound()) problems.append(DecodeText(verdict.fault));
-    return py::make_tuple(verdict.Sound(), problems);
+    if (!check.Sound()) problems.append(DecodeText(check.problem));
+    return py::make_tuple(check.Sound(), problems);
 }
 
 }  // namespace

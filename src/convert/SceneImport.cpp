@@ -194,7 +194,8 @@ bool CanImportExtension(const std::string& path) {
 
 namespace {
 
-bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress) {
+bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress,
+                          unsigned threads) {
     if (!CheckSource(path, error)) return false;
     if (progress) progress->Report("reading", 0, 1);
     Assimp::Importer importer;
@@ -276,7 +277,7 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
             allNormals, faces == mesh->mNumFaces};
         // Big meshes are gathered in slices on several threads; each slice reports its first fault.
         const std::size_t work = std::max<std::size_t>(mesh->mNumVertices, mesh->mNumFaces);
-        const unsigned slices = gather.allTriangles && work > 200000 ? WorkerCount(0) : 1u;
+        const unsigned slices = gather.allTriangles && work > 200000 ? WorkerCount(threads) : 1u;
         std::vector<std::string> faults(slices);
         OnThreads(slices, [&](unsigned k) { faults[k] = gather.Slice(k, slices); });
         for (const std::string& fault : faults) {
@@ -297,10 +298,10 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
 
 }  // namespace
 
-bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress) {
+bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress, unsigned threads) {
     *out = TriangleMesh();
     try {
-        if (ImportSceneUnguarded(path, out, error, progress)) return true;
+        if (ImportSceneUnguarded(path, out, error, progress, threads)) return true;
     } catch (const std::bad_alloc&) {
         *error = "not enough memory to read the scene";
     } catch (const std::exception& e) {

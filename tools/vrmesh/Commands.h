@@ -1,6 +1,7 @@
 // The three vrmesh commands over parsed arguments.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,18 +12,20 @@
 
 namespace vrmesh {
 
-// What `vrmesh verify` finds in one file, before either the command or the Python module's
-// vrmesh.verify words it.
-struct Verdict {
+// What verify finds in one file, before the command, the contact sheet or the Python module's
+// vrmesh.verify words it: whether it opened, its first fault, and what was counted on the way.
+struct FileCheck {
+    bool opened = false;  // opened as a mesh file
     // The first fault ("voxel 3 channel 1: checksum mismatch ..."), the open error's text when the
     // file does not open as a mesh file; empty when every block is whole and every checksum matches.
-    std::string fault;
-    bool opened = false;  // opened as a mesh file; then counted:
-    int voxels = 0;
-    long long channels = 0;
+    std::string problem;
     MeshOpenError openError = MeshOpenError::None;  // why the file did not open (None for a file
                                                     // whose size could not be had)
-    bool Sound() const { return fault.empty(); }
+    int voxels = 0;
+    long long channels = 0;
+    uint64_t size = 0;
+    uint64_t geometryFaces = 0;
+    bool Sound() const { return problem.empty(); }
     // Not read at all (missing, locked, a name too long, a read error, no memory for the table),
     // rather than read and found unsound.
     bool Unreadable() const {
@@ -30,7 +33,7 @@ struct Verdict {
                openError == MeshOpenError::ReadFailed || openError == MeshOpenError::OutOfMemory;
     }
 };
-Verdict VerifyFile(const std::string& path);
+FileCheck CheckFile(const std::string& path);
 
 int InfoCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err);
 int VerifyCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err);
@@ -42,6 +45,7 @@ int SampleCommand(const std::string& path, const SampleOptions& options, std::os
 // Native builds with the converter and renderer only; `args` start with the command's name.
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int SheetCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The one-line error form of every command: "vrmesh: FILE: reason".
 void ReportFileError(std::ostream& err, const std::string& path, const std::string& reason);

@@ -35,49 +35,49 @@ std::string FirstFault(const VoxelReport& v) {
 
 }  // namespace
 
-Verdict VerifyFile(const std::string& path) {
-    Verdict verdict;
-    std::string error;
-    verdict.opened = InspectFile(
+FileCheck CheckFile(const std::string& path) {
+    FileCheck check;
+    std::string fault, error;
+    check.opened = InspectFile(
         path,
         [&](const FileReport& f) {
-            verdict.voxels = f.voxelCount;
-            verdict.fault = f.sharedBlock;
+            check.voxels = f.voxelCount;
+            check.size = f.fileSize;
+            fault = f.sharedBlock;
         },
         [&](const VoxelReport& v) {
-            if (!verdict.fault.empty()) return false;  // found from the table: no block needs reading
-            verdict.fault = FirstFault(v);
-            verdict.channels += static_cast<long long>(v.channels.size());
-            return verdict.fault.empty();
+            if (!fault.empty()) return false;  // found from the table: no block needs reading
+            fault = FirstFault(v);
+            check.channels += static_cast<long long>(v.channels.size());
+            if (v.flags & kGeometryFlag)
+                for (const ChannelReport& c : v.channels)
+                    if (c.id == 1 && c.numElements > 0) check.geometryFaces += static_cast<uint64_t>(c.numElements);
+            return fault.empty();
         },
-        &error, &verdict.openError);
-    if (!verdict.opened) {
-        verdict.fault = error;
-        verdict.voxels = 0;
-        verdict.channels = 0;
-    }
-    return verdict;
+        &error, &check.openError);
+    check.problem = !check.opened ? error : fault;
+    return check;
 }
 
 int VerifyCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
-    const Verdict verdict = VerifyFile(path);
+    const FileCheck check = CheckFile(path);
     if (json) {
         // One object a line: the file, whether it passed, and what was counted or found.
         nlohmann::ordered_json j;
         j["file"] = path;
-        j["ok"] = verdict.Sound();
-        if (verdict.opened) {
-            j["voxels"] = verdict.voxels;
-            j["channels"] = verdict.channels;
+        j["ok"] = check.Sound();
+        if (check.opened) {
+            j["voxels"] = check.voxels;
+            j["channels"] = check.channels;
         }
-        j["fault"] = verdict.Sound() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(verdict.fault);
+        j["fault"] = check.Sound() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(check.problem);
         out << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     }
-    if (!verdict.Sound()) {
-        ReportFileError(err, path, verdict.fault);
+    if (!check.Sound()) {
+        ReportFileError(err, path, check.problem);
         return kExitFailure;
     }
-    if (!json) out << path << ": ok, " << verdict.voxels << " voxels, " << verdict.channels << " channels\n";
+    if (!json) out << path << ": ok, " << check.voxels << " voxels, " << check.channels << " channels\n";
     return kExitOk;
 }
 
