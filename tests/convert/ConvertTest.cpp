@@ -14,6 +14,10 @@
 #include <set>
 #include <sstream>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -1017,6 +1021,63 @@ TEST(Convert, ScaleMultipliesEveryPosition) {
         EXPECT_NE(refused.err.find("is not a positive number"), std::string::npos) << refused.err;
     }
     EXPECT_EQ(Vrmesh({"convert", dir.Path("a.ply"), dir.Path("c.vrmesh"), "--up", "x"}).status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the vrmesh program on a terminal of its own (standard output and error both), returning
+// all it wrote there.
+std::string RunOnTerminal(const std::vector<std::string>& args) {
+    const char* bin = std::getenv("KORVANE_BIN_DIR");
+    if (!bin) return {};
+    const std::string program = std::string(bin) + "/vrmesh";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return text;
+}
+
+// A run long enough to show its progress line ends it before the report: the report's line holds
+// nothing of it.
+TEST(Convert, TheProgressLineIsClearedBeforeTheReport) {
+    ASSERT_NE(std::getenv("KORVANE_BIN_DIR"), nullptr);
+    TempDir dir;
+    const PieceMesh mesh = Pieces(1500, 14, 18);
+    SourceMesh source;
+    for (std::size_t v = 0; v < mesh.positions.size(); v += 3)
+        source.positions.push_back({mesh.positions[v], mesh.positions[v + 1], mesh.positions[v + 2]});
+    for (std::size_t t = 0; t < mesh.indices.size(); t += 3)
+        source.triangles.push_back({mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]});
+    WriteText(dir.Path("big.ply"), PlyBinary(source));
+    const std::vector<std::vector<std::string>> runs = {
+        {"convert", dir.Path("big.ply"), dir.Path("big.vrmesh")},
+        {"thumbnail", dir.Path("big.vrmesh"), dir.Path("big.png"), "--geometry", "--size", "1024"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        const std::string text = RunOnTerminal(args);
+        const auto at = text.find("wrote ");
+        ASSERT_NE(at, std::string::npos) << text;
+        if (text.find('%') == std::string::npos) continue;  // done before the progress showed
+        // What stands before the report on its line: the progress line's clearing.
+        const auto lineStart = text.rfind('\r', at);
+        ASSERT_NE(lineStart, std::string::npos) << text;
+        EXPECT_EQ(text.substr(lineStart, at - lineStart), "\r\033[K") << text;
+    }
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
     render::Vec3 lo{box.minX, box.minY, box.minZ}, hi{box.maxX, box.maxY, box.maxZ};
     if (!haveBox && !MeasureBox(reader, wanted, &lo, &hi)) {
         reader.Close();
+        progress.Finish();
         ReportFileError(err, in,
                         geometry ? "the file has no geometry to draw"
                                  : "the file has no preview to draw (--geometry draws the whole mesh)");
@@ -145,13 +146,16 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     reader.Close();
     if (faces == 0) {
+        progress.Finish();
         ReportFileError(err, in,
                         geometry ? "the file has no geometry to draw"
                                  : "the file has no preview to draw (--geometry draws the whole mesh)");
         return kExitFailure;
     }
     const render::Image image = canvas.Resolve(render::Color{}, 0.0f);
-    if (!render::WritePng(pending.WritePath(), image, &error) || !pending.Commit(&error)) {
+    const bool written = render::WritePng(pending.WritePath(), image, &error) && pending.Commit(&error);
+    progress.Finish();
+    if (!written) {
         ReportFileError(err, picture, error);
         return kExitFailure;
     }
