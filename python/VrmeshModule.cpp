@@ -21,8 +21,7 @@
 #include "ModuleSupport.h"
 #include "Commands.h"
 #include "import/ChannelLayout.h"
-#include "import/MeshSizeHint.h"
-#include "import/VoxelAssembly.h"
+#include "import/MeshFileAssembly.h"
 #include "meshfile/FaceVarying.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelFlags.h"
@@ -80,9 +79,6 @@ namespace {
 // the last of them to go closes the file.
 struct FileState {
     VoxelMeshFile reader;
-    // The name the size hint opens its second handle with: absolute, so that a change of the
-    // working folder after open cannot point it at another file.
-    std::string hintName;
     std::atomic<int> liveViews{0};
     ~FileState() { reader.Close(); }
 };
@@ -147,20 +143,16 @@ public:
 
     py::tuple Mesh() const {
         const std::shared_ptr<FileState> state = Require();
-        KRV::MeshSizeHint hint;
-        {
-            py::gil_scoped_release unlocked;
-            hint = KRV::ReadMeshSizeHint(state->hintName.c_str(), state->reader);
-        }
-        // The plug-in refuses a geometry voxel that the file cuts off before its headers: the
-        // reader would give it no channels, as if it had none.
-        if (!hint.damage.empty()) RaiseMeshFileError(path_, hint.damage);
         MeshArrays arrays;
         std::vector<std::string> names;
+        UnlockedLoads source(state->reader);
+        KRV::MeshFileRequest request;
+        request.materialNames = &names;
+        request.loads = &source;
         KRV::AssembledMesh assembled;
         std::string error;
-        UnlockedLoads source(state->reader);
-        if (!KRV::JoinGeometryVoxels(source, arrays, &hint, &names, assembled, error)) RaiseMeshFileError(path_, error);
+        // The plug-in's own rules: every file it refuses is refused here with the same reason.
+        if (!KRV::AssembleMeshFile(state->reader, arrays, request, assembled, error)) RaiseMeshFileError(path_, error);
         py::list nameList;
         for (const std::string& name : names) nameList.append(DecodeText(name, "surrogateescape"));
         return py::make_tuple(arrays.vertices, arrays.faces, arrays.materialIds, arrays.smoothingGroups, nameList);
@@ -410,9 +402,6 @@ py::object Uvs(const File& file, int set) {
 File OpenFile(py::handle pathArg) {
     PathArg path = ToPath(pathArg, "path");
     auto state = std::make_shared<FileState>();
-    const py::object absolute = py::module_::import("os").attr("path").attr("abspath")(py::bytes(path.name));
-    state->hintName = py::bytes(absolute);
-    if (state->hintName.size() >= std::size_t(RawFile::kMaxName)) state->hintName = path.name;
     bool opened;
     {
         py::gil_scoped_release unlocked;

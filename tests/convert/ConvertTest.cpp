@@ -24,6 +24,7 @@
 #include <assimp/scene.h>
 
 #include "ConvertFixtures.h"
+#include "MeshBytes.h"
 #include "convert/PositionWeld.h"
 #include "convert/PreviewMesh.h"
 #include "convert/VertexClustering.h"
@@ -1081,3 +1082,85 @@ TEST(Convert, TheProgressLineIsClearedBeforeTheReport) {
 }
 
 }  // namespace
+
+namespace {
+
+testmesh::Channel Words(uint16_t id, int32_t elementSize, std::vector<uint32_t> words) {
+    testmesh::Channel c;
+    c.id = id;
+    c.elementSize = elementSize;
+    c.numElements = int32_t(words.size() * 4 / std::size_t(elementSize));
+    c.data.assign(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+    return c;
+}
+testmesh::Channel TriangleVertices() {
+    const float xyz[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::vector<uint32_t> words(9);
+    std::memcpy(words.data(), xyz, sizeof xyz);
+    return Words(0, 12, words);
+}
+testmesh::Voxel VoxelOf(std::vector<testmesh::Channel> channels, uint32_t flags = 1) {
+    testmesh::Voxel v;
+    v.channels = std::move(channels);
+    v.flags = flags;
+    return v;
+}
+
+}  // namespace
+
+// Out of .vrmesh the converter takes what the plug-in's mesh import takes, with its reasons, and
+// refuses on top of that what it cannot write: no triangles, material ids past 65535.
+TEST(Convert, OutOfVrmeshTakesWhatTheImportTakes) {
+    const testmesh::Channel face = Words(1, 12, {0, 1, 2});
+    testmesh::Voxel shared = VoxelOf({TriangleVertices(), face});
+    shared.offset = 12;
+    testmesh::Voxel pastEnd = VoxelOf({TriangleVertices(), face}, 2);
+    pastEnd.offset = 4096;
+    struct Case {
+        const char* name;
+        std::vector<testmesh::Voxel> voxels;
+        bool preview;
+        const char* says;  // empty: converted
+    };
+    const Case cases[] = {
+        {"entries sharing a block",
+         {VoxelOf({TriangleVertices(), face}), shared},
+         false,
+         "voxels 0 and 1 share the block at offset 12"},
+        {"corner past the voxel's vertices",
+         {VoxelOf({TriangleVertices(), Words(1, 12, {0, 1, 3})})},
+         false,
+         "voxel 0, channel 1 (faces): face 0 refers to vertex 3 of 3"},
+        {"vertex element size 8",
+         {VoxelOf({Words(0, 8, {0, 0, 0, 0, 0, 0}), face})},
+         false,
+         "voxel 0, channel 0 (vertices): element size 8, expected 12"},
+        {"preview block past the end",
+         {VoxelOf({TriangleVertices(), face}), pastEnd},
+         true,
+         "voxel 1: its block at 4096 lies past the end of the file"},
+        {"the same file's geometry", {VoxelOf({TriangleVertices(), face}), pastEnd}, false, ""},
+        {"faces on the last voxel's vertices", {VoxelOf({TriangleVertices()}), VoxelOf({face})}, false, ""},
+        {"material id past 65535",
+         {VoxelOf({TriangleVertices(), face, Words(6, 12, {1, 7, 70000})})},
+         false,
+         "material id 70000 is out of range"},
+        {"no triangles", {VoxelOf({TriangleVertices()})}, false, "the file has no geometry triangles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string in = dir.Path("in.vrmesh");
+        testmesh::WriteBytes(in, testmesh::File(c.voxels));
+        std::vector<std::string> args = {"convert", in, dir.Path("out.ply"), "--quiet"};
+        if (c.preview) args.push_back("--preview");
+        ToolRun run = Vrmesh(args);
+        if (*c.says == '\0') {
+            EXPECT_EQ(run.status, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("vrmesh: " + in + ": " + c.says, 0), 0u) << run.err;
+        EXPECT_EQ(dir.Files(), std::vector<std::string>{"in.vrmesh"});
+    }
+}

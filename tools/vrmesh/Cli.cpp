@@ -6,10 +6,6 @@
 #include "CommandOptions.h"
 #include "Commands.h"
 
-#ifndef KORVANE_VERSION
-#define KORVANE_VERSION "0.0.0"
-#endif
-
 namespace vrmesh {
 namespace {
 
