@@ -53,6 +53,7 @@ bool ToVrmesh(const std::string& in, const std::string& outPath, const ConvertOp
     ImportOptions read;
     read.up = options.up;
     read.scale = options.scale;
+    read.threads = options.threads;
     ImportInfo info;
     if (!ImportScene(in, &mesh, &error, progress, read, &info)) return Fail(failure, in, error);
     report->up = info.UpLine();

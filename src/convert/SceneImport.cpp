@@ -413,7 +413,7 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
                           options.scale};
         // Big meshes are gathered in slices on several threads; each slice reports its first fault.
         const std::size_t work = std::max<std::size_t>(mesh->mNumVertices, mesh->mNumFaces);
-        const unsigned slices = gather.allTriangles && work > 200000 ? WorkerCount(0) : 1u;
+        const unsigned slices = gather.allTriangles && work > 200000 ? WorkerCount(options.threads) : 1u;
         std::vector<std::string> faults(slices);
         OnThreads(slices, [&](unsigned k) { faults[k] = gather.Slice(k, slices); });
         for (const std::string& fault : faults) {

@@ -12,6 +12,8 @@ struct ImportOptions {
     char up = 0;
     // Every position is multiplied by it (exactly, when it is a power of two).
     double scale = 1;
+    // Big meshes are gathered on this many threads (0: the machine's, up to eight).
+    unsigned threads = 0;
 };
 
 // Which way was up in the source, and what the file says of its unit.
