@@ -153,7 +153,9 @@ bool Exists(const std::string& path) {
 std::string Absolute(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::absolute(path, ec);
-    return (ec ? fs::path(path) : p).lexically_normal().generic_string();
+    p = (ec ? fs::path(path) : p).lexically_normal();
+    if (p.has_parent_path() && p.filename().empty()) p = p.parent_path();  // "dst/" is "dst"
+    return p.generic_string();
 }
 
 }  // namespace

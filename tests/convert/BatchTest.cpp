@@ -196,6 +196,15 @@ TEST(Batch, ExtensionsNarrowAndVrmeshInputsGoOutToTheFormatAsked) {
                   "--to", "glb", "--json", "--quiet"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Tree(dir.Path("out")), (std::vector<std::string>{".vrmesh-batch", "ball.glb", "torus.glb"}));
+    // A destination inside the source folder is no source: a rerun finds only the same inputs.
+    for (int round = 0; round < 2; ++round) {
+        run =
+            Vrmesh({"convert", dir.Path("meshes"), dir.Path("meshes/back") + "/", "--to", "obj", "--json", "--quiet"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        auto lines = Lines(run.out);
+        EXPECT_EQ(lines.size(), 2u) << run.out;
+        for (auto& [name, j] : lines) EXPECT_EQ(j["status"], round == 0 ? "converted" : "up-to-date") << name;
+    }
     // Two inputs with one output: the second fails naming the first.
     fs::create_directories(dir.Path("two"));
     WriteText(dir.Path("two/a.obj"), ObjText(FlatCube(), true));

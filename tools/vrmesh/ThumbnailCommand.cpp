@@ -39,12 +39,13 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
     TerminalProgress progress(err, quiet);
     batch::ThumbnailStats stats;
     std::string error, errorFile;
-    if (!batch::MakeThumbnail(in, picture, size, geometry, force, &stats, &error, &errorFile, &progress)) {
-        progress.Finish();
+    const bool made = batch::MakeThumbnail(in, picture, size, geometry, force, &stats, &error, &errorFile, &progress);
+    progress.Finish();
+    for (const std::string& warning : stats.warnings) ReportFileError(err, in, warning);
+    if (!made) {
         ReportFileError(err, errorFile, error);
         return kExitFailure;
     }
-    progress.Finish();
     out << "wrote " << picture << ": " << size << " x " << size << ", " << stats.faces
         << (geometry ? " geometry" : " preview") << " faces\n";
     return kExitOk;
