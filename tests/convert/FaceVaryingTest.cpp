@@ -323,10 +323,10 @@ TEST(FaceVaryingConvert, TexturedSourcesOfEachFormatConvertWithEveryCorner) {
         Export(Cube(true, 2), format, dir.Path(name));
         const std::vector<Face> source = SceneFaces(dir.Path(name), sets, true);
         const std::string converted = dir.Path(std::string(name) + ".vrmesh");
-        ASSERT_EQ(Vrmesh({"convert", dir.Path(name), converted, "--faces-per-voxel", "5"}), 0);
+        ASSERT_EQ(Vrmesh({"convert", dir.Path(name), converted, "--faces-per-voxel", "5", "--up", "z"}), 0);
         EXPECT_TRUE(SameFaces(FileFaces(converted, sets), source));
         const std::string back = dir.Path(std::string(name) + ".glb");
-        ASSERT_EQ(Vrmesh({"convert", converted, back}), 0);
+        ASSERT_EQ(Vrmesh({"convert", converted, back, "--up", "z"}), 0);
         EXPECT_TRUE(SameFaces(SceneFaces(back, sets, true), source));
     }
 }
@@ -338,7 +338,7 @@ TEST(FaceVaryingConvert, ANodeTransformTurnsTheNormalsWithThePositions) {
     aiMatrix4x4::RotationZ(float(M_PI / 2), turn);
     aiMatrix4x4::Scaling(aiVector3D(3, 1, 1), stretch);
     Export(Cube(true, 0), "glb2", dir.Path("turned.glb"), turn * stretch);
-    ASSERT_EQ(Vrmesh({"convert", dir.Path("turned.glb"), dir.Path("turned.vrmesh")}), 0);
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("turned.glb"), dir.Path("turned.vrmesh"), "--up", "z"}), 0);
     VoxelMeshFile reader;
     ASSERT_TRUE(reader.Open(dir.Path("turned.vrmesh").c_str()));
     MeshVoxel* voxel = reader.GetVoxel(0);
