@@ -2,6 +2,7 @@
 // linear in the faces whatever their edges.
 #include "convert/SmoothingGroups.h"
 
+#include <cassert>
 #include <algorithm>
 #include <numeric>
 
@@ -27,6 +28,7 @@ bool SameNormal(const float* a, const float* b) {
 }  // namespace
 
 std::vector<uint32_t> SmoothingGroups(const uint32_t* corners, const float* cornerNormals, std::size_t triangleCount) {
+    assert(corners || !cornerNormals || triangleCount == 0);
     std::vector<uint32_t> groups(triangleCount, 1u);
     if (!cornerNormals || triangleCount == 0) return groups;
 

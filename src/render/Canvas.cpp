@@ -2,6 +2,7 @@
 // sample rows drawn by a few threads, with an early depth rejection per block of 8 x 8 samples.
 #include "render/Canvas.h"
 
+#include <cassert>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -308,6 +309,7 @@ void Canvas::RasterBands(const std::vector<const Bands*>& lists) {
 
 void Canvas::DrawTriangles(const float* positions, std::size_t vertexCount, const uint32_t* indices,
                            std::size_t triangleCount, const Color& base, const float* cornerNormals) {
+    assert((positions || vertexCount == 0) && (indices || triangleCount == 0));
     if (over) return;
     const unsigned workers = pool->Size();
     // Each vertex is projected once, not once per triangle that uses it (about six on a closed
@@ -334,6 +336,7 @@ void Canvas::DrawTriangles(const float* positions, std::size_t vertexCount, cons
 
 void Canvas::Prepare(const float* positions, std::size_t vertexCount, const uint32_t* indices,
                      std::size_t triangleCount, const Color& color, const float* cornerNormals, Prepared* out) const {
+    assert((positions || vertexCount == 0) && (indices || triangleCount == 0));
     out->screen.resize(vertexCount * 3);
     Project(positions, 0, vertexCount, out->screen.data());
     SetupSlice(positions, out->screen.data(), vertexCount, indices, 0, triangleCount, color, cornerNormals,

@@ -43,6 +43,7 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
     std::string error, errorFile;
     const bool made = batch::MakeThumbnail(in, picture, size, geometry, force, &stats, &error, &errorFile, &progress,
                                            static_cast<unsigned>(threads));
+    progress.Finish();
     for (const std::string& warning : stats.warnings) ReportFileError(err, in, warning);
     if (!made) {
         ReportFileError(err, errorFile, error);
