@@ -275,13 +275,15 @@ bool MakePlan(const std::vector<std::string>& sources, const std::string& destin
         auto entry = record.find(outRelative);
         if (entry == record.end() || entry->second.input != input) {
             job.why = "new";
+            // A file there that this batch did not make from this input is the user's.
+            for (const std::string& file : {job.output, job.thumbnail}) {
+                if (!options.force && !file.empty() && fs::exists(file, ec))
+                    job.error = file + " already exists (--force replaces it)";
+            }
         } else if (entry->second.options != key) {
             job.why = "options changed";
         } else if (!Exists(job.output)) {
             job.why = "output missing";
-        } else if (!job.thumbnail.empty() &&
-                   (entry->second.thumbnail != options.thumbnailSize || !Exists(job.thumbnail))) {
-            job.why = "thumbnail missing";
         } else {
             // Unchanged by size and time: the recorded hash stands; otherwise the content decides.
             if (entry->second.size == job.size && entry->second.mtimeNs == job.mtimeNs) {
@@ -296,14 +298,22 @@ bool MakePlan(const std::vector<std::string>& sources, const std::string& destin
                 job.touched = job.hash == entry->second.hash;
             }
             job.why = job.hash == entry->second.hash ? "" : "changed";
+            // An output that stands needs only its picture drawn again.
+            if (job.why.empty() && !job.thumbnail.empty() &&
+                (entry->second.thumbnail != options.thumbnailSize || !Exists(job.thumbnail))) {
+                job.why = "thumbnail missing";
+                job.thumbnailOnly = true;
+                job.faces = entry->second.faces;
+                job.voxels = entry->second.voxels;
+            }
         }
         if (job.why.empty()) {
             job.upToDate = true;
             job.faces = entry->second.faces;
             job.voxels = entry->second.voxels;
         }
-        if (options.force && job.upToDate) {
-            job.upToDate = false;
+        if (options.force && (job.upToDate || job.thumbnailOnly)) {
+            job.upToDate = job.thumbnailOnly = false;
             job.why = "forced";
         }
         plan->jobs.push_back(job);
@@ -352,6 +362,18 @@ Result RunOne(const Job& job, const BatchOptions& options, convert::Progress* pr
     }
     std::string error;
     if (r.hash.empty() && !HashFile(job.input, &r.hash, &error)) return FailedResult(job, error, elapsed());
+    if (job.thumbnailOnly) {
+        ThumbnailStats stats;
+        std::string file;
+        if (!MakeThumbnail(job.output, job.thumbnail, options.thumbnailSize, false, true, &stats, &error, &file))
+            return FailedResult(job, "thumbnail: " + file + ": " + error, elapsed());
+        r.status = Status::Converted;
+        r.faces = job.faces;
+        r.voxels = job.voxels;
+        r.thumbnailSize = options.thumbnailSize;
+        r.seconds = elapsed();
+        return r;
+    }
     std::error_code ec;
     fs::create_directories(fs::path(job.output).parent_path(), ec);
     // Each file takes the options of its direction; the record's copy is replaced only by a
@@ -457,6 +479,7 @@ std::string JobToJson(const Job& job, const BatchOptions& options) {
     j["hash"] = job.hash;
     j["upToDate"] = job.upToDate;
     j["touched"] = job.touched;
+    j["thumbnailOnly"] = job.thumbnailOnly;
     j["why"] = job.why;
     j["error"] = job.error;
     j["memory"] = job.memory;
@@ -490,6 +513,7 @@ bool JobFromJson(const std::string& text, Job* job, BatchOptions* options) {
         job->hash = j.at("hash").get<std::string>();
         job->upToDate = j.at("upToDate").get<bool>();
         job->touched = j.at("touched").get<bool>();
+        job->thumbnailOnly = j.at("thumbnailOnly").get<bool>();
         job->why = j.at("why").get<std::string>();
         job->error = j.at("error").get<std::string>();
         job->memory = j.at("memory").get<uint64_t>();
