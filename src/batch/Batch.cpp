@@ -162,6 +162,11 @@ std::string Absolute(const std::string& path) {
 
 }  // namespace
 
+// Every field of the conversion's options is in the key (or changes no byte) and in the job's
+// JSON: one added there must be added here too.
+static_assert(sizeof(convert::ConvertOptions) == 16,
+              "convert::ConvertOptions changed: add the new option to OptionsKey, JobToJson and JobFromJson");
+
 std::string OptionsKey(const convert::ConvertOptions& options, bool toVrmesh) {
     if (toVrmesh)
         return "faces-per-voxel=" + std::to_string(options.facesPerVoxel) +

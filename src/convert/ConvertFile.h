@@ -11,6 +11,8 @@
 
 namespace convert {
 
+// An option that changes the output's bytes belongs in batch::OptionsKey and the batch job's JSON
+// too (src/batch/Batch.cpp), so that reruns and farm workers see it.
 struct ConvertOptions {
     uint32_t facesPerVoxel = kDefaultFacesPerVoxel;  // into .vrmesh
     uint32_t previewFaces = kDefaultPreviewFaces;    // into .vrmesh
