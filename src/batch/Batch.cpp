@@ -168,18 +168,14 @@ static_assert(sizeof(convert::ConvertOptions) == 32,
               "convert::ConvertOptions changed: add the new option to OptionsKey, JobToJson and JobFromJson");
 
 std::string OptionsKey(const convert::ConvertOptions& options, bool toVrmesh) {
-    // --up and --scale only when given, so that the keys of files made without them stay.
-    std::string turn;
-    if (options.up) turn += std::string(" up=") + options.up;
-    if (options.scale != 1) {
-        char scale[40];
-        std::snprintf(scale, sizeof scale, " scale=%.17g", options.scale);
-        turn += scale;
-    }
+    char scale[40];
+    std::snprintf(scale, sizeof scale, "%.17g", options.scale);
+    const std::string common =
+        std::string(" up=") + (options.up ? std::string(1, options.up) : "format") + " scale=" + scale;
     if (toVrmesh)
         return "faces-per-voxel=" + std::to_string(options.facesPerVoxel) +
-               " preview-faces=" + std::to_string(options.previewFaces) + turn;
-    return std::string("preview=") + (options.preview ? "1" : "0") + turn;
+               " preview-faces=" + std::to_string(options.previewFaces) + common;
+    return std::string("preview=") + (options.preview ? "1" : "0") + common;
 }
 
 const char* StatusName(Status status) {
@@ -504,9 +500,9 @@ std::string JobToJson(const Job& job, const BatchOptions& options) {
     o["setFacesPerVoxel"] = options.convert.setFacesPerVoxel;
     o["setPreviewFaces"] = options.convert.setPreviewFaces;
     o["threads"] = options.convert.threads;
-    o["preview"] = options.convert.preview;
     o["up"] = options.convert.up ? std::string(1, options.convert.up) : std::string();
     o["scale"] = options.convert.scale;
+    o["preview"] = options.convert.preview;
     o["extensions"] = options.extensions;
     o["to"] = options.to;
     o["force"] = options.force;
@@ -540,10 +536,10 @@ bool JobFromJson(const std::string& text, Job* job, BatchOptions* options) {
         options->convert.setFacesPerVoxel = o.at("setFacesPerVoxel").get<bool>();
         options->convert.setPreviewFaces = o.at("setPreviewFaces").get<bool>();
         options->convert.threads = o.at("threads").get<unsigned>();
-        options->convert.preview = o.at("preview").get<bool>();
         const std::string up = o.at("up").get<std::string>();
         options->convert.up = up.empty() ? 0 : up[0];
         options->convert.scale = o.at("scale").get<double>();
+        options->convert.preview = o.at("preview").get<bool>();
         options->extensions = o.at("extensions").get<std::vector<std::string>>();
         options->to = o.at("to").get<std::string>();
         options->force = o.at("force").get<bool>();
