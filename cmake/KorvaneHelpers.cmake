@@ -1,7 +1,8 @@
-# Shared build settings and the three helpers every folder uses:
+# Shared build settings and the helpers every folder uses:
 #   korvane_add_test(name SOURCES ... [LIBS ...] [INCLUDES ...])   a GoogleTest program run by CTest
 #   korvane_add_fuzz(name SOURCES ... [LIBS ...] [INCLUDES ...])   a libFuzzer target (fuzz preset only)
 #   korvane_add_bench(name SOURCES ... [LIBS ...] [INCLUDES ...])  a Google Benchmark program (release preset)
+#   korvane_add_version_resource(target DESCRIPTION)              the Windows version resource of a module
 
 add_library(korvane_warnings INTERFACE)
 target_compile_options(korvane_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
@@ -21,7 +22,22 @@ if(KORVANE_FUZZ)
 endif()
 if(MINGW)
   # Self-contained executables and DLLs: no libstdc++/libgcc/winpthread DLLs to ship to Wine.
-  add_link_options(-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic)
+  # winpthread's archive carries a version resource of its own (version.o, "POSIX WinThreads for
+  # Windows") that the whole-archive link would put into every module beside ours; the build links
+  # a copy without that member.
+  find_library(KORVANE_WINPTHREAD_ARCHIVE NAMES libwinpthread.a REQUIRED)
+  set(_winpthread ${CMAKE_BINARY_DIR}/winpthread/libwinpthread.a)
+  if(NOT EXISTS ${_winpthread} OR ${KORVANE_WINPTHREAD_ARCHIVE} IS_NEWER_THAN ${_winpthread})
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/winpthread)
+    file(COPY_FILE ${KORVANE_WINPTHREAD_ARCHIVE} ${_winpthread}.new)
+    execute_process(COMMAND ${CMAKE_AR} t ${_winpthread}.new OUTPUT_VARIABLE _members COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT _members MATCHES "(^|\n)version\.o\n")
+      message(FATAL_ERROR "${KORVANE_WINPTHREAD_ARCHIVE} has no version.o member: look again at which member holds its version resource")
+    endif()
+    execute_process(COMMAND ${CMAKE_AR} d ${_winpthread}.new version.o COMMAND_ERROR_IS_FATAL ANY)
+    file(RENAME ${_winpthread}.new ${_winpthread})
+  endif()
+  add_link_options(-static-libgcc -static-libstdc++ -Wl,--whole-archive ${_winpthread} -Wl,--no-whole-archive)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/DialogResources.cmake)
@@ -68,4 +84,37 @@ function(korvane_add_bench name)
   target_include_directories(${name} PRIVATE ${T_INCLUDES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark korvane_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# The module's version resource (Windows builds; elsewhere nothing): FileVersion and ProductVersion
+# are the project's version, the only version resource in the module (see the winpthread copy above).
+function(korvane_add_version_resource target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  get_target_property(_type ${target} TYPE)
+  get_target_property(_name ${target} OUTPUT_NAME)
+  if(NOT _name)
+    set(_name ${target})
+  endif()
+  if(_type STREQUAL "EXECUTABLE")
+    set(KORVANE_VR_TYPE 0x1)
+    set(_suffix ${CMAKE_EXECUTABLE_SUFFIX})
+  else()
+    set(KORVANE_VR_TYPE 0x2)
+    get_target_property(_suffix ${target} SUFFIX)
+    if(NOT _suffix)
+      set(_suffix ${CMAKE_SHARED_LIBRARY_SUFFIX})
+    endif()
+  endif()
+  get_target_property(_prefix ${target} PREFIX)
+  if(NOT _prefix)
+    set(_prefix "")
+  endif()
+  set(KORVANE_VR_NAME ${_name})
+  set(KORVANE_VR_FILE ${_prefix}${_name}${_suffix})
+  set(KORVANE_VR_DESCRIPTION "${description}")
+  set(_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/VersionResource.rc.in ${_rc} @ONLY)
+  target_sources(${target} PRIVATE ${_rc})
 endfunction()

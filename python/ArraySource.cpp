@@ -58,6 +58,13 @@ MeshVoxel* ArraySource::GetVoxel(std::int32_t index, std::uint64_t* loadedBytes)
         whole = current_.AddChannel(KRV::kMaterialNameChannel, KRV::kMaterialNameElementSize,
                                     std::int32_t(v.materialNames.size()), fields.data());
     }
+    for (const VoxelArrays::Pair& pair : v.pairs) {
+        whole = whole &&
+                current_.AddChannel(std::uint16_t(pair.ids.valueChannel), pair.ids.valueSize, pair.numValues,
+                                    pair.values) &&
+                current_.AddChannel(std::uint16_t(pair.ids.cornerChannel), meshfile_format::kCornerElementSize,
+                                    v.numFaces, pair.corners);
+    }
     if (!whole) {
         current_.FreeChannels();
         return nullptr;

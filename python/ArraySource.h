@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "meshfile/FaceVarying.h"
 #include "meshfile/MeshBox.h"
 #include "meshfile/MeshVoxel.h"
 #include "meshfile/VoxelMesh.h"
@@ -21,6 +22,14 @@ struct VoxelArrays {
     const std::uint32_t* faceInfo = nullptr;  // 3 per face, or null for none
     bool hasMaterialNames = false;
     std::vector<std::string> materialNames;  // each at most 259 bytes, no zero byte
+    // Normals and texture-coordinate sets: values and three indices per face, checked to fit.
+    struct Pair {
+        FaceVaryingPair ids;
+        const float* values = nullptr;
+        std::int32_t numValues = 0;
+        const std::uint32_t* corners = nullptr;  // 3 per face
+    };
+    std::vector<Pair> pairs;
     std::uint32_t flags = 0;
     MeshBox box;  // the vertices' extent
 };
@@ -30,7 +39,7 @@ MeshBox VertexExtent(const float* vertices, std::int64_t count);
 
 // Each voxel is built from its arrays when the writer takes it and freed when it lets go, so a
 // save holds one voxel's copy at a time: channels 0 (vertices), 1 (faces), then 6 (face info)
-// and 7 (material names, 260-byte fields) when given.
+// and 7 (material names, 260-byte fields) when given, then the normal and texture-coordinate pairs.
 class ArraySource : public VoxelMesh {
 public:
     explicit ArraySource(std::vector<VoxelArrays> voxels) : voxels_(std::move(voxels)) {}

@@ -24,9 +24,7 @@ uint32_t Count(const py::dict& options, const char* key, uint32_t fallback, uint
     return static_cast<uint32_t>(value);
 }
 
-bool Flag(const py::dict& options, const char* key) {
-    return options.contains(key) && options[key].cast<bool>();
-}
+bool Flag(const py::dict& options, const char* key) { return options.contains(key) && options[key].cast<bool>(); }
 
 batch::BatchOptions ToOptions(const py::dict& options) {
     for (auto item : options) {
@@ -36,11 +34,13 @@ batch::BatchOptions ToOptions(const py::dict& options) {
             throw py::value_error("unknown batch option '" + key + "'");
     }
     batch::BatchOptions out;
-    out.convert.write.facesPerVoxel =
+    out.convert.facesPerVoxel =
         Count(options, "faces_per_voxel", convert::kDefaultFacesPerVoxel, 1, convert::kMaxFacesPerVoxel);
-    out.convert.write.previewFaces =
+    out.convert.previewFaces =
         Count(options, "preview_faces", convert::kDefaultPreviewFaces, 1, convert::kMaxFacesPerVoxel);
-    out.convert.write.threads = Count(options, "threads", 0, 0, 1024);
+    out.convert.setFacesPerVoxel = options.contains("faces_per_voxel") && !options["faces_per_voxel"].is_none();
+    out.convert.setPreviewFaces = options.contains("preview_faces") && !options["preview_faces"].is_none();
+    out.convert.threads = Count(options, "threads", 0, 0, 1024);
     out.convert.preview = Flag(options, "preview");
     if (options.contains("extensions") && !options["extensions"].is_none())
         out.extensions = options["extensions"].cast<std::vector<std::string>>();
@@ -90,7 +90,7 @@ batch::Job ReadJob(const std::string& text, batch::BatchOptions* options) {
 py::bytes RunJob(const std::string& text, unsigned threads) {
     batch::BatchOptions options;
     const batch::Job job = ReadJob(text, &options);
-    if (threads) options.convert.write.threads = threads;
+    if (threads) options.convert.threads = threads;
     std::string result;
     {
         py::gil_scoped_release unlocked;
@@ -120,6 +120,8 @@ public:
         return py::make_tuple(batch::JsonLine(result), batch::StatusName(result.status), recorded ? "" : error);
     }
     int Failed() const { return summary.failed; }
+    // A failure of the run's own (the sheet), counted as the command counts it.
+    void AddFailure() { ++summary.failed; }
     // Compacts the record; (summary text, record error or "").
     py::tuple Finish(bool interrupted, int notRun, double seconds) {
         std::string error;
@@ -137,23 +139,24 @@ private:
 
 // The contact sheet of the destination, as the batch writes it with --sheet: (page, cards, error).
 py::tuple Sheet(const std::string& destination, int thumbnailSize) {
-    std::vector<vrmesh::SheetCard> cards;
-    const std::string page = destination + "/sheet.html";
-    std::string error;
+    std::string page, error;
+    std::size_t cards = 0;
+    bool ok;
     {
         py::gil_scoped_release unlocked;
-        for (const std::string& mesh : vrmesh::FindMeshFiles(destination))
-            cards.push_back(vrmesh::InspectCard(mesh, destination, thumbnailSize));
-        const std::string title = destination.substr(destination.find_last_of('/') + 1);
-        if (!vrmesh::WriteSheet(cards, page, title, &error) && error.empty()) error = "cannot write the sheet";
+        ok = vrmesh::WriteLibrarySheet(destination, thumbnailSize, &page, &cards, &error);
     }
-    return py::make_tuple(DecodeText(page, "surrogateescape"), cards.size(), error);
+    if (!ok && error.empty()) error = "cannot write the sheet";
+    return py::make_tuple(DecodeText(page, "surrogateescape"), cards, ok ? "" : error);
 }
 
 }  // namespace
 
 void AddBatch(py::module_& m) {
     m.def("_batch_sheet", &Sheet, py::arg("destination"), py::arg("thumbnail_size"));
+    m.def("_batch_remove_pending", &batch::RemovePending, py::arg("target"));
+    m.def("_batch_progress_line", &batch::ProgressLine, py::arg("done"), py::arg("total"), py::arg("failed"),
+          py::arg("current"), py::arg("seconds"), py::arg("bytes_done"), py::arg("bytes_to_do"));
     m.def("_batch_plan", &Plan, py::arg("sources"), py::arg("destination"), py::arg("options"));
     m.def("_batch_run", &RunJob, py::arg("job"), py::arg("threads") = 0);
     m.def("_batch_failed", &Failed, py::arg("job"), py::arg("error"), py::arg("seconds") = 0.0);
@@ -161,6 +164,7 @@ void AddBatch(py::module_& m) {
         .def(py::init<const std::string&, const std::vector<std::string>&>())
         .def("add", &RunState::Add)
         .def_property_readonly("failed", &RunState::Failed)
+        .def("add_failure", &RunState::AddFailure)
         .def("finish", &RunState::Finish, py::arg("interrupted"), py::arg("not_run"), py::arg("seconds"));
 }
 

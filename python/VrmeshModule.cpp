@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,8 +22,8 @@
 #include "ModuleSupport.h"
 #include "Commands.h"
 #include "import/ChannelLayout.h"
-#include "import/MeshSizeHint.h"
-#include "import/VoxelAssembly.h"
+#include "import/MeshFileAssembly.h"
+#include "meshfile/FaceVarying.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
@@ -79,9 +80,6 @@ namespace {
 // the last of them to go closes the file.
 struct FileState {
     VoxelMeshFile reader;
-    // The name the size hint opens its second handle with: absolute, so that a change of the
-    // working folder after open cannot point it at another file.
-    std::string hintName;
     std::atomic<int> liveViews{0};
     ~FileState() { reader.Close(); }
 };
@@ -146,20 +144,16 @@ public:
 
     py::tuple Mesh() const {
         const std::shared_ptr<FileState> state = Require();
-        KRV::MeshSizeHint hint;
-        {
-            py::gil_scoped_release unlocked;
-            hint = KRV::ReadMeshSizeHint(state->hintName.c_str(), state->reader);
-        }
-        // The plug-in refuses a geometry voxel that the file cuts off before its headers: the
-        // reader would give it no channels, as if it had none.
-        if (!hint.damage.empty()) RaiseMeshFileError(path_, hint.damage);
         MeshArrays arrays;
         std::vector<std::string> names;
+        UnlockedLoads source(state->reader);
+        KRV::MeshFileRequest request;
+        request.materialNames = &names;
+        request.loads = &source;
         KRV::AssembledMesh assembled;
         std::string error;
-        UnlockedLoads source(state->reader);
-        if (!KRV::JoinGeometryVoxels(source, arrays, &hint, &names, assembled, error)) RaiseMeshFileError(path_, error);
+        // The plug-in's own rules: every file it refuses is refused here with the same reason.
+        if (!KRV::AssembleMeshFile(state->reader, arrays, request, assembled, error)) RaiseMeshFileError(path_, error);
         py::list nameList;
         for (const std::string& name : names) nameList.append(DecodeText(name, "surrogateescape"));
         return py::make_tuple(arrays.vertices, arrays.faces, arrays.materialIds, arrays.smoothingGroups, nameList);
@@ -245,9 +239,6 @@ public:
         return "<vrmesh.Voxel " + std::to_string(index_) + " flags=" + std::to_string(flags_) + ">";
     }
 
-private:
-    const File& FileOf() const { return file_.cast<const File&>(); }
-
     // A read-only (n, width) view of the channel's data, whose base owns the hold.
     static py::object View(std::unique_ptr<ViewHold> hold, const MeshChannel& channel, py::dtype dtype,
                            py::ssize_t width) {
@@ -265,6 +256,9 @@ private:
         py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
         return view;
     }
+
+private:
+    const File& FileOf() const { return file_.cast<const File&>(); }
 
     py::object file_;
     std::int32_t index_;
@@ -287,12 +281,128 @@ private:
     py::object file_;
 };
 
+// Normals and texture coordinates, joined over the geometry voxels as f.mesh() joins faces: the
+// values of every voxel one after the other, each voxel's faces offset to its own values. A voxel
+// without the pair gives its faces one zero value, added once at the end.
+
+// The pair in every geometry voxel, checked; a pair that does not fit raises with voxel and channel.
+struct PairPart {
+    std::int32_t voxel;
+    std::uint32_t faces, values;
+    bool has;
+};
+
+std::vector<PairPart> PairParts(const File& file, FileState& state, const FaceVaryingPair& pair) {
+    std::vector<PairPart> parts;
+    for (std::int32_t i = 0; i < state.reader.GetNumVoxels(); ++i) {
+        if (!(state.reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
+        MeshVoxel* voxel = LoadVoxel(state, i);
+        if (!voxel) continue;
+        const FaceVaryingView view = CheckFaceVarying(*voxel, pair);
+        const MeshChannel* faces = voxel->GetChannel(KRV::kFaceChannel);
+        const std::uint32_t faceCount = faces ? faces->GetElementCount(KRV::kFaceElementSize) : 0;
+        state.reader.ReleaseVoxel(voxel);
+        if (!view.problem.empty()) RaiseMeshFileError(file.Path(), "voxel " + std::to_string(i) + " " + view.problem);
+        parts.push_back({i, faceCount, view.valueCount, view.Usable()});
+    }
+    return parts;
+}
+
+// (values, faces), or None when no geometry voxel has the pair.
+py::object JoinedPair(const File& file, const FaceVaryingPair& pair) {
+    const std::shared_ptr<FileState> state = file.Require();
+    const std::vector<PairPart> parts = PairParts(file, *state, pair);
+    const py::ssize_t width = pair.valueSize / 4;
+    std::uint64_t faces = 0, values = 0;
+    int holders = 0;
+    bool fill = false;
+    for (const PairPart& part : parts) {
+        faces += part.faces;
+        values += part.has ? part.values : 0;
+        holders += part.has;
+        fill = fill || (!part.has && part.faces > 0);
+    }
+    if (holders == 0) return py::none();
+    // One voxel holds the pair and every face: views of its channels, no copy.
+    if (holders == 1 && !fill) {
+        for (const PairPart& part : parts) {
+            if (!part.has) continue;
+            MeshVoxel* voxel = LoadVoxel(*state, part.voxel);
+            if (!voxel) break;
+            auto valueHold = std::make_unique<ViewHold>(state, voxel);
+            const FaceVaryingView view = CheckFaceVarying(*voxel, pair);
+            MeshVoxel* again = LoadVoxel(*state, part.voxel);
+            auto cornerHold = std::make_unique<ViewHold>(state, again);
+            return py::make_tuple(Voxel::View(std::move(valueHold), *view.values, py::dtype::of<float>(), width),
+                                  Voxel::View(std::move(cornerHold), *view.corners, py::dtype::of<std::uint32_t>(), 3));
+        }
+    }
+    if (values + fill > std::numeric_limits<std::uint32_t>::max())
+        RaiseMeshFileError(file.Path(), "too many values in channel " + std::to_string(pair.valueChannel));
+    py::array_t<float> valueArray(std::vector<py::ssize_t>{py::ssize_t(values + fill), width});
+    py::array_t<std::uint32_t> faceArray(std::vector<py::ssize_t>{py::ssize_t(faces), 3});
+    float* valueOut = valueArray.mutable_data();
+    std::uint32_t* faceOut = faceArray.mutable_data();
+    if (fill) std::fill(valueOut + values * width, valueOut + (values + 1) * width, 0.0f);
+    std::uint64_t valueBase = 0, face = 0;
+    for (const PairPart& part : parts) {
+        if (!part.has) {
+            std::fill(faceOut + 3 * face, faceOut + 3 * (face + part.faces), std::uint32_t(values));
+            face += part.faces;
+            continue;
+        }
+        MeshVoxel* voxel = LoadVoxel(*state, part.voxel);
+        if (!voxel) RaiseMeshFileError(file.Path(), "voxel " + std::to_string(part.voxel) + " cannot be loaded");
+        const FaceVaryingView view = CheckFaceVarying(*voxel, pair);
+        if (view.valueCount != part.values || view.faceCount != part.faces) {
+            state->reader.ReleaseVoxel(voxel);
+            RaiseMeshFileError(file.Path(), "voxel " + std::to_string(part.voxel) + " changed while it was read");
+        }
+        if (view.valueCount > 0)
+            std::memcpy(valueOut + valueBase * width, view.ValueBytes(), std::size_t(view.valueCount) * pair.valueSize);
+        for (std::uint32_t f = 0; f < view.faceCount; ++f) {
+            std::uint32_t corner[3];
+            view.Corners(f, corner);
+            for (int c = 0; c < 3; ++c) faceOut[3 * (face + f) + c] = std::uint32_t(valueBase + corner[c]);
+        }
+        state->reader.ReleaseVoxel(voxel);
+        valueBase += view.valueCount;
+        face += view.faceCount;
+    }
+    return py::make_tuple(valueArray, faceArray);
+}
+
+// The texture-coordinate sets some geometry voxel has (either channel of the pair), ascending.
+py::tuple UvSets(const File& file) {
+    const std::shared_ptr<FileState> state = file.Require();
+    std::vector<bool> seen(meshfile_format::kMaxUvSets, false);
+    for (std::int32_t i = 0; i < state->reader.GetNumVoxels(); ++i) {
+        if (!(state->reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
+        MeshVoxel* voxel = LoadVoxel(*state, i);
+        if (!voxel) continue;
+        for (int k = 0; k < meshfile_format::kMaxUvSets; ++k)
+            seen[k] = seen[k] || voxel->GetChannel(meshfile_format::UvValueChannel(k)) ||
+                      voxel->GetChannel(meshfile_format::UvCornerChannel(k));
+        state->reader.ReleaseVoxel(voxel);
+    }
+    py::list sets;
+    for (int k = 0; k < meshfile_format::kMaxUvSets; ++k)
+        if (seen[k]) sets.append(k);
+    return py::tuple(sets);
+}
+
+py::object Uvs(const File& file, int set) {
+    if (set < 0 || set >= meshfile_format::kMaxUvSets)
+        throw py::index_error("texture-coordinate sets are numbered 0 to " +
+                              std::to_string(meshfile_format::kMaxUvSets - 1));
+    py::object joined = JoinedPair(file, FaceVaryingPair::UvSet(set));
+    if (joined.is_none()) throw py::key_error("the file has no texture-coordinate set " + std::to_string(set));
+    return joined;
+}
+
 File OpenFile(py::handle pathArg) {
     PathArg path = ToPath(pathArg, "path");
     auto state = std::make_shared<FileState>();
-    const py::object absolute = py::module_::import("os").attr("path").attr("abspath")(py::bytes(path.name));
-    state->hintName = py::bytes(absolute);
-    if (state->hintName.size() >= std::size_t(RawFile::kMaxName)) state->hintName = path.name;
     bool opened;
     {
         py::gil_scoped_release unlocked;
@@ -304,24 +414,24 @@ File OpenFile(py::handle pathArg) {
 
 // Writing.
 
-const char* const kVoxelKeys[] = {"vertices", "faces", "face_info", "material_names"};
+const char* const kVoxelKeys[] = {"vertices", "faces", "face_info", "material_names", "normals", "uvs"};
 
 // Largest element count whose bytes, elementSize of them each, fit the format's signed 32 bits.
 std::int64_t MaxElements(std::int32_t elementSize) { return std::int64_t(INT32_MAX) / elementSize; }
 
 // A C-contiguous (n, 3) array of exactly `dtype`: another dtype is refused, never converted.
 py::array CheckRows(py::handle value, const std::string& name, const py::dtype& dtype, const char* dtypeName,
-                    std::int32_t elementSize) {
+                    std::int32_t elementSize, py::ssize_t width = 3) {
     if (!py::isinstance<py::array>(value))
         throw py::type_error(name + " must be a numpy.ndarray of " + dtypeName + ", not " + TypeName(value));
     py::array array = py::reinterpret_borrow<py::array>(value);
     if (!py::detail::npy_api::get().PyArray_EquivTypes_(array.dtype().ptr(), dtype.ptr()))
         throw py::type_error(name + " must have dtype " + dtypeName + ", not " + std::string(py::str(array.dtype())));
-    if (array.ndim() != 2 || array.shape(1) != 3) {
+    if (array.ndim() != 2 || array.shape(1) != width) {
         std::string shape = "(";
         for (py::ssize_t d = 0; d < array.ndim(); ++d) shape += (d ? ", " : "") + std::to_string(array.shape(d));
         shape += array.ndim() == 1 ? ",)" : ")";
-        throw py::value_error(name + " must have shape (n, 3), not " + shape);
+        throw py::value_error(name + " must have shape (n, " + std::to_string(width) + "), not " + shape);
     }
     if (array.shape(0) > MaxElements(elementSize))
         throw py::value_error(name + " has " + std::to_string(array.shape(0)) + " rows, more than a channel holds (" +
@@ -363,8 +473,9 @@ VoxelArrays CheckVoxel(py::handle value, const std::string& name, std::uint32_t 
         if (py::isinstance<py::str>(item.first))
             for (const char* key : kVoxelKeys) known = known || std::string(py::str(item.first)) == key;
         if (!known)
-            throw py::value_error(name + ": unknown key " + std::string(py::repr(item.first)) +
-                                  " (the keys are 'vertices', 'faces', 'face_info', 'material_names')");
+            throw py::value_error(
+                name + ": unknown key " + std::string(py::repr(item.first)) +
+                " (the keys are 'vertices', 'faces', 'face_info', 'material_names', 'normals', 'uvs')");
     }
     for (const char* key : {"vertices", "faces"})
         if (!dict.contains(key)) throw py::value_error(name + ": missing key '" + key + "'");
@@ -398,6 +509,41 @@ VoxelArrays CheckVoxel(py::handle value, const std::string& name, std::uint32_t 
     if (dict.contains("material_names") && !dict["material_names"].is_none()) {
         voxel.materialNames = CheckNames(dict["material_names"], keyName + "'material_names']");
         voxel.hasMaterialNames = true;
+    }
+    // A pair is (values, faces): values of the pair's width, three indices per face of the voxel.
+    auto checkPair = [&](py::handle item, const std::string& itemName, const FaceVaryingPair& pair) {
+        if (!py::isinstance<py::tuple>(item) || py::len(item) != 2)
+            throw py::type_error(itemName + " must be a tuple (values, faces), not " + TypeName(item));
+        const py::tuple both = py::reinterpret_borrow<py::tuple>(item);
+        py::array values =
+            CheckRows(both[0], itemName + "[0]", py::dtype::of<float>(), "float32", pair.valueSize, pair.valueSize / 4);
+        py::array corners = CheckRows(both[1], itemName + "[1]", py::dtype::of<std::uint32_t>(), "uint32",
+                                      meshfile_format::kCornerElementSize);
+        if (corners.shape(0) != voxel.numFaces)
+            throw py::value_error(itemName + "[1] has " + std::to_string(corners.shape(0)) + " rows for " +
+                                  std::to_string(voxel.numFaces) + " faces");
+        const auto* indices = static_cast<const std::uint32_t*>(corners.data());
+        for (std::int64_t k = 0; k < std::int64_t(voxel.numFaces) * 3; ++k)
+            if (indices[k] >= std::uint64_t(values.shape(0)))
+                throw py::value_error(itemName + "[1]: face " + std::to_string(k / 3) + " refers to value " +
+                                      std::to_string(indices[k]) + " of " + std::to_string(values.shape(0)));
+        voxel.pairs.push_back({pair, static_cast<const float*>(values.data()), std::int32_t(values.shape(0)), indices});
+        keep.push_back(values);
+        keep.push_back(corners);
+    };
+    if (dict.contains("normals") && !dict["normals"].is_none())
+        checkPair(dict["normals"], keyName + "'normals']", FaceVaryingPair::Normals());
+    if (dict.contains("uvs") && !dict["uvs"].is_none()) {
+        const py::object uvs = dict["uvs"];
+        if (!py::isinstance<py::list>(uvs) && !py::isinstance<py::tuple>(uvs))
+            throw py::type_error(keyName + "'uvs'] must be a list of (values, faces), not " + TypeName(uvs));
+        const py::sequence sets = py::reinterpret_borrow<py::sequence>(uvs);
+        if (sets.size() > std::size_t(meshfile_format::kMaxUvSets))
+            throw py::value_error(keyName + "'uvs'] has " + std::to_string(sets.size()) + " sets; at most " +
+                                  std::to_string(meshfile_format::kMaxUvSets) + " fit");
+        for (std::size_t k = 0; k < sets.size(); ++k)
+            if (!sets[k].is_none())
+                checkPair(sets[k], keyName + "'uvs'][" + std::to_string(k) + "]", FaceVaryingPair::UvSet(int(k)));
     }
     voxel.box = VertexExtent(voxel.vertices, voxel.numVertices);
     return voxel;
@@ -534,6 +680,12 @@ PYBIND11_MODULE(_vrmesh, m) {
                                "Channel views of this file still alive (they keep it open after close).")
         .def("mesh", &File::Mesh,
              "(vertices, faces, material_ids, smoothing_groups, material_names) as the plug-in assembles them.")
+        .def("uv_sets", &UvSets, "The texture-coordinate sets of the geometry voxels, ascending.")
+        .def("uvs", &Uvs, py::arg("set"),
+             "(values float32 (n, 2), faces uint32 (m, 3)) of one texture-coordinate set, faces as mesh() has them.")
+        .def(
+            "normals", [](const File& f) { return JoinedPair(f, FaceVaryingPair::Normals()); },
+            "(values float32 (n, 3), faces uint32 (m, 3)) of the per-corner normals, or None without any.")
         .def("close", &File::Close)
         .def("__enter__",
              [](py::object self) {

@@ -13,22 +13,20 @@
 #include <vector>
 
 #include "import/MeshAssembly.h"
-#include "import/MeshSizeHint.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/HostServices.h"
 
 namespace benchanchors {
 
-// Open, size hint through the reader's own file, assembly into mesh, close: the import without
-// its node. False when the file is refused.
+// Open, then the import's own assembly into mesh (its refusals, the size hint through the
+// reader's own file), close: the import without its node. False when the file is refused.
 inline bool AssembleFile(const std::string& path, Mesh& mesh, std::vector<std::string>* names = nullptr,
                          std::int32_t* materialCount = nullptr) {
     VoxelMeshFile reader;
     if (!reader.Open(path.c_str())) return false;
-    const KRV::MeshSizeHint hint = KRV::ReadMeshSizeHint(reader);
     std::int32_t count = 0;
-    return KRV::BuildMeshFromVoxels(reader, mesh, materialCount ? materialCount : &count, names, nullptr, &hint);
+    return KRV::BuildMeshFromVoxels(reader, mesh, materialCount ? materialCount : &count, names);
 }
 
 // The bytes of the mesh arrays the import of a file ends with.

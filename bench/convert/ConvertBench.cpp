@@ -5,10 +5,13 @@
 // anchor alone moves by hundreds of milliseconds with the machine's load.
 #include <benchmark/benchmark.h>
 
+#include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -100,6 +103,90 @@ void ConvertBesideAssimp(benchmark::State& state) {
     state.counters["ratio"] = convertMedian / anchorMedian;
 }
 
+// A textured model as exporters write one: a UV sphere of `rings` x `segments` quads, vertices
+// shared but along the texture seam, smooth normals; or the same surface bare. Written as GLB.
+std::string SpherePath(bool textured) {
+    const int rings = 500, segments = 1000;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              (textured ? "korvane-convert-bench-sphere.glb" : "korvane-convert-bench-bare.glb"))
+                                 .string();
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return path;
+    aiScene scene;
+    scene.mRootNode = new aiNode("root");
+    scene.mRootNode->mNumMeshes = 1;
+    scene.mRootNode->mMeshes = new unsigned[1]{0};
+    scene.mNumMaterials = 1;
+    scene.mMaterials = new aiMaterial* [1] { new aiMaterial() };
+    scene.mNumMeshes = 1;
+    scene.mMeshes = new aiMesh* [1] { new aiMesh() };
+    aiMesh* mesh = scene.mMeshes[0];
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    const unsigned columns = segments + 1, n = unsigned(rings + 1) * columns;
+    mesh->mNumVertices = n;
+    mesh->mVertices = new aiVector3D[n];
+    if (textured) {
+        mesh->mNormals = new aiVector3D[n];
+        mesh->mTextureCoords[0] = new aiVector3D[n];
+        mesh->mNumUVComponents[0] = 2;
+    }
+    for (int r = 0; r <= rings; ++r)
+        for (int g = 0; g <= segments; ++g) {
+            const double theta = M_PI * r / rings, phi = 2 * M_PI * (g % segments) / segments;
+            const aiVector3D d(float(std::sin(theta) * std::cos(phi)), float(std::sin(theta) * std::sin(phi)),
+                               float(std::cos(theta)));
+            const unsigned v = unsigned(r) * columns + unsigned(g);
+            mesh->mVertices[v] = d * 10.0f;
+            if (textured) {
+                mesh->mNormals[v] = d;
+                mesh->mTextureCoords[0][v] = aiVector3D(float(g) / segments, 1.0f - float(r) / rings, 0);
+            }
+        }
+    mesh->mNumFaces = unsigned(2 * rings * segments);
+    mesh->mFaces = new aiFace[mesh->mNumFaces];
+    unsigned f = 0;
+    for (int r = 0; r < rings; ++r)
+        for (int g = 0; g < segments; ++g) {
+            const unsigned a = unsigned(r) * columns + unsigned(g), b = a + columns;
+            for (auto corners : {std::array<unsigned, 3>{a, b, b + 1}, std::array<unsigned, 3>{a, b + 1, a + 1}}) {
+                aiFace& face = mesh->mFaces[f++];
+                face.mNumIndices = 3;
+                face.mIndices = new unsigned[3]{corners[0], corners[1], corners[2]};
+            }
+        }
+    Assimp::Exporter exporter;
+    const std::string part = path + ".part.glb";
+    if (exporter.Export(&scene, "glb2", part) != aiReturn_SUCCESS) return {};
+    std::filesystem::rename(part, path, ec);
+    return ec ? std::string() : path;
+}
+
+// `vrmesh convert` of one source into a new file, per iteration; the output's size is reported.
+void ConvertSource(benchmark::State& state, const std::string& path) {
+    if (path.empty()) {
+        state.SkipWithError("cannot write the source");
+        return;
+    }
+    const std::string target = (std::filesystem::temp_directory_path() / "korvane-convert-bench-case.vrmesh").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(target);
+        state.ResumeTiming();
+        if (Run({"convert", path, target, "--quiet"}) != 0) {
+            state.SkipWithError("convert failed");
+            return;
+        }
+    }
+    std::error_code ec;
+    state.counters["fileMiB"] = double(std::filesystem::file_size(target, ec)) / (1 << 20);
+    std::filesystem::remove(target);
+}
+
+void ConvertSphereTextured(benchmark::State& state) { ConvertSource(state, SpherePath(true)); }
+void ConvertSphereBare(benchmark::State& state) { ConvertSource(state, SpherePath(false)); }
+void ConvertPlyTextured(benchmark::State& state) { ConvertSource(state, convertbench::SamplePlyPath(true)); }
+void ConvertPlyBare(benchmark::State& state) { ConvertSource(state, convertbench::SamplePlyPath(false)); }
+
 void ImportMesh(benchmark::State& state) {
     const std::string path = importbench::SamplePath();
     for (auto _ : state) {
@@ -127,6 +214,10 @@ void ThumbnailGeometry512(benchmark::State& state) {
 BENCHMARK(AssimpLoadPly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ConvertPly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ConvertBesideAssimp)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(ConvertSphereBare)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ConvertSphereTextured)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ConvertPlyBare)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ConvertPlyTextured)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ImportMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ThumbnailGeometry512)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // binary PLY, written once into the temporary folder from the sample's geometry voxels.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,10 +15,14 @@
 
 namespace convertbench {
 
-inline std::string SamplePlyPath() {
+// `textured` adds per-vertex normals and texture coordinates (the position's direction, and x
+// and y over 16), as a textured smooth source has them.
+inline std::string SamplePlyPath(bool textured = false) {
     const std::string vrmesh = importbench::SamplePath();
     if (vrmesh.empty()) return {};
-    const std::string path = (std::filesystem::temp_directory_path() / "korvane-convert-bench.ply").string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              (textured ? "korvane-convert-bench-uv.ply" : "korvane-convert-bench.ply"))
+                                 .string();
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) return path;
     VoxelMeshFile reader;
@@ -42,9 +47,22 @@ inline std::string SamplePlyPath() {
     if (!out) return {};
     std::fprintf(out,
                  "ply\nformat binary_little_endian 1.0\nelement vertex %zu\nproperty float x\nproperty float y\n"
-                 "property float z\nelement face %zu\nproperty list uchar int vertex_indices\nend_header\n",
-                 positions.size() / 3, faces.size() / 3);
-    std::fwrite(positions.data(), 4, positions.size(), out);
+                 "property float z\n%selement face %zu\nproperty list uchar int vertex_indices\nend_header\n",
+                 positions.size() / 3,
+                 textured ? "property float nx\nproperty float ny\nproperty float nz\nproperty float s\n"
+                            "property float t\n"
+                          : "",
+                 faces.size() / 3);
+    if (textured) {
+        for (std::size_t v = 0; v < positions.size(); v += 3) {
+            const float* p = &positions[v];
+            const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) + 1e-6f;
+            const float row[8] = {p[0], p[1], p[2], p[0] / length, p[1] / length, p[2] / length, p[0] / 16, p[1] / 16};
+            std::fwrite(row, 4, 8, out);
+        }
+    } else {
+        std::fwrite(positions.data(), 4, positions.size(), out);
+    }
     std::vector<unsigned char> record(13);
     record[0] = 3;
     for (std::size_t t = 0; t < faces.size(); t += 3) {

@@ -56,8 +56,7 @@ void CopyPieces(benchmark::State& state) {
 // From the path to a tagged node in the stand-in host, as the dialog's "Add" runs it. Between
 // iterations (untimed) the node's mesh is freed and the scene emptied: the host keeps the memory
 // of deleted nodes.
-void ImportAsMesh(benchmark::State& state) {
-    const std::string path = importbench::SamplePath();
+void ImportFile(benchmark::State& state, const std::string& path) {
     int faces = 0;
     for (auto _ : state) {
         if (!KRV::ImportAsMesh(path.c_str())) {
@@ -76,6 +75,19 @@ void ImportAsMesh(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["faces"] = faces;
+}
+
+void ImportAsMesh(benchmark::State& state) { ImportFile(state, importbench::SamplePath()); }
+
+// The same geometry with a normal and a texture-coordinate pair per voxel, which the import
+// does not read: side by side with ImportAsMesh.
+void ImportAsMeshWithPairs(benchmark::State& state) {
+    const std::string path = importbench::PairedSamplePath();
+    if (path.empty()) {
+        state.SkipWithError("cannot write the sample with pairs");
+        return;
+    }
+    ImportFile(state, path);
 }
 
 // Opens the file and takes and releases every geometry voxel: the least any import reads.
@@ -133,7 +145,8 @@ void BuildMeshGrowing(benchmark::State& state) {
         }
         Mesh mesh;
         std::int32_t count = 0;
-        KRV::BuildMeshFromVoxels(reader, mesh, &count, nullptr);
+        KRV::AssembleVoxels(reader, mesh, &count, nullptr);
+        reader.Close();
         benchmark::DoNotOptimize(mesh.faces);
     }
 }
@@ -141,6 +154,7 @@ void BuildMeshGrowing(benchmark::State& state) {
 BENCHMARK(ReadFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(CopyPieces)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(ImportAsMesh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ImportAsMeshWithPairs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BuildMesh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BuildMeshGrowing)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,7 +1,7 @@
 // Peak memory of one import step on the benchmark sample, to compare with its parts:
 //   import_memory_driver read    opens the file and takes and releases every geometry voxel
 //   import_memory_driver build   the same through BuildMeshFromVoxels with the size hint
-//   import_memory_driver grow    BuildMeshFromVoxels without the hint
+//   import_memory_driver grow    the assembly alone (AssembleVoxels) without the hint
 // Prints the peak resident set (getrusage), the final mesh's arrays and the largest voxel, so
 // that build - read can be set against the mesh (run each mode in its own process).
 #include <sys/resource.h>
@@ -11,7 +11,6 @@
 
 #include "SampleFile.h"
 #include "import/MeshAssembly.h"
-#include "import/MeshSizeHint.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/HostServices.h"
@@ -48,10 +47,10 @@ int main(int argc, char** argv) {
         std::int32_t count = 0;
         std::vector<std::string> names;
         if (std::strcmp(mode, "build") == 0) {
-            const KRV::MeshSizeHint hint = KRV::ReadMeshSizeHint(path.c_str(), reader);
-            KRV::BuildMeshFromVoxels(reader, mesh, &count, &names, nullptr, &hint);
-        } else {
             KRV::BuildMeshFromVoxels(reader, mesh, &count, &names);
+        } else {
+            KRV::AssembleVoxels(reader, mesh, &count, &names);
+            reader.Close();
         }
     } else {
         reader.Close();

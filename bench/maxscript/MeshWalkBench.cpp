@@ -8,7 +8,6 @@
 #include "SampleFile.h"
 #include "HostActions.h"
 #include "import/MeshAssembly.h"
-#include "import/MeshSizeHint.h"
 #include "MaxScriptHost.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/HostServices.h"
@@ -23,11 +22,10 @@ const Mesh* SampleNode() {
         const std::string path = importbench::SamplePath();
         VoxelMeshFile reader;
         if (path.empty() || !reader.Open(path.c_str())) return nullptr;
-        const KRV::MeshSizeHint hint = KRV::ReadMeshSizeHint(path.c_str(), reader);
         auto* tri = new TriObject;
         std::int32_t count = 0;
         std::vector<std::string> names;
-        if (!KRV::BuildMeshFromVoxels(reader, tri->GetMesh(), &count, &names, nullptr, &hint)) return nullptr;
+        if (!KRV::BuildMeshFromVoxels(reader, tri->GetMesh(), &count, &names)) return nullptr;
         GetCOREInterface()->CreateObjectNode(tri)->SetName("Sample");
         maxscript::SetStepBudget(0);
         maxscript::SetOutputSink([](std::string_view) {});

@@ -4,7 +4,7 @@ benchmark's sample (8 geometry voxels of 500,000 faces and a preview: 2,008,000 
 
     /usr/bin/python3 bench/python/mesh_bench.py [BUILD_DIR]      # default build/release
 
-- mesh:     vrmesh.open + f.mesh() + close   vs. Open + ReadMeshSizeHint + BuildMeshFromVoxels
+- mesh:     vrmesh.open + f.mesh() + close   vs. Open + BuildMeshFromVoxels (size hint inside)
 - vertices: vrmesh.open + every voxel's channel(0) read and dropped + close
             vs. Open + GetVoxel / GetChannel(0) / ReleaseVoxel for every voxel + Close
 

@@ -40,7 +40,8 @@ std::string HelpText() {
         "start-up scripts folder in name order, opens the scene, runs the -e texts and script files\n"
         "in command-line order, then the listener when -i is given; stops and unloads the plug-ins.\n"
         "\n"
-        "  --plugins DIR   plug-in folder (default: ../plugins beside the program)\n"
+        "  --plugins DIR   plug-in folder (default: ../" KORVANE_PLUGIN_SUBDIR
+        " from the program's folder)\n"
         "  --scripts DIR   start-up scripts folder, created if missing (default: per-user folder)\n"
         "  --no-vray       run without V-Ray: no VRayProxy, V-Ray material, renderer or export\n"
         "  --scene FILE    scene file opened before the scripts run\n"

@@ -96,7 +96,7 @@ FolderResult ExecutableFolder() {
 FolderResult DefaultPluginFolder() {
     FolderResult bin = ExecutableFolder();
     if (!bin.error.empty()) return bin;
-    return {JoinPath(JoinPath(bin.path, ".."), "plugins"), {}};
+    return {JoinPath(JoinPath(bin.path, ".."), KORVANE_PLUGIN_SUBDIR), {}};
 }
 
 FolderResult EnsureFolder(const std::string& folder) {

@@ -29,7 +29,8 @@ FolderResult DefaultScriptsFolder(const EnvLookup& env);
 // The folder of the running program, from the operating system (not argv[0]).
 FolderResult ExecutableFolder();
 
-// <folder of the program>/../plugins: where the build puts Korvane.gup.
+// <folder of the program>/../plugins on Windows, <folder of the program>/../lib/<multiarch>/korvane/plugins
+// elsewhere (KORVANE_PLUGIN_SUBDIR): where the build and the installed package put Korvane.gup.
 FolderResult DefaultPluginFolder();
 
 // Creates the folder and its parents when missing; the error names the folder and the reason.

@@ -153,33 +153,22 @@ def _host_threads(client, threads):
     return per_host
 
 
-def _clock(seconds):
-    s = int(seconds + 0.5)
-    return f"{s // 3600}:{s // 60 % 60:02d}:{s % 60:02d}" if s >= 3600 else f"{s // 60}:{s % 60:02d}"
-
-
 class Progress:
-    """The command's progress line on a terminal: done of total, failures, the current file,
-    elapsed and remaining time (by bytes)."""
+    """The command's progress line on a terminal (batch/ProgressLine), at most five a second."""
 
     def __init__(self, total, enabled):
         self.total, self.enabled, self.shown = total, enabled, False
         self.start, self.last = time.monotonic(), 0.0
         self.bytes_done = self.bytes_to_do = 0
 
-    def show(self, done, failed, current, force=False):
+    def show(self, done, failed, current):
         now = time.monotonic()
-        if not self.enabled or (not force and now - self.last < 0.2):
+        if not self.enabled or now - self.last < 0.2:
             return
         self.last = now
-        seconds = now - self.start
-        line = f"[{done}/{self.total}]"
-        if failed:
-            line += f" {failed} failed"
-        line += f" {current}  {_clock(seconds)} elapsed"
-        if 0 < self.bytes_done < self.bytes_to_do:
-            line += f", ~{_clock(seconds * (self.bytes_to_do - self.bytes_done) / self.bytes_done)} left"
-        sys.stderr.write("\r\033[K" + line[:160])
+        line = native._batch_progress_line(done, self.total, failed, current, now - self.start, self.bytes_done,
+                                           self.bytes_to_do)
+        sys.stderr.write("\r\033[K" + line)
         sys.stderr.flush()
         self.shown = True
 
@@ -188,31 +177,6 @@ class Progress:
             sys.stderr.write("\r\033[K")
             sys.stderr.flush()
             self.shown = False
-
-
-def _remove_pending(target):
-    """Private folders of the output's writer (".NAME.XXXXXX") that a killed worker left."""
-    if not target:
-        return
-    folder, name = os.path.split(target)
-    prefix = "." + name[:64] + "."
-    try:
-        entries = os.listdir(folder or ".")
-    except OSError:
-        return
-    for entry in entries:
-        if len(entry) == len(prefix) + 6 and entry.startswith(prefix):
-            path = os.path.join(folder, entry)
-            if os.path.isdir(path) and not os.path.islink(path):
-                for inner in os.listdir(path):
-                    try:
-                        os.unlink(os.path.join(path, inner))
-                    except OSError:
-                        pass
-                try:
-                    os.rmdir(path)
-                except OSError:
-                    pass
 
 
 def _task_failure(error):
@@ -307,16 +271,17 @@ def run(args):
             client.close()
             if cluster is not None:
                 cluster.close()
-        # Whatever a worker killed on the way left beside its output.
+        # Whatever a worker killed on the way left beside its output: no task of the run is left.
         for job in waiting:
-            _remove_pending(job["output"])
-            _remove_pending(job["thumbnail"])
+            native._batch_remove_pending(job["output"])
+            native._batch_remove_pending(job["thumbnail"])
     progress.clear()
 
     if args.sheet and not interrupted:
-        page, cards, sheet_error = native._batch_sheet(destination, 256)
+        page, cards, sheet_error = native._batch_sheet(destination, 256 if args.thumbnails else 0)
         if sheet_error:
             print(f"vrmesh: {page}: {sheet_error}", file=sys.stderr)
+            record.add_failure()
         else:
             talk.write(f"wrote {page}: {cards} cards\n")
     text, record_error = record.finish(interrupted, not_run, time.monotonic() - started)

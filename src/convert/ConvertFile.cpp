@@ -49,7 +49,7 @@ bool ToVrmesh(const std::string& in, const std::string& outPath, const ConvertOp
     std::string error;
     if (!pending.Begin(outPath, options.replace, &error)) return Fail(failure, outPath, error);
     TriangleMesh mesh;
-    if (!ImportScene(in, &mesh, &error, progress)) return Fail(failure, in, error);
+    if (!ImportScene(in, &mesh, &error, progress, options.threads)) return Fail(failure, in, error);
     if (!WriteVrmesh(mesh, pending.WritePath(), write, &report->stats, &error, progress) || !pending.Commit(&error))
         return Fail(failure, outPath, error);
     report->vertices = report->stats.vertices;

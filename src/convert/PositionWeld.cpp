@@ -40,24 +40,26 @@ struct Table {
     }
 };
 
-MeshBuffer<float> WeldSerially(const float* positions, std::size_t vertexCount, MeshBuffer<uint32_t>* remap) {
-    const Table shape(vertexCount);
+// `components` floats per value (2 or 3); a missing third word of the key is 0.
+MeshBuffer<float> WeldSerially(const float* values, std::size_t count, MeshBuffer<uint32_t>* remap, int components) {
+    const Table shape(count);
+    const std::size_t width = std::size_t(components), bytes = width * 4;
     std::vector<uint32_t> table(shape.mask + 1, kEmpty);
     MeshBuffer<float> unique;
-    unique.reserve(vertexCount * 3);
-    for (std::size_t v = 0; v < vertexCount; ++v) {
-        uint32_t key[3];
-        std::memcpy(key, positions + 3 * v, 12);
+    unique.reserve(count * width);
+    for (std::size_t v = 0; v < count; ++v) {
+        uint32_t key[3] = {0, 0, 0};
+        std::memcpy(key, values + width * v, bytes);
         for (std::size_t slot = shape.Home(key);; slot = (slot + 1) & shape.mask) {
             const uint32_t entry = table[slot];
             if (entry == kEmpty) {
-                const uint32_t id = static_cast<uint32_t>(unique.size() / 3);
+                const uint32_t id = static_cast<uint32_t>(unique.size() / width);
                 table[slot] = id;
-                unique.insert(unique.end(), positions + 3 * v, positions + 3 * v + 3);
+                unique.insert(unique.end(), values + width * v, values + width * (v + 1));
                 (*remap)[v] = id;
                 break;
             }
-            if (std::memcmp(&unique[3 * std::size_t(entry)], key, 12) == 0) {
+            if (std::memcmp(&unique[width * std::size_t(entry)], key, bytes) == 0) {
                 (*remap)[v] = entry;
                 break;
             }
@@ -144,8 +146,13 @@ MeshBuffer<float> WeldPositions(const float* positions, std::size_t vertexCount,
     threads = WorkerCount(threads);
     // Slots are kept in 32 bits while the table fills.
     if (threads == 1 || vertexCount < 100000 || vertexCount > (std::size_t(1) << 30))
-        return WeldSerially(positions, vertexCount, remap);
+        return WeldSerially(positions, vertexCount, remap, 3);
     return WeldInParallel(positions, vertexCount, remap, threads);
+}
+
+MeshBuffer<float> WeldValues(const float* values, std::size_t count, int components, MeshBuffer<uint32_t>* remap) {
+    remap->resize(count);
+    return WeldSerially(values, count, remap, components);
 }
 
 }  // namespace convert

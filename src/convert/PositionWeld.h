@@ -13,4 +13,8 @@ namespace convert {
 MeshBuffer<float> WeldPositions(const float* positions, std::size_t vertexCount, MeshBuffer<uint32_t>* remap,
                                 unsigned threads = 0);
 
+// The same weld on one thread for values of `components` floats (2 or 3): texture coordinates
+// and normals of one voxel's corners.
+MeshBuffer<float> WeldValues(const float* values, std::size_t count, int components, MeshBuffer<uint32_t>* remap);
+
 }  // namespace convert

@@ -94,7 +94,23 @@ bool ExportScene(const TriangleMesh& mesh, const std::string& path, const std::s
             out->mVertices[k] = aiVector3D(p[0], p[1], p[2]);
             localOf[used[k]] = UINT32_MAX;
         }
-        // Area-weighted vertex normals: the file stores none, and viewers shade by them.
+        for (std::size_t set = 0; set < mesh.uvSets.size() && set < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++set) {
+            out->mTextureCoords[set] = new aiVector3D[used.size()];
+            out->mNumUVComponents[set] = 2;
+            for (std::size_t k = 0; k < used.size(); ++k) {
+                const float* uv = &mesh.uvSets[set][2 * std::size_t(used[k])];
+                out->mTextureCoords[set][k] = aiVector3D(uv[0], uv[1], 0);
+            }
+        }
+        if (!mesh.normals.empty()) {
+            out->mNormals = new aiVector3D[used.size()];
+            for (std::size_t k = 0; k < used.size(); ++k) {
+                const float* n = &mesh.normals[3 * std::size_t(used[k])];
+                out->mNormals[k] = aiVector3D(n[0], n[1], n[2]);
+            }
+            continue;
+        }
+        // Area-weighted vertex normals where the file stores none: viewers shade by them.
         out->mNormals = new aiVector3D[used.size()]();
         for (unsigned k = 0; k < out->mNumFaces; ++k) {
             const unsigned* c = out->mFaces[k].mIndices;

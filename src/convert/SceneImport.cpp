@@ -9,8 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
+#include "convert/AssimpAssertion.h"
+#include "convert/SourceCheck.h"
 #include "convert/WorkerThreads.h"
+#include "meshfile/FileLayout.h"
 
 namespace convert {
 namespace {
@@ -20,14 +24,56 @@ struct Instance {
     aiMatrix4x4 transform;
 };
 
-void CollectInstances(const aiScene* scene, const aiNode* node, const aiMatrix4x4& parent, std::vector<Instance>* out) {
-    const aiMatrix4x4 world = parent * node->mTransformation;
-    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
-        unsigned index = node->mMeshes[i];
-        if (index < scene->mNumMeshes && scene->mMeshes[index]) out->push_back({scene->mMeshes[index], world});
+// Every mesh of the node tree with its node's world transform, walked without recursion; false
+// with a reason when the tree nests or expands past the converter's limits.
+bool CollectInstances(const aiScene* scene, std::vector<Instance>* out, std::string* error) {
+    struct Step {
+        const aiNode* node;
+        aiMatrix4x4 world;
+        unsigned depth;
+    };
+    std::vector<Step> pending{{scene->mRootNode, scene->mRootNode->mTransformation, 1}};
+    uint64_t visited = 0;
+    while (!pending.empty()) {
+        const Step step = pending.back();
+        pending.pop_back();
+        if (++visited > kMaxNodeInstances) {
+            *error = "the scene's node tree holds more than " + std::to_string(kMaxNodeInstances) + " nodes";
+            return false;
+        }
+        if (step.depth > kMaxNodeDepth) {
+            *error = "the scene's nodes nest deeper than " + std::to_string(kMaxNodeDepth) + " levels";
+            return false;
+        }
+        const aiNode* node = step.node;
+        for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+            unsigned index = node->mMeshes[i];
+            if (index < scene->mNumMeshes && scene->mMeshes[index]) out->push_back({scene->mMeshes[index], step.world});
+        }
+        // Children in reverse, so that they are taken in their order.
+        for (unsigned i = node->mNumChildren; i-- > 0;)
+            if (const aiNode* child = node->mChildren[i])
+                pending.push_back({child, step.world * child->mTransformation, step.depth + 1});
     }
-    for (unsigned i = 0; i < node->mNumChildren; ++i)
-        if (node->mChildren[i]) CollectInstances(scene, node->mChildren[i], world, out);
+    return true;
+}
+
+// What triangulation and the gather read of each mesh, checked before either walks it: a face's
+// indices exist and name vertices the mesh has.
+std::string MeshProblem(const aiMesh* mesh) {
+    const std::string name = "mesh \"" + std::string(mesh->mName.C_Str()) + "\"";
+    if (mesh->mNumFaces > 0 && !mesh->mFaces) return name + " has no face list";
+    if (mesh->mNumVertices > 0 && !mesh->mVertices) return name + " has no vertex positions";
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+        const aiFace& face = mesh->mFaces[f];
+        if (face.mNumIndices == 0) continue;
+        if (!face.mIndices) return name + " face " + std::to_string(f) + " has no indices";
+        for (unsigned c = 0; c < face.mNumIndices; ++c)
+            if (face.mIndices[c] >= mesh->mNumVertices)
+                return name + " face " + std::to_string(f) + " refers to vertex " + std::to_string(face.mIndices[c]) +
+                       " of " + std::to_string(mesh->mNumVertices);
+    }
+    return {};
 }
 
 std::size_t TriangleFaces(const aiMesh* mesh) {
@@ -42,6 +88,20 @@ std::string MaterialName(const aiScene* scene, unsigned index) {
         scene->mMaterials[index]->Get(AI_MATKEY_NAME, name) == AI_SUCCESS && name.length > 0)
         return std::string(name.C_Str(), name.length);
     return "Material_" + std::to_string(index);
+}
+
+// The reason Assimp gives for a read or a post-processing step that gave no scene.
+bool ImporterFailure(const Assimp::Importer& importer, std::string* error) {
+    const char* reason = importer.GetErrorString();
+    std::string text = reason && *reason ? reason : "";
+    if (!LastAssimpAssertion().empty()) {
+        *error = "the importer failed: " + LastAssimpAssertion();
+    } else if (text.find("bad_alloc") != std::string::npos) {
+        *error = "the importer ran out of memory (the file asks for more than there is)";
+    } else {
+        *error = text.empty() ? "the file cannot be read as a mesh scene" : text;
+    }
+    return false;
 }
 
 // Assimp's reading progress, passed on while the file loads.
@@ -71,22 +131,37 @@ struct MeshGather {
 
     std::string Slice(unsigned k, unsigned n) const {
         aiMatrix3x3 normalMatrix(transform);
+        const bool linearIdentity = normalMatrix == aiMatrix3x3();
+        const bool identity = transform == aiMatrix4x4();
         normalMatrix.Inverse().Transpose();
         const std::size_t v0 = std::size_t(mesh->mNumVertices) * k / n,
                           v1 = std::size_t(mesh->mNumVertices) * (k + 1) / n;
         for (std::size_t v = v0; v < v1; ++v) {
-            const aiVector3D p = transform * mesh->mVertices[v];
+            // Without a transform the bits stay as they are (a product would turn -0 into +0).
+            const aiVector3D p = identity ? mesh->mVertices[v] : transform * mesh->mVertices[v];
             float* dst = &out->positions[(vertexBase + v) * 3];
             dst[0] = p.x, dst[1] = p.y, dst[2] = p.z;
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
                 return "mesh \"" + std::string(mesh->mName.C_Str()) + "\" vertex " + std::to_string(v) +
                        " has a position that is not a finite number";
             if (normals) {
-                aiVector3D nv = normalMatrix * mesh->mNormals[v];
-                float length = nv.Length();
-                if (length > 0 && std::isfinite(length)) nv /= length;
+                // Kept bit for bit where no turn applies; turned ones are made unit length again.
+                aiVector3D nv = mesh->mNormals[v];
+                if (!linearIdentity) {
+                    nv = normalMatrix * nv;
+                    float length = nv.Length();
+                    if (length > 0 && std::isfinite(length)) nv /= length;
+                }
                 float* nd = &out->normals[(vertexBase + v) * 3];
                 nd[0] = nv.x, nd[1] = nv.y, nd[2] = nv.z;
+            }
+            for (std::size_t k = 0; k < out->uvSets.size(); ++k) {
+                float* uv = &out->uvSets[k][(vertexBase + v) * 2];
+                if (k < AI_MAX_NUMBER_OF_TEXTURECOORDS && mesh->mTextureCoords[k]) {
+                    uv[0] = mesh->mTextureCoords[k][v].x, uv[1] = mesh->mTextureCoords[k][v].y;
+                } else {
+                    uv[0] = 0, uv[1] = 0;
+                }
             }
         }
         if (!allTriangles && k != 0) return {};
@@ -117,8 +192,11 @@ bool CanImportExtension(const std::string& path) {
     return importer.IsExtensionSupported(path.substr(dot));
 }
 
-bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress) {
-    *out = TriangleMesh();
+namespace {
+
+bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress,
+                          unsigned threads) {
+    if (!CheckSource(path, error)) return false;
     if (progress) progress->Report("reading", 0, 1);
     Assimp::Importer importer;
     ReadProgress reading(progress);
@@ -128,20 +206,28 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
         Assimp::Importer& importer;
         ~GiveBack() { importer.SetProgressHandler(nullptr); }
     } giveBack{importer};
-    // Only what the output needs: joining identical vertices is done later, by position alone.
-    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
-    if (!scene || !scene->mRootNode) {
-        const char* reason = importer.GetErrorString();
-        *error = reason && *reason ? reason : "the file cannot be read as a mesh scene";
-        return false;
+    // Only what the output needs: joining identical vertices is done later, by position alone. The
+    // triangulation walks the faces, so they are checked first.
+    ClearAssimpAssertion();
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (!scene || !scene->mRootNode) return ImporterFailure(importer, error);
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        if (!scene->mMeshes || !scene->mMeshes[m]) continue;
+        if (std::string problem = MeshProblem(scene->mMeshes[m]); !problem.empty()) {
+            *error = problem;
+            return false;
+        }
     }
+    scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
+    if (!scene || !scene->mRootNode) return ImporterFailure(importer, error);
     if (progress) progress->Report("reading", 1, 1);
 
     std::vector<Instance> instances;
-    CollectInstances(scene, scene->mRootNode, aiMatrix4x4(), &instances);
+    if (!CollectInstances(scene, &instances, error)) return false;
 
     std::size_t vertices = 0, triangles = 0;
     bool allNormals = true;
+    std::size_t uvSets = 0;
     std::vector<int64_t> materialId(scene->mNumMaterials + 1u, -1);
     for (const Instance& instance : instances) {
         std::size_t faces = TriangleFaces(instance.mesh);
@@ -149,6 +235,8 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
         vertices += instance.mesh->mNumVertices;
         triangles += faces;
         allNormals = allNormals && instance.mesh->mNormals != nullptr;
+        for (unsigned k = 0; k < AI_MAX_NUMBER_OF_TEXTURECOORDS && k < meshfile_format::kMaxUvSets; ++k)
+            if (instance.mesh->mTextureCoords[k]) uvSets = std::max<std::size_t>(uvSets, k + 1);
         unsigned m =
             instance.mesh->mMaterialIndex < scene->mNumMaterials ? instance.mesh->mMaterialIndex : scene->mNumMaterials;
         materialId[m] = 0;
@@ -172,6 +260,9 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
     // slice's thread touches its part of the new memory first, which is most of the cost.
     out->positions.resize(vertices * 3);
     if (allNormals) out->normals.resize(vertices * 3);
+    // A set some meshes lack gives their corners (0, 0).
+    out->uvSets.resize(uvSets);
+    for (MeshBuffer<float>& set : out->uvSets) set.resize(vertices * 2);
     out->indices.resize(triangles * 3);
     out->materialIds.resize(triangles);
 
@@ -186,7 +277,7 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
             allNormals, faces == mesh->mNumFaces};
         // Big meshes are gathered in slices on several threads; each slice reports its first fault.
         const std::size_t work = std::max<std::size_t>(mesh->mNumVertices, mesh->mNumFaces);
-        const unsigned slices = gather.allTriangles && work > 200000 ? WorkerCount(0) : 1u;
+        const unsigned slices = gather.allTriangles && work > 200000 ? WorkerCount(threads) : 1u;
         std::vector<std::string> faults(slices);
         OnThreads(slices, [&](unsigned k) { faults[k] = gather.Slice(k, slices); });
         for (const std::string& fault : faults) {
@@ -203,6 +294,21 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
     out->source = std::shared_ptr<const void>(importer.GetOrphanedScene(),
                                               [](const void* s) { delete static_cast<const aiScene*>(s); });
     return true;
+}
+
+}  // namespace
+
+bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress, unsigned threads) {
+    *out = TriangleMesh();
+    try {
+        if (ImportSceneUnguarded(path, out, error, progress, threads)) return true;
+    } catch (const std::bad_alloc&) {
+        *error = "not enough memory to read the scene";
+    } catch (const std::exception& e) {
+        *error = std::string("the importer failed: ") + e.what();
+    }
+    *out = TriangleMesh();
+    return false;
 }
 
 }  // namespace convert

@@ -13,8 +13,11 @@ namespace convert {
 struct TriangleMesh {
     // x, y, z per vertex. Vertices are as the source gave them: not yet welded.
     MeshBuffer<float> positions;
-    // x, y, z per vertex, unit length, or empty when the source has no normals.
+    // x, y, z per vertex as the source gives them (turned and made unit length where a node
+    // transform applies), or empty when the source has no normals.
     MeshBuffer<float> normals;
+    // Texture-coordinate sets in the source's order: u, v per vertex each.
+    std::vector<MeshBuffer<float>> uvSets;
     // Three vertex indices per triangle.
     MeshBuffer<uint32_t> indices;
     // Material id per triangle, 0 .. materialNames.size() - 1, every id used.

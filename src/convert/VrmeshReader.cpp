@@ -1,27 +1,86 @@
-// .vrmesh to TriangleMesh, one voxel held at a time.
+// .vrmesh to TriangleMesh through the plug-in's mesh assembly, one voxel held at a time.
 #include "convert/VrmeshReader.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
-#include <limits>
+#include <new>
+#include <stdexcept>
 
+#include "convert/FaceVaryingRead.h"
+#include "import/MeshFileAssembly.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 
 namespace convert {
 namespace {
 
-constexpr int kMaterialNameSize = 260;
-// Ids above this are not given names of their own: the plug-in counts ids below 1000 only.
-constexpr uint32_t kMaxNamedId = 65535;
+// Ids above this are refused: each id up to the largest becomes a named material of the output.
+constexpr uint32_t kMaxMaterialId = 65535;
 
-std::string ChannelProblem(int32_t voxel, const MeshChannel& channel, int32_t expectedSize) {
-    std::string where = "voxel " + std::to_string(voxel) + " channel " + std::to_string(channel.channelId) + ": ";
-    if (channel.elementSize != expectedSize)
-        return where + "element size " + std::to_string(channel.elementSize) + ", expected " +
-               std::to_string(expectedSize);
-    if (!channel.IsComplete()) return where + "data incomplete";
-    return {};
-}
+// A TriangleMesh as the assembly's sink (KRV::AssemblySink): positions and corners as the file
+// holds them, the material id of every face whole.
+class TriangleMeshSink {
+public:
+    TriangleMeshSink(TriangleMesh& mesh, Progress* progress, int32_t numVoxels)
+        : mesh_(mesh), progress_(progress), numVoxels_(numVoxels) {}
+
+    bool ResizeVertices(int count) {
+        return Sized([&] { mesh_.positions.resize(std::size_t(count) * 3); });
+    }
+    bool ResizeFaces(int count) {
+        return Sized([&] {
+            mesh_.indices.resize(std::size_t(count) * 3);
+            mesh_.materialIds.resize(std::size_t(count));
+        });
+    }
+    bool AddVertices(int base, const std::uint8_t* xyz, int count) {
+        assert(base >= 0 && std::size_t(base) * 3 <= mesh_.positions.size() && count > 0 && xyz != nullptr);
+        const std::size_t end = (std::size_t(base) + std::size_t(count)) * 3;
+        if (end > mesh_.positions.size() && !Sized([&] { mesh_.positions.resize(end); })) return false;
+        std::memcpy(mesh_.positions.data() + std::size_t(base) * 3, xyz, std::size_t(count) * 3 * sizeof(float));
+        return true;
+    }
+    bool AddFaces(int base, int count) {
+        assert(base >= 0 && std::size_t(base) <= mesh_.materialIds.size() && count > 0);
+        const std::size_t end = std::size_t(base) + std::size_t(count);
+        if (end > mesh_.materialIds.size() && !ResizeFaces(int(end))) return false;
+        std::fill_n(mesh_.materialIds.begin() + base, count, 0u);
+        return true;
+    }
+    void SetCorners(int face, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        assert(face >= 0 && std::size_t(face) < mesh_.materialIds.size());
+        uint32_t* corners = mesh_.indices.data() + std::size_t(face) * 3;
+        corners[0] = a;
+        corners[1] = b;
+        corners[2] = c;
+    }
+    void SetFaceInfo(int face, std::uint32_t, std::uint32_t materialId) {
+        assert(face >= 0 && std::size_t(face) < mesh_.materialIds.size());
+        mesh_.materialIds[std::size_t(face)] = materialId;
+    }
+    void Clear() { mesh_ = TriangleMesh(); }
+    void VoxelJoined(int32_t index, const MeshVoxel&) {
+        if (progress_) progress_->Report("reading voxels", uint64_t(index) + 1, uint64_t(numVoxels_));
+    }
+
+private:
+    template <typename Resize>
+    static bool Sized(Resize resize) {
+        try {
+            resize();
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        } catch (const std::length_error&) {
+            return false;
+        }
+    }
+
+    TriangleMesh& mesh_;
+    Progress* progress_;
+    int32_t numVoxels_;
+};
 
 }  // namespace
 
@@ -32,89 +91,34 @@ bool ReadVrmesh(const std::string& path, bool preview, TriangleMesh* out, std::s
         *error = reader.GetOpenErrorText();
         return false;
     }
-    const uint32_t wanted = preview ? VOXEL_FLAG_PREVIEW : VOXEL_FLAG_GEOMETRY;
+    TriangleMeshSink sink(*out, progress, reader.GetNumVoxels());
     std::vector<std::string> names;
-    uint32_t largestId = 0;
-    bool ok = true;
-    const int32_t count = reader.GetNumVoxels();
-    for (int32_t i = 0; i < count && ok; ++i) {
-        if (!(reader.GetVoxelFlags(i) & wanted)) continue;
-        MeshVoxel* voxel = reader.GetVoxel(i);
-        if (!voxel) continue;
-        const MeshChannel* verts = voxel->GetChannel(0);
-        const MeshChannel* faces = voxel->GetChannel(1);
-        const MeshChannel* info = voxel->GetChannel(6);
-        const MeshChannel* nameChannel = voxel->GetChannel(7);
-        for (auto [channel, size] : {std::pair{verts, 12}, {faces, 12}, {info, 12}, {nameChannel, kMaterialNameSize}}) {
-            if (!channel) continue;
-            if (std::string problem = ChannelProblem(i, *channel, size); !problem.empty()) {
-                *error = problem;
-                ok = false;
-                break;
-            }
-        }
-        if (ok && faces) {
-            const uint32_t vertexCount = verts ? verts->GetElementCount(12) : 0;
-            const uint32_t faceCount = faces->GetElementCount(12);
-            const std::size_t base = out->VertexCount();
-            if (base + vertexCount > std::numeric_limits<uint32_t>::max()) {
-                *error = "too many vertices";
-                ok = false;
-            }
-            const uint32_t* corners = static_cast<const uint32_t*>(faces->GetData());
-            for (uint32_t f = 0; ok && f < faceCount; ++f) {
-                for (int c = 0; c < 3; ++c) {
-                    uint32_t index;
-                    std::memcpy(&index, corners + 3 * std::size_t(f) + c, 4);
-                    if (index >= vertexCount) {
-                        *error = "voxel " + std::to_string(i) + " face " + std::to_string(f) + " refers to vertex " +
-                                 std::to_string(index) + " of " + std::to_string(vertexCount);
-                        ok = false;
-                        break;
-                    }
-                    out->indices.push_back(static_cast<uint32_t>(base + index));
-                }
-            }
-            if (ok) {
-                const float* xyz = static_cast<const float*>(verts ? verts->GetData() : nullptr);
-                if (xyz) out->positions.insert(out->positions.end(), xyz, xyz + 3 * std::size_t(vertexCount));
-                const uint32_t infoCount = info ? info->GetElementCount(12) : 0;
-                const uint32_t* words = static_cast<const uint32_t*>(info ? info->GetData() : nullptr);
-                for (uint32_t f = 0; f < faceCount; ++f) {
-                    uint32_t id = 0;
-                    if (f < infoCount) std::memcpy(&id, words + 3 * std::size_t(f) + 2, 4);
-                    out->materialIds.push_back(id);
-                    if (id > largestId) largestId = id;
-                }
-            }
-        }
-        if (ok && nameChannel) {
-            names.clear();
-            const char* bytes = static_cast<const char*>(nameChannel->GetData());
-            for (uint32_t k = 0; k < nameChannel->GetElementCount(kMaterialNameSize); ++k) {
-                const char* field = bytes + std::size_t(k) * kMaterialNameSize;
-                names.emplace_back(field, strnlen(field, kMaterialNameSize));
-            }
-        }
-        reader.ReleaseVoxel(voxel);
-        if (progress) progress->Report("reading voxels", static_cast<uint64_t>(i) + 1, static_cast<uint64_t>(count));
-    }
+    KRV::MeshFileRequest request;
+    request.voxelFlag = preview ? VOXEL_FLAG_PREVIEW : VOXEL_FLAG_GEOMETRY;
+    request.materialNames = &names;
+    KRV::AssembledMesh assembled;
+    const bool assembledOk = KRV::AssembleMeshFile(reader, sink, request, assembled, *error);
     reader.Close();
-    if (ok && out->indices.empty()) {
+    if (!assembledOk) return false;
+
+    // The converter's own checks on top of the plug-in's.
+    const uint32_t largestId =
+        out->materialIds.empty() ? 0 : *std::max_element(out->materialIds.begin(), out->materialIds.end());
+    if (out->indices.empty())
         *error = preview ? "the file has no preview triangles" : "the file has no geometry triangles";
-        ok = false;
-    }
-    if (ok && largestId > kMaxNamedId) {
-        *error = "material id " + std::to_string(largestId) + " is out of range";
-        ok = false;
-    }
-    if (!ok) {
+    else if (largestId > kMaxMaterialId) *error = "material id " + std::to_string(largestId) + " is out of range";
+    if (out->indices.empty() || largestId > kMaxMaterialId) {
         *out = TriangleMesh();
         return false;
     }
-    out->materialNames.resize(largestId + 1);
+    out->materialNames.resize(std::size_t(largestId) + 1);
     for (uint32_t id = 0; id <= largestId; ++id)
         out->materialNames[id] = id < names.size() && !names[id].empty() ? names[id] : "Material_" + std::to_string(id);
+    // The preview holds positions and faces only.
+    if (!preview && !ReadFaceVarying(path, out, error)) {
+        *out = TriangleMesh();
+        return false;
+    }
     return true;
 }
 

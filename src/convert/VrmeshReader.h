@@ -7,13 +7,13 @@
 
 namespace convert {
 
-// Joins the voxels with the geometry flag (or, with `preview`, the preview flag) as the
-// plug-in's mesh assembly does: each voxel's faces offset to its own vertices, material ids
-// from the face-info channel (0 without one), names from the last voxel that has them.
-// `materialIds` keeps the file's ids; `materialNames` has an entry for every id up to the
-// largest used, unnamed ones as "Material_<id>". False with a reason when the file does not
-// open, a voxel's data is incomplete, a face refers past its voxel's vertices, or there is no
-// triangle.
+// Joins the voxels with the geometry flag (or, with `preview`, the preview flag) by the
+// plug-in's own rules (KRV::AssembleMeshFile, import/MeshFileAssembly.h): a file the mesh import
+// refuses is refused here with the same reason, and what it skips is skipped. `materialIds`
+// keeps the file's ids; `materialNames` has an entry for every id up to the largest used, named
+// as the plug-in names them where it does, the others "Material_<id>". On top of the plug-in's
+// rules, because every id becomes a material of the output: a mesh without triangles and a
+// material id above 65535 are refused. False with the reason, and `out` empty, on refusal.
 bool ReadVrmesh(const std::string& path, bool preview, TriangleMesh* out, std::string* error,
                 Progress* progress = nullptr);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <tuple>
 #include <type_traits>
@@ -28,13 +29,18 @@
 namespace convert {
 namespace {
 
+using meshfile_format::kCornerElementSize;
 using meshfile_format::kFaceChannel;
 using meshfile_format::kFaceElementSize;
 using meshfile_format::kFaceInfoChannel;
 using meshfile_format::kFaceInfoElementSize;
 using meshfile_format::kMaterialNameChannel;
+using meshfile_format::kNormalCornerChannel;
+using meshfile_format::kNormalValueChannel;
 using meshfile_format::kVertexChannel;
 using meshfile_format::kVertexElementSize;
+using meshfile_format::UvCornerChannel;
+using meshfile_format::UvValueChannel;
 constexpr int kMaterialNameSize = meshfile_format::kMaterialNameElementSize;
 constexpr uint32_t kAllEdgesVisible = 7;
 
@@ -94,6 +100,8 @@ struct VoxelScratch {
     CornerWeld weld;
     std::vector<uint32_t> info;
     std::vector<float> cornerNormals;
+    std::vector<std::vector<float>> cornerUvs;
+    MeshBuffer<uint32_t> valueCorners;
     std::vector<unsigned char> names;
 };
 
@@ -113,6 +121,8 @@ struct VoxelBuilder {
     void Build(std::size_t begin, std::size_t end, bool last, VoxelScratch& s, BuiltVoxel* out) const {
         const bool hasNormals = !mesh.normals.empty();
         s.info.clear(), s.cornerNormals.clear();
+        s.cornerUvs.resize(mesh.uvSets.size());
+        for (std::vector<float>& uvs : s.cornerUvs) uvs.clear();
         for (std::size_t k = begin; k < end; ++k) {
             const uint32_t t = order[k];
             for (int c = 0; c < 3; ++c) {
@@ -121,6 +131,10 @@ struct VoxelBuilder {
                 if (hasNormals) {
                     const float* n = &mesh.normals[3 * std::size_t(corner)];
                     s.cornerNormals.insert(s.cornerNormals.end(), n, n + 3);
+                }
+                for (std::size_t set = 0; set < mesh.uvSets.size(); ++set) {
+                    const float* uv = &mesh.uvSets[set][2 * std::size_t(corner)];
+                    s.cornerUvs[set].insert(s.cornerUvs[set].end(), uv, uv + 2);
                 }
             }
         }
@@ -146,6 +160,20 @@ struct VoxelBuilder {
             out->ok = AddChannel(out->voxel, kMaterialNameChannel, kMaterialNameSize, mesh.materialNames.size(),
                                  s.names.data());
         }
+        // Face-varying pairs after the channels the plug-in reads: each set's corner values
+        // welded by their bits within the voxel.
+        const std::size_t corners = 3 * (end - begin);
+        auto addPair = [&](const std::vector<float>& cornerValues, int components, int valueId, int cornerId) {
+            const MeshBuffer<float> values = WeldValues(cornerValues.data(), corners, components, &s.valueCorners);
+            out->ok = out->ok &&
+                      AddChannel(out->voxel, static_cast<uint16_t>(valueId), components * 4,
+                                 values.size() / std::size_t(components), values.data()) &&
+                      AddChannel(out->voxel, static_cast<uint16_t>(cornerId), kCornerElementSize, end - begin,
+                                 s.valueCorners.data());
+        };
+        if (hasNormals) addPair(s.cornerNormals, 3, kNormalValueChannel, kNormalCornerChannel);
+        for (std::size_t set = 0; set < mesh.uvSets.size(); ++set)
+            addPair(s.cornerUvs[set], 2, UvValueChannel(int(set)), UvCornerChannel(int(set)));
     }
 };
 
@@ -186,9 +214,14 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     // threads: it is done long before the voxels, and the cuts beside it are what they wait for.
     const float* const source = mesh.positions.data();
     std::vector<uint32_t> preview;
+    bool previewMemory = true;
     std::thread previewWorker([&] {
-        preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices.data(), mesh.indices.size(),
-                                     options.previewFaces, std::max(1u, threads / 4));
+        try {
+            preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices.data(), mesh.indices.size(),
+                                         options.previewFaces, std::max(1u, threads / 4));
+        } catch (const std::bad_alloc&) {
+            previewMemory = false;
+        }
     });
     JoinOnExit joinPreview{previewWorker};
 
@@ -325,7 +358,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         weld.Weld();
         const std::size_t faces = weld.corners.size() / 3;
         MeshVoxel voxel;
-        if (!AddChannel(voxel, kVertexChannel, 12, weld.Vertices(), weld.xyz.data()) ||
+        if (!previewMemory || !AddChannel(voxel, kVertexChannel, 12, weld.Vertices(), weld.xyz.data()) ||
             !AddChannel(voxel, kFaceChannel, 12, faces, weld.corners.data())) {
             ok = false;
             *error = "out of memory for the preview voxel";

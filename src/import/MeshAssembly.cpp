@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "import/MeshFileAssembly.h"
 #include "import/VoxelAssembly.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/HostServices.h"
@@ -83,17 +84,23 @@ bool AssembleVoxels(VoxelMesh& source, Mesh& mesh, std::int32_t* materialCount, 
 }
 
 bool BuildMeshFromVoxels(VoxelMeshFile& reader, Mesh& mesh, std::int32_t* materialCount,
-                         std::vector<std::string>* materialNames, std::string* error, const MeshSizeHint* hint) {
-    // Entries that repeat a block would join its geometry once per entry: refused from the table.
-    if (const std::string shared = reader.GetSharedBlockText(); !shared.empty()) {
-        HostMeshSink(mesh).Clear();
-        if (error) *error = shared;
-        reader.Close();
+                         std::vector<std::string>* materialNames, std::string* error) {
+    HostMeshSink sink(mesh);
+    AssembledMesh assembled;
+    std::string refusal;
+    MeshFileRequest request;
+    request.materialNames = materialNames;
+    // The assembly reads four channels: the data of any other (normals, texture coordinates) is
+    // sought past, not loaded.
+    reader.SetLoadedChannels({kVertexChannel, kFaceChannel, kFaceInfoChannel, kMaterialNameChannel});
+    const bool built = AssembleMeshFile(reader, sink, request, assembled, refusal);
+    reader.Close();
+    if (!built) {
+        if (error) *error = std::move(refusal);
         return false;
     }
-    const bool built = AssembleVoxels(reader, mesh, materialCount, materialNames, error, hint);
-    reader.Close();
-    return built;
+    if (materialCount) *materialCount = assembled.materialCount;
+    return true;
 }
 
 }  // namespace KRV

@@ -13,18 +13,16 @@ class VoxelMeshFile;
 
 namespace KRV {
 
-// Fills mesh from the geometry voxels of the file open in reader by JoinGeometryVoxels
-// (import/VoxelAssembly.h, which holds the rules: what is joined, refused and skipped). On
-// refusal the mesh is left empty, the outputs untouched and error says why. Before any block
-// loads, a table whose entries share one block is refused too (GetSharedBlockText): each entry
-// would join the same geometry again. The reader is closed before returning, either way.
-// materialCount and materialNames (each optional) receive the assembly's count of material ids
-// and its names. With a size hint the mesh is allocated once.
+// Fills mesh from the geometry voxels of the file open in reader by AssembleMeshFile
+// (import/MeshFileAssembly.h, which holds every refusal: what is joined, refused and skipped).
+// On refusal the mesh is left empty, the outputs untouched and error says why. The reader is
+// closed before returning, either way. materialCount and materialNames (each optional) receive
+// the assembly's count of material ids and its names.
 bool BuildMeshFromVoxels(VoxelMeshFile& reader, Mesh& mesh, std::int32_t* materialCount,
-                         std::vector<std::string>* materialNames, std::string* error = nullptr,
-                         const MeshSizeHint* hint = nullptr);
+                         std::vector<std::string>* materialNames, std::string* error = nullptr);
 
-// The same over any voxel source, which is left open.
+// JoinGeometryVoxels alone over any voxel source, which is left open: no file-level refusals,
+// and the mesh grows voxel by voxel unless a hint is given.
 bool AssembleVoxels(VoxelMesh& source, Mesh& mesh, std::int32_t* materialCount, std::vector<std::string>* materialNames,
                     std::string* error = nullptr, const MeshSizeHint* hint = nullptr);
 

@@ -39,17 +39,6 @@ void FaceActiveView(Interface* ip, INode* node) {
 
 }  // namespace
 
-std::string OpenForImport(VoxelMeshFile& reader, const char* path) {
-    if (!reader.Open(path)) return reader.GetOpenErrorText();
-    // Entries that repeat a block would join its geometry once per entry: a few blocks named by
-    // thousands of entries make a mesh far larger than the file. Refused from the table alone.
-    if (std::string shared = reader.GetSharedBlockText(); !shared.empty()) {
-        reader.Close();
-        return shared;
-    }
-    return {};
-}
-
 bool CreateMeshNode(VoxelMeshFile& reader, const char* path, std::int32_t& materialCount, INode** node,
                     std::vector<std::string>& materialNames) {
     if (!CurrentInterface) CurrentInterface = theUtility.maxInterface;
@@ -65,22 +54,15 @@ bool CreateMeshNode(VoxelMeshFile& reader, const char* path, std::int32_t& mater
         FailToLoad(path, "the host made no editable mesh object");
         return false;
     }
-    if (const std::string refused = OpenForImport(reader, path); !refused.empty()) {
-        FailToLoad(path, refused);
+    if (!reader.Open(path)) {
+        FailToLoad(path, reader.GetOpenErrorText());
         return false;
     }
     std::string baseName;
     GetFileBaseName(path, baseName);
-    // Read through the reader's own handle: the path is opened once.
-    const MeshSizeHint hint = ReadMeshSizeHint(reader);
-    if (!hint.damage.empty()) {
-        reader.Close();
-        FailToLoad(path, hint.damage);
-        return false;
-    }
-    std::string damage;
-    if (!BuildMeshFromVoxels(reader, object->GetMesh(), &materialCount, &materialNames, &damage, &hint)) {
-        FailToLoad(path, damage);
+    std::string refusal;
+    if (!BuildMeshFromVoxels(reader, object->GetMesh(), &materialCount, &materialNames, &refusal)) {
+        FailToLoad(path, refusal);
         return false;
     }
     INode* made = ip->CreateObjectNode(object);

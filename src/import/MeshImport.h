@@ -19,11 +19,7 @@ namespace KRV {
 // on a second line, the file and what is wrong; the scene is then unchanged.
 bool ImportAsMesh(const char* path);
 
-// Opens path with reader for either import: empty, or why the file is refused (the reader's open
-// error, or table entries that share a block), the reader then closed again.
-std::string OpenForImport(VoxelMeshFile& reader, const char* path);
-
-// Opens path with reader, assembles, then makes, names and tags the node. The node is made
+// Opens path with reader, assembles (BuildMeshFromVoxels), then makes, names and tags the node. The node is made
 // only once the mesh is whole; on any failure there is no node and the user has been told.
 // node may be null.
 bool CreateMeshNode(VoxelMeshFile& reader, const char* path, std::int32_t& materialCount, INode** node,

@@ -7,7 +7,6 @@
 #include "import/ChannelLayout.h"
 #include "meshfile/BlockScan.h"
 #include "meshfile/FileLayout.h"
-#include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 
@@ -52,11 +51,13 @@ std::string AddBlockClaims(const BlockScan& scan, const VoxelMeshFile& reader, s
         const std::int64_t left = std::int64_t(scan.fileSize) - std::int64_t(scan.offset) - 4;
         std::int64_t blockVertices = 0, blockFaces = 0;
         for (const StoredChannel& c : scan.channels) {
-            if (c.elementSize != kVertexElementSize || c.numElements <= 0 ||
+            const bool isVertices = c.channelId == kVertexChannel;
+            if ((!isVertices && c.channelId != kFaceChannel) ||
+                c.elementSize != (isVertices ? kVertexElementSize : kFaceElementSize) || c.numElements <= 0 ||
                 std::int64_t(c.numElements) * c.elementSize > left)
                 continue;
-            if (c.channelId == kVertexChannel) blockVertices = std::max<std::int64_t>(blockVertices, c.numElements);
-            else if (c.channelId == kFaceChannel) blockFaces = std::max<std::int64_t>(blockFaces, c.numElements);
+            std::int64_t& claim = isVertices ? blockVertices : blockFaces;
+            claim = std::max<std::int64_t>(claim, c.numElements);
         }
         vertices += blockVertices;
         faces += blockFaces;
@@ -64,46 +65,26 @@ std::string AddBlockClaims(const BlockScan& scan, const VoxelMeshFile& reader, s
     return DamageText(scan, reader, index);
 }
 
-// The hint over the geometry voxels of reader, each block scanned by scan(index, out).
-template <typename Scan>
-MeshSizeHint SumClaims(const VoxelMeshFile& reader, std::int64_t fileSize, Scan scan) {
+}  // namespace
+
+MeshSizeHint ReadMeshSizeHint(VoxelMeshFile& reader, std::uint32_t voxelFlag) {
+    const std::int64_t fileSize = reader.GetFileSize();
     std::int64_t vertices = 0, faces = 0;
     std::string damage;
     if (fileSize > 0) {
         const std::int32_t numVoxels = reader.GetNumVoxels();
         BlockScan block;
         for (std::int32_t i = 0; i < numVoxels; ++i) {
-            if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
-            scan(i, block);
+            if (!(reader.GetVoxelFlags(i) & voxelFlag)) continue;
+            reader.ScanVoxelBlock(i, ScanDepth::Headers, block, kHeadRead);
             const std::string wrong = AddBlockClaims(block, reader, i, vertices, faces);
             if (!wrong.empty() && damage.empty()) damage = "voxel " + std::to_string(i) + ": " + wrong;
         }
         // Together the claims cannot hold more elements than the file has bytes for.
-        const std::int64_t most = std::min<std::int64_t>(INT_MAX, fileSize / kVertexElementSize);
-        vertices = std::min(vertices, most);
-        faces = std::min(faces, most);
+        vertices = std::min<std::int64_t>({vertices, INT_MAX, fileSize / kVertexElementSize});
+        faces = std::min<std::int64_t>({faces, INT_MAX, fileSize / kFaceElementSize});
     }
     return {int(vertices), int(faces), damage};
-}
-
-}  // namespace
-
-MeshSizeHint ReadMeshSizeHint(VoxelMeshFile& reader) {
-    return SumClaims(reader, reader.GetFileSize(), [&](std::int32_t index, BlockScan& out) {
-        reader.ScanVoxelBlock(index, ScanDepth::Headers, out, kHeadRead);
-    });
-}
-
-MeshSizeHint ReadMeshSizeHint(const char* path, const VoxelMeshFile& reader) {
-    PlatformRawFile file;
-    if (file.OpenWith(path, RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting) != 0) return {};
-    const std::int64_t fileSize = file.GetSize();
-    const MeshSizeHint hint = SumClaims(reader, fileSize, [&](std::int32_t index, BlockScan& out) {
-        ScanBlock(file, reader.GetVoxelOffset(index), reader.GetVoxelBlockEnd(index), std::uint64_t(fileSize),
-                  ScanDepth::Headers, out, kHeadRead);
-    });
-    file.Close();
-    return hint;
 }
 
 }  // namespace KRV

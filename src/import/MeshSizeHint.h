@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "meshfile/VoxelFlags.h"
+
 class VoxelMeshFile;
 
 namespace KRV {
@@ -12,22 +14,19 @@ namespace KRV {
 struct MeshSizeHint {
     int vertices = 0;
     int faces = 0;
-    // A geometry voxel whose block the reader would load as empty because the file ends before
+    // A voxel whose block the reader would load as empty because the file ends before
     // its channel count or headers ("voxel 3: ..."), empty when there is none. The reader cannot
     // tell such a voxel from one without channels, so without this the import would drop its
     // geometry in silence.
     std::string damage;
 };
 
-// Sums the vertex and face counts that the headers of the geometry voxels of the file open in
-// reader claim, reading only each block's channel count and headers, through the reader's own
-// file. Only a hint: a claim whose bytes cannot lie in the file is left out, so a damaged
-// header cannot ask for more than the file could hold, and the assembly checks every channel
-// again when it loads it. Zero counts when the file's size is unknown.
-// Also names the first geometry voxel whose block the file cuts off (see damage).
-MeshSizeHint ReadMeshSizeHint(VoxelMeshFile& reader);
-// The same through a second handle on path (zero counts when it cannot be opened), for callers
-// whose reader reads from a source of its own.
-MeshSizeHint ReadMeshSizeHint(const char* path, const VoxelMeshFile& reader);
+// Sums the vertex and face counts that the headers of the voxels flagged voxelFlag (the
+// geometry's unless asked otherwise) in the file open in reader claim, reading only each block's
+// channel count and headers, through the reader's own file. Only a hint: a claim whose bytes
+// cannot lie in the file is left out, so a damaged header cannot ask for more than the file could
+// hold, and the assembly checks every channel again when it loads it. Zero counts when the file's
+// size is unknown. Also names the first of those voxels whose block the file cuts off (see damage).
+MeshSizeHint ReadMeshSizeHint(VoxelMeshFile& reader, std::uint32_t voxelFlag = VOXEL_FLAG_GEOMETRY);
 
 }  // namespace KRV

@@ -7,7 +7,6 @@
 
 #include "import/FileBaseName.h"
 #include "import/ImportMessages.h"
-#include "import/MeshImport.h"
 #include "import/ProxyStatements.h"
 #include "import/TagSafety.h"
 #include "import/UniqueNodeName.h"
@@ -21,9 +20,14 @@ namespace KRV {
 
 bool HasPreviewGeometry(const char* path) {
     VoxelMeshFile reader;
+    if (!reader.Open(path)) {
+        ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, reader.GetOpenErrorText()));
+        return false;
+    }
     // V-Ray would read a block once per entry naming it; such a table is no sound file either.
-    if (const std::string refused = OpenForImport(reader, path); !refused.empty()) {
-        ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, refused));
+    if (const std::string shared = reader.GetSharedBlockText(); !shared.empty()) {
+        reader.Close();
+        ShowMessage(FileFailureMessage(kMeshFileNotParsed, path, shared));
         return false;
     }
     bool found = false;

@@ -32,9 +32,11 @@ namespace KRV {
 //      host makes a new face; false, nothing changed, when memory runs out. count is above 0.
 //  SetCorners(face, a, b, c): a face's three vertex indices; every new face gets them next.
 //  SetFaceInfo(face, smoothingGroup, materialId): the face-info entry of a face, the material
-//      id as the file holds it (the sink keeps its low 16 bits); a sink that keeps edge flags
-//      shows all three edges of the face.
+//      id as the file holds it (the host's sink keeps its low 16 bits); a sink that keeps edge
+//      flags shows all three edges of the face.
 //  Clear(): no vertices, no faces, their memory released.
+//  VoxelJoined(index, voxel), where the sink has it: voxel `index` is joined (its vertices and
+//      faces are the last ones added), for what else a sink takes from a voxel and for progress.
 // Faces passed to SetCorners and SetFaceInfo lie below base + count of the last AddFaces.
 template <typename S>
 concept AssemblySink = requires(S& sink, int n, const std::uint8_t* bytes, std::uint32_t word) {
@@ -206,8 +208,10 @@ private:
 
 }  // namespace assembly_detail
 
-// Joins every voxel of source flagged VOXEL_FLAG_GEOMETRY, in order, into sink, holding one
-// voxel at a time; the others are never loaded. The source is left open.
+// Joins every voxel of source flagged voxelFlag (VOXEL_FLAG_GEOMETRY unless asked otherwise),
+// in order, into sink, holding one voxel at a time; the others are never loaded. The source is
+// left open. The file-level refusals (shared blocks, blocks the file cuts off) are not made here:
+// callers with a file call AssembleMeshFile (import/MeshFileAssembly.h).
 //
 // Face indices are offset by the vertex count before the voxel; face info lands on the voxel's
 // own faces (or, in a voxel without faces, on the last voxel's with faces); materialNames takes
@@ -228,7 +232,8 @@ private:
 // AddVertices and AddFaces make room.
 template <AssemblySink Sink>
 bool JoinGeometryVoxels(VoxelMesh& source, Sink& sink, const MeshSizeHint* hint,
-                        std::vector<std::string>* materialNames, AssembledMesh& result, std::string& error) {
+                        std::vector<std::string>* materialNames, AssembledMesh& result, std::string& error,
+                        std::uint32_t voxelFlag = VOXEL_FLAG_GEOMETRY) {
     sink.Clear();
     if (hint) {
         if (!sink.ResizeVertices(hint->vertices)) sink.ResizeVertices(0);
@@ -237,7 +242,7 @@ bool JoinGeometryVoxels(VoxelMesh& source, Sink& sink, const MeshSizeHint* hint,
     assembly_detail::Assembly<Sink> assembly(sink, materialNames != nullptr);
     const std::int32_t numVoxels = source.GetNumVoxels();
     for (std::int32_t i = 0; i < numVoxels; ++i) {
-        if (!(source.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
+        if (!(source.GetVoxelFlags(i) & voxelFlag)) continue;
         VoxelHold hold(source, i);
         if (!hold.get()) continue;  // only an index out of range gives none
         if (!assembly.AddVoxel(i, *hold.get())) {
@@ -245,6 +250,7 @@ bool JoinGeometryVoxels(VoxelMesh& source, Sink& sink, const MeshSizeHint* hint,
             error = assembly.Error();
             return false;
         }
+        if constexpr (requires { sink.VoxelJoined(i, *hold.get()); }) sink.VoxelJoined(i, *hold.get());
     }
     // Trims what a generous hint left over; shrinking keeps the elements filled.
     sink.ResizeVertices(assembly.usedVerts);

@@ -28,4 +28,21 @@ inline constexpr int32_t kFaceElementSize = 12;
 inline constexpr int32_t kFaceInfoElementSize = 12;
 inline constexpr int32_t kMaterialNameElementSize = 260;
 
+// Face-varying channels: pairs of a value channel (a voxel's distinct values, bit for bit) and a
+// corner channel (per face of kFaceChannel, in its order, three indices into the values, one per
+// corner). One pair for per-corner normals, one per texture-coordinate set, set k at
+// kUvValueChannel + 2k and kUvCornerChannel + 2k for k below kMaxUvSets.
+inline constexpr int kNormalValueChannel = 2;   // x, y, z floats
+inline constexpr int kNormalCornerChannel = 3;  // three unsigned indices into channel 2 per face
+inline constexpr int kUvValueChannel = 8;       // u, v floats
+inline constexpr int kUvCornerChannel = 9;      // three unsigned indices into channel 8 per face
+inline constexpr int kMaxUvSets = 8;
+
+inline constexpr int32_t kNormalValueElementSize = 12;
+inline constexpr int32_t kUvValueElementSize = 8;
+inline constexpr int32_t kCornerElementSize = 12;
+
+constexpr int UvValueChannel(int set) { return kUvValueChannel + 2 * set; }
+constexpr int UvCornerChannel(int set) { return kUvCornerChannel + 2 * set; }
+
 }  // namespace meshfile_format

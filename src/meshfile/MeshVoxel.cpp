@@ -77,7 +77,7 @@ MeshChannel* MeshVoxel::AddChannel(uint16_t channelId, int32_t elementSize, int3
     return &channels[numChannels - 1];
 }
 
-void MeshVoxel::ReadChannels(RawFile& file, int64_t bytesLeft) {
+void MeshVoxel::ReadChannels(RawFile& file, int64_t bytesLeft, const std::vector<uint16_t>* only) {
     FreeChannels();
     const bool bounded = bytesLeft >= 0;
     // Within known bounds the first read takes the count and the usual headers; without them it
@@ -148,6 +148,13 @@ void MeshVoxel::ReadChannels(RawFile& file, int64_t bytesLeft) {
         spanChannel.clear();
         return whole;
     };
+    // Data passed over (not wanted, or not allocated) is sought past once, before the next read.
+    uint64_t skip = 0;
+    auto skipNow = [&]() {
+        const bool sought = skip == 0 || file.SeekFromCurrent(uint32_t(skip), uint32_t(skip >> 32)) == 0;
+        skip = 0;
+        return sought;
+    };
     bool inPlace = true;
     for (int32_t i = 0; i < count && inPlace; ++i) {
         MeshChannel& c = channels[i];
@@ -157,17 +164,21 @@ void MeshVoxel::ReadChannels(RawFile& file, int64_t bytesLeft) {
             inPlace = false;
             break;
         }
-        c.AllocData();
+        if (!only || std::find(only->begin(), only->end(), c.channelId) != only->end()) c.AllocData();
         uint8_t* to = static_cast<uint8_t*>(c.GetData());
         const uint64_t taken = take(to, bytes);
         if (!to) {
-            inPlace = readSpans() && (taken == bytes || file.SeekFromCurrent(uint32_t(bytes - taken), 0) == 0);
+            inPlace = readSpans();
+            skip += bytes - taken;
+        } else if (!(inPlace = skipNow())) {
+            c.FreeData();
         } else if (taken < bytes) {
             spans.push_back({to + taken, bytes - taken});
             spanChannel.push_back(i);
         }
         if (bounded) left -= bytes;
     }
+    if (inPlace) inPlace = skipNow();
     if (inPlace) {
         const uint64_t sumBytes = uint64_t(count) * kChecksumBytes;
         const uint32_t wanted = uint32_t(bounded ? std::min(sumBytes, left - left % 4) : sumBytes);

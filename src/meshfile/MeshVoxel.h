@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "meshfile/MeshChannel.h"
 
@@ -32,8 +33,9 @@ public:
     // cannot fit or be read whole, or cannot be allocated, leaves the voxel without channels.
     // Data that cannot be allocated is skipped over, so the channels after it still load; data
     // cut short (or whose read fails) is dropped, and so is the data of every later channel, which
-    // can no longer be in place. Headers are always kept. Ends sorted by id.
-    void ReadChannels(RawFile& file, int64_t bytesLeft = -1);
+    // can no longer be in place. Headers are always kept. Ends sorted by id. With `only`, the data
+    // of channels whose ids it lacks is sought past, unread: those keep their headers, no data.
+    void ReadChannels(RawFile& file, int64_t bytesLeft = -1, const std::vector<uint16_t>* only = nullptr);
     // Writes the block at the file's position. Returns 1, or 0 when a channel's data is absent or
     // does not match its byte count (nothing is written then) or a write failed.
     int32_t WriteChannels(RawFile& file) const;

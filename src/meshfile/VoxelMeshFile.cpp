@@ -55,6 +55,11 @@ void VoxelMeshFile::ScanVoxelBlock(int32_t index, ScanDepth depth, BlockScan& ou
     ScanBlock(*source, table[index].fileOffset, GetVoxelBlockEnd(index), size, depth, out, firstRead);
 }
 
+void VoxelMeshFile::SetLoadedChannels(std::vector<uint16_t> ids) {
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    onlyChannels = std::move(ids);
+}
+
 MeshVoxel* VoxelMeshFile::GetVoxel(int32_t index, uint64_t* loadedBytes) {
     uint64_t loaded = 0;
     MeshVoxel* voxel = nullptr;
@@ -71,7 +76,7 @@ MeshVoxel* VoxelMeshFile::GetVoxel(int32_t index, uint64_t* loadedBytes) {
                     if (end != std::numeric_limits<uint64_t>::max())
                         bytesLeft = int64_t(
                             std::min<uint64_t>(end - row.fileOffset, uint64_t(std::numeric_limits<int64_t>::max())));
-                    row.voxel.ReadChannels(*source, bytesLeft);
+                    row.voxel.ReadChannels(*source, bytesLeft, onlyChannels.empty() ? nullptr : &onlyChannels);
                 }
                 loaded = row.voxel.GetMemUsage();
             }

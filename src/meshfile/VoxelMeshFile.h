@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "meshfile/BlockScan.h"
 #include "meshfile/GrowArray.h"
@@ -34,6 +35,12 @@ public:
     // Frees every voxel and the table, closes the file: its Close result. Voxels still held are
     // freed too, so their pointers must not be used (nor released) afterwards.
     int32_t Close();
+
+    // The channels GetVoxel loads the data of: empty (as opened) for all; otherwise voxels loaded
+    // from now on hold every channel's header but only the listed ids' data, the rest of the
+    // block sought past. For callers that read a few channels of files with many (the mesh
+    // import reads 0, 1, 6 and 7); kept across Close.
+    void SetLoadedChannels(std::vector<uint16_t> ids);
 
     int32_t GetNumVoxels() const override;
     MeshBox& GetVoxelBBox(MeshBox& out, int32_t index) const override;
@@ -106,4 +113,5 @@ private:
     std::unique_ptr<int32_t[]> blockNext;   // per row, the owner of the next distinct start or -1
     int32_t sharedFirst = -1;
     int32_t sharedSecond = -1;
+    std::vector<uint16_t> onlyChannels;  // SetLoadedChannels, under `lock`
 };

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -68,12 +70,18 @@ TEST(HostFolders, DefaultScriptsFolderIsPerUser) {
 #endif
 }
 
-TEST(HostFolders, DefaultPluginFolderIsBesideTheProgramFolder) {
+// The test runs from the build's bin/: the default must be the folder the build puts plug-ins in,
+// whose place relative to bin/ is the installed one.
+TEST(HostFolders, DefaultPluginFolderIsWhereTheBuildPutsPlugins) {
     FolderResult bin = ExecutableFolder();
     ASSERT_TRUE(bin.error.empty()) << bin.error;
     EXPECT_TRUE(fs::is_directory(bin.path)) << bin.path;
     FolderResult plugins = DefaultPluginFolder();
-    EXPECT_EQ(plugins.path, JoinPath(JoinPath(bin.path, ".."), "plugins"));
+    ASSERT_TRUE(plugins.error.empty()) << plugins.error;
+    const char* built = std::getenv("KORVANE_PLUGIN_DIR");
+    ASSERT_NE(built, nullptr);
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(plugins.path, built, ec)) << plugins.path << " is not " << built << " " << ec.message();
 }
 
 class FolderFixture : public ::testing::Test {

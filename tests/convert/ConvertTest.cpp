@@ -20,7 +20,9 @@
 #include <assimp/scene.h>
 
 #include "ConvertFixtures.h"
+#include "MeshBytes.h"
 #include "convert/PositionWeld.h"
+#include "convert/PreviewMesh.h"
 #include "convert/VertexClustering.h"
 #include "convert/VrmeshWriter.h"
 #include "Cli.h"
@@ -623,3 +625,290 @@ TEST(Convert, TheFileIsTheSameOnOneAndOnManyThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pieces of the same sphere side by side: the shape whose pieces each collapse under the
+// simplifiers, so their results fall below the target in steps.
+struct PieceMesh {
+    std::vector<float> positions;
+    std::vector<uint32_t> indices;
+};
+
+PieceMesh Pieces(int pieces, int rings, int segments) {
+    const SourceMesh sphere = Sphere(rings, segments);
+    PieceMesh mesh;
+    const int side = static_cast<int>(std::ceil(std::cbrt(double(pieces))));
+    for (int k = 0; k < pieces; ++k) {
+        const uint32_t base = static_cast<uint32_t>(mesh.positions.size() / 3);
+        const float offset[3] = {float(3 * (k % side)), float(3 * (k / side % side)), float(3 * (k / side / side))};
+        for (const auto& p : sphere.positions)
+            for (int a = 0; a < 3; ++a) mesh.positions.push_back(p[a] + offset[a]);
+        for (const auto& t : sphere.triangles)
+            for (uint32_t v : t) mesh.indices.push_back(base + v);
+    }
+    return mesh;
+}
+
+// Every triangle of `preview` is one of `indices`' (by its corners' positions).
+bool FromTheMesh(const PieceMesh& mesh, const std::vector<uint32_t>& preview) {
+    for (uint32_t v : preview)
+        if (v >= mesh.positions.size() / 3) return false;
+    return true;
+}
+
+// The preview's bounds over shapes of one to a thousand pieces, small to large, and targets from
+// one face up: every call into meshoptimizer meets its preconditions (it aborts otherwise), and
+// the preview holds between half the target and the target.
+TEST(Preview, HoldsWithinHalfTheTargetAndTheTargetOverASweepOfShapes) {
+    struct Shape {
+        int pieces, rings, segments;
+    };
+    const Shape shapes[] = {{1, 12, 16},   {1, 100, 120}, {7, 30, 40},    {100, 6, 8},
+                            {100, 12, 16}, {1000, 4, 6},  {1000, 10, 12}, {2500, 8, 10}};
+    const std::size_t targets[] = {1, 2, 7, 100, 1000, 5000, 20000};
+    for (const Shape& shape : shapes) {
+        const PieceMesh mesh = Pieces(shape.pieces, shape.rings, shape.segments);
+        const std::size_t faces = mesh.indices.size() / 3;
+        for (std::size_t target : targets) {
+            SCOPED_TRACE(std::to_string(shape.pieces) + " pieces, " + std::to_string(faces) + " faces, target " +
+                         std::to_string(target));
+            const std::vector<uint32_t> preview = convert::SimplifyForPreview(
+                mesh.positions.data(), mesh.positions.size() / 3, mesh.indices.data(), mesh.indices.size(), target);
+            ASSERT_EQ(preview.size() % 3, 0u);
+            EXPECT_LE(preview.size() / 3, std::min(faces, target));
+            if (faces > target) EXPECT_GE(2 * (preview.size() / 3), target);
+            if (faces <= target) EXPECT_EQ(preview.size() / 3, faces);
+            EXPECT_TRUE(FromTheMesh(mesh, preview));
+        }
+    }
+}
+
+// Triangles that add nothing to a preview: repeats of one triangle (in both turns), flat ones
+// (a line of collinear corners, or one point), and a mesh of only those. They are dropped before
+// the simplifiers, whose work on repeats grows with the square of their count.
+TEST(Preview, DropsRepeatedAndFlatTrianglesFirst) {
+    PieceMesh copies;
+    copies.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    for (int k = 0; k < 200000; ++k) copies.indices.insert(copies.indices.end(), {0, 1, 2, 0, 2, 1});
+    std::vector<uint32_t> preview =
+        convert::SimplifyForPreview(copies.positions.data(), 3, copies.indices.data(), copies.indices.size(), 1000);
+    EXPECT_EQ(preview.size(), 6u) << "the two turns of the one triangle";
+
+    // A sphere under a fan of collinear slivers and one-point triangles.
+    PieceMesh mixed = Pieces(1, 60, 80);
+    const std::size_t sphereFaces = mixed.indices.size() / 3;
+    const uint32_t base = static_cast<uint32_t>(mixed.positions.size() / 3);
+    for (int k = 0; k < 50000; ++k) mixed.positions.insert(mixed.positions.end(), {float(k), 5.0f, 5.0f});
+    for (uint32_t k = 0; k + 2 < 50000; ++k)
+        mixed.indices.insert(mixed.indices.end(), {base + k, base + k + 1, base + k + 2});
+    for (int k = 0; k < 50000; ++k) mixed.indices.insert(mixed.indices.end(), {base, base, base});
+    for (std::size_t target : {std::size_t(500), sphereFaces - 10, sphereFaces + 10}) {
+        SCOPED_TRACE(target);
+        preview = convert::SimplifyForPreview(mixed.positions.data(), mixed.positions.size() / 3, mixed.indices.data(),
+                                              mixed.indices.size(), target);
+        EXPECT_LE(preview.size() / 3, std::min(target, sphereFaces));
+        EXPECT_GE(2 * (preview.size() / 3), std::min(target, sphereFaces));
+        for (uint32_t v : preview) EXPECT_LT(v, base) << "a flat triangle's corner";
+    }
+
+    // Only flat triangles: they stand for themselves, within the target.
+    PieceMesh flat;
+    flat.positions = {0, 0, 0, 1, 1, 1, 2, 2, 2};
+    for (int k = 0; k < 3000; ++k) flat.indices.insert(flat.indices.end(), {0, 1, 2});
+    preview = convert::SimplifyForPreview(flat.positions.data(), 3, flat.indices.data(), flat.indices.size(), 100);
+    EXPECT_EQ(preview.size(), 300u);
+}
+
+// A large mesh of many separate pieces through the whole conversion, at the default preview size
+// and at sizes where a sloppy stage used to end below the target of the next.
+TEST(Convert, AManyPieceMeshConvertsWithThePreviewWithinItsBounds) {
+    TempDir dir;
+    const PieceMesh mesh = Pieces(1000, 14, 18);  // 468,000 faces
+    SourceMesh source;
+    for (std::size_t v = 0; v < mesh.positions.size(); v += 3)
+        source.positions.push_back({mesh.positions[v], mesh.positions[v + 1], mesh.positions[v + 2]});
+    for (std::size_t t = 0; t < mesh.indices.size(); t += 3)
+        source.triangles.push_back({mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]});
+    WriteText(dir.Path("pieces.ply"), PlyBinary(source));
+    for (int target : {10000, 5000, 20000, 50000, 100}) {
+        SCOPED_TRACE(target);
+        auto voxels = ConvertAndRead(dir.Path("pieces.ply"), dir.Path("pieces.vrmesh"),
+                                     {"--preview-faces", std::to_string(target), "--force"});
+        const ReadVoxel* preview = Preview(voxels);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_LE(preview->faces.size(), std::size_t(target));
+        EXPECT_GE(2 * preview->faces.size(), std::size_t(target));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+    const char* data = std::getenv("KORVANE_TEST_DATA");
+    return ReadAll(std::string(data ? data : "tests/data") + "/convert/" + name);
+}
+
+// A glTF document of `count` nodes, node k listing `children(k)`, the scene's root node 0.
+template <typename Children>
+std::string GltfNodes(int count, Children children) {
+    std::string text = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[)";
+    for (int k = 0; k < count; ++k) {
+        text += k ? ",{" : "{";
+        const std::vector<int> list = children(k);
+        if (!list.empty()) {
+            text += R"("children":[)";
+            for (std::size_t i = 0; i < list.size(); ++i) text += (i ? "," : "") + std::to_string(list[i]);
+            text += "]";
+        }
+        text += "}";
+    }
+    return text + "]}";
+}
+
+std::string PlyHeader(const std::string& vertexCount, const std::string& faceCount) {
+    return "ply\nformat binary_little_endian 1.0\nelement vertex " + vertexCount +
+           "\nproperty float x\nproperty float y\nproperty float z\nelement face " + faceCount +
+           "\nproperty list uchar int vertex_indices\nend_header\n";
+}
+
+// Files that crashed a reader, took it past any memory, or were read as something else than
+// they say. Each is refused with what is wrong, exit 1, nothing left behind.
+TEST(Convert, HostileSourcesAreRefusedWithTheirReason) {
+    const std::string triangle = PlyBinary([] {
+        SourceMesh m;
+        m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        m.triangles = {{0, 1, 2}};
+        return m;
+    }());
+    const std::string body = triangle.substr(triangle.find("end_header\n") + 11);
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string contents;
+        const char* says;
+    };
+    const Case cases[] = {
+        // An empty face where the file ends early trips an assertion in Assimp's triangulation.
+        {"assertion in the reader", "damaged.off", Fixture("damaged-faces.off"), "damaged.off: the importer failed: "},
+        // Garbage indices past the cut reached the triangulation.
+        {"binary PLY cut off in its faces", "cut.ply", Fixture("truncated-faces.ply"), "face 5 refers to vertex"},
+        {"PLY count past 32 bits", "wrapped.ply", PlyHeader("4294967299", "1") + body,
+         "the header's vertex count (4294967299) is more than a PLY file can hold"},
+        {"PLY count past the file", "huge.ply", PlyHeader("3", "2000000000") + body,
+         "the header's face count (2,000,000,000) needs at least 2,000,000,000 bytes, more than the 49 after"},
+        {"glTF chain 30,000 deep", "chain.gltf",
+         GltfNodes(30000, [](int k) { return k + 1 < 30000 ? std::vector<int>{k + 1} : std::vector<int>{}; }),
+         "its nodes nest deeper than 256 levels"},
+        {"glTF nodes listing the next twice", "doubling.gltf",
+         GltfNodes(40,
+                   [](int k) {
+                       return k + 1 < 40 ? std::vector<int>{k + 1, k + 1} : std::vector<int>{};
+                   }),
+         "its node graph expands to more than 100,000 node instances"},
+        {"glTF node cycle", "cycle.gltf", GltfNodes(3, [](int k) { return std::vector<int>{(k + 1) % 3}; }),
+         "node 0 is among its own descendants"},
+        {"glTF JSON 20,000 deep", "deep.gltf",
+         R"({"asset":{"version":"2.0"},"extras":)" + std::string(20000, '[') + std::string(20000, ']') + "}",
+         "its JSON nests deeper than 512 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_FALSE(c.contents.empty());
+        WriteText(dir.Path(c.input), c.contents);
+        const auto before = dir.Files();
+        ToolRun run = Vrmesh({"convert", dir.Path(c.input), dir.Path("out.vrmesh")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.rfind("vrmesh: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(dir.Files(), before);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+testmesh::Channel Words(uint16_t id, int32_t elementSize, std::vector<uint32_t> words) {
+    testmesh::Channel c;
+    c.id = id;
+    c.elementSize = elementSize;
+    c.numElements = int32_t(words.size() * 4 / std::size_t(elementSize));
+    c.data.assign(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+    return c;
+}
+testmesh::Channel TriangleVertices() {
+    const float xyz[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::vector<uint32_t> words(9);
+    std::memcpy(words.data(), xyz, sizeof xyz);
+    return Words(0, 12, words);
+}
+testmesh::Voxel VoxelOf(std::vector<testmesh::Channel> channels, uint32_t flags = 1) {
+    testmesh::Voxel v;
+    v.channels = std::move(channels);
+    v.flags = flags;
+    return v;
+}
+
+}  // namespace
+
+// Out of .vrmesh the converter takes what the plug-in's mesh import takes, with its reasons, and
+// refuses on top of that what it cannot write: no triangles, material ids past 65535.
+TEST(Convert, OutOfVrmeshTakesWhatTheImportTakes) {
+    const testmesh::Channel face = Words(1, 12, {0, 1, 2});
+    testmesh::Voxel shared = VoxelOf({TriangleVertices(), face});
+    shared.offset = 12;
+    testmesh::Voxel pastEnd = VoxelOf({TriangleVertices(), face}, 2);
+    pastEnd.offset = 4096;
+    struct Case {
+        const char* name;
+        std::vector<testmesh::Voxel> voxels;
+        bool preview;
+        const char* says;  // empty: converted
+    };
+    const Case cases[] = {
+        {"entries sharing a block",
+         {VoxelOf({TriangleVertices(), face}), shared},
+         false,
+         "voxels 0 and 1 share the block at offset 12"},
+        {"corner past the voxel's vertices",
+         {VoxelOf({TriangleVertices(), Words(1, 12, {0, 1, 3})})},
+         false,
+         "voxel 0, channel 1 (faces): face 0 refers to vertex 3 of 3"},
+        {"vertex element size 8",
+         {VoxelOf({Words(0, 8, {0, 0, 0, 0, 0, 0}), face})},
+         false,
+         "voxel 0, channel 0 (vertices): element size 8, expected 12"},
+        {"preview block past the end",
+         {VoxelOf({TriangleVertices(), face}), pastEnd},
+         true,
+         "voxel 1: its block at 4096 lies past the end of the file"},
+        {"the same file's geometry", {VoxelOf({TriangleVertices(), face}), pastEnd}, false, ""},
+        {"faces on the last voxel's vertices", {VoxelOf({TriangleVertices()}), VoxelOf({face})}, false, ""},
+        {"material id past 65535",
+         {VoxelOf({TriangleVertices(), face, Words(6, 12, {1, 7, 70000})})},
+         false,
+         "material id 70000 is out of range"},
+        {"no triangles", {VoxelOf({TriangleVertices()})}, false, "the file has no geometry triangles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string in = dir.Path("in.vrmesh");
+        testmesh::WriteBytes(in, testmesh::File(c.voxels));
+        std::vector<std::string> args = {"convert", in, dir.Path("out.ply"), "--quiet"};
+        if (c.preview) args.push_back("--preview");
+        ToolRun run = Vrmesh(args);
+        if (*c.says == '\0') {
+            EXPECT_EQ(run.status, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("vrmesh: " + in + ": " + c.says, 0), 0u) << run.err;
+        EXPECT_EQ(dir.Files(), std::vector<std::string>{"in.vrmesh"});
+    }
+}

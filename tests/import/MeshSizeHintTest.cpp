@@ -24,7 +24,7 @@ protected:
     MeshSizeHint HintOf(const std::string& path) {
         VoxelMeshFile reader;
         EXPECT_EQ(reader.Open(path.c_str()), 1);
-        const MeshSizeHint hint = ReadMeshSizeHint(path.c_str(), reader);
+        const MeshSizeHint hint = ReadMeshSizeHint(reader);
         reader.Close();
         return hint;
     }
@@ -64,27 +64,14 @@ TEST_F(MeshSizeHintTest, ReadsThroughTheReadersOwnFile) {
     EXPECT_EQ(hint.damage, "");
     EXPECT_EQ(memory.reads - readsBefore, 2);  // one per geometry voxel
 
-    // Damage found this way is what the path's own handle finds.
+    // Damage is found through the same handle.
     std::vector<std::uint8_t> damaged = bytes;
     const std::int32_t negative = -1;
     std::memcpy(damaged.data() + 12, &negative, 4);
     MemoryRawFile broken(damaged);
     ASSERT_EQ(reader.Open(broken), 1);
     EXPECT_EQ(ReadMeshSizeHint(reader).damage, "voxel 0: its channel count -1 is negative");
-    const std::string path = dir.File("broken.vrmesh");
-    WriteWholeFile(path, damaged);
-    EXPECT_EQ(ReadMeshSizeHint(path.c_str(), reader).damage, "voxel 0: its channel count -1 is negative");
     reader.Close();
-}
-
-TEST_F(MeshSizeHintTest, UnreadableFileGivesNoHint) {
-    const std::string path = Write({FanVoxel(5)});
-    VoxelMeshFile reader;
-    ASSERT_EQ(reader.Open(path.c_str()), 1);
-    const MeshSizeHint hint = ReadMeshSizeHint(dir.File("elsewhere.vrmesh").c_str(), reader);
-    reader.Close();
-    EXPECT_EQ(hint.vertices, 0);
-    EXPECT_EQ(hint.faces, 0);
 }
 
 MeshSizeHint Sizes(int vertices, int faces) {

@@ -183,3 +183,73 @@ TEST(ReaderBlocksTest, BlocksPastTheEndOrUnreachableLoadEmpty) {
 }
 
 }  // namespace
+
+// A large block whose wanted channels (ids 0 and 1) lie between channels the caller does not read.
+MemoryVoxel InterleavedVoxel() {
+    MemoryVoxel v;
+    v.flags = VOXEL_FLAG_GEOMETRY;
+    for (uint16_t id : {2, 0, 8, 9, 1, 3})
+        v.channels.push_back({id, 4, std::vector<uint8_t>(size_t(20000 + 4 * id), uint8_t('a' + id))});
+    return v;
+}
+
+TEST(ReaderLoadedChannelsTest, OnlyTheListedChannelsDataIsReadTheRestKeepsItsHeader) {
+    MemoryRawFile file(SaveToBytes({InterleavedVoxel()}));
+    VoxelMeshFile reader;
+    ASSERT_EQ(reader.Open(file), 1);
+    MeshVoxel* all = reader.GetVoxel(0);
+    const uint64_t allBytes = all->GetMemUsage();
+    reader.ReleaseVoxel(all);
+
+    reader.SetLoadedChannels({0, 1});
+    const uint64_t before = file.bytesRead;
+    uint64_t loaded = 0;
+    MeshVoxel* voxel = reader.GetVoxel(0, &loaded);
+    ASSERT_EQ(voxel->numChannels, 6);
+    for (int32_t i = 0; i < voxel->numChannels; ++i) {
+        const MeshChannel& c = voxel->channels[i];
+        SCOPED_TRACE(c.channelId);
+        EXPECT_EQ(c.numElements, 5000 + c.channelId);
+        const bool wanted = c.channelId <= 1;
+        EXPECT_EQ(c.IsComplete(), wanted);
+        EXPECT_EQ(c.GetDataSize(), wanted ? uint32_t(20000 + 4 * c.channelId) : 0u);
+        if (wanted) EXPECT_EQ(static_cast<const uint8_t*>(c.GetData())[19999], uint8_t('a' + c.channelId));
+        // The stored checksums after the data are still read.
+        EXPECT_TRUE(c.hasStoredChecksum);
+    }
+    EXPECT_EQ(voxel->GetChannel(1)->storedChecksum, voxel->GetChannel(1)->Checksum());
+    EXPECT_EQ(loaded, allBytes - (20008 + 20032 + 20036 + 20012));
+    // The skipped data is sought past: what is read is the wanted data, the head and the sums.
+    EXPECT_LT(file.bytesRead - before, 20000u + 20004u + 1000u);
+    reader.ReleaseVoxel(voxel);
+
+    // Back to every channel.
+    reader.SetLoadedChannels({});
+    voxel = reader.GetVoxel(0);
+    EXPECT_TRUE(voxel->GetChannel(8)->IsComplete());
+    reader.ReleaseVoxel(voxel);
+    reader.Close();
+}
+
+TEST(ReaderLoadedChannelsTest, AWantedChannelAfterSkippedDataCutShortIsDroppedAsWithoutTheList) {
+    const std::vector<uint8_t> whole = SaveToBytes({InterleavedVoxel()});
+    // Cut inside channel 9's data (the fourth array): channels 9, 1 and 3 cannot be in place.
+    const size_t dataStart = 12 + 4 + 6 * 16;
+    const size_t cut = dataStart + 20008 + 20000 + 20032 + 100;
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered);
+        VoxelMeshFile reader;
+        MemoryRawFile full(whole);
+        ASSERT_EQ(reader.Open(full), 1);
+        if (filtered) reader.SetLoadedChannels({0, 1});
+        // The table was read: the file is cut under the reader, so reads past the cut come short.
+        full.bytes.resize(cut);
+        MeshVoxel* voxel = reader.GetVoxel(0);
+        ASSERT_EQ(voxel->numChannels, 6);
+        EXPECT_TRUE(voxel->GetChannel(0)->IsComplete());
+        EXPECT_FALSE(voxel->GetChannel(1)->IsComplete());
+        EXPECT_FALSE(voxel->GetChannel(3)->IsComplete());
+        reader.ReleaseVoxel(voxel);
+        reader.Close();
+    }
+}

@@ -92,6 +92,8 @@ def test_failures_name_the_file_and_leave_nothing(tmp_path, put):
     empty = put("points.obj", b"v 0 0 0\nv 1 0 0\n")
     nan = put("nan.obj", b"v 0 0 0\nv 1 0 nan\nv 0 1 0\nf 1 2 3\n")
     not_mesh = put("bad.vrmesh", b"not a mesh file at all")
+    # Trips an assertion inside Assimp's triangulation: the module must not end the interpreter.
+    damaged = put("damaged.off", b"OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n")
     folder = tmp_path / "folder.obj"
     folder.mkdir()
     out = tmp_path / "out"
@@ -104,6 +106,7 @@ def test_failures_name_the_file_and_leave_nothing(tmp_path, put):
         (empty, out / "a.vrmesh", "src", "the scene holds no triangles"),
         (nan, out / "a.vrmesh", "src", None),
         (not_mesh, out / "a.obj", "src", "not a mesh file (bad magic)"),
+        (damaged, out / "a.vrmesh", "src", None),
         (empty, tmp_path / "no" / "such" / "a.vrmesh", "dst", None),
     ]
     for src, dst, who, reason in cases:
@@ -183,6 +186,10 @@ def test_progress_is_told_and_its_exception_raised(sources, tmp_path):
     stages = [stage for stage, _, _ in seen]
     assert stages[0] == "reading" and "writing voxels" in stages
     assert all(0 <= done <= total for _, done, total in seen)
+
+    drawn = []
+    vrmesh.thumbnail(tmp_path / "a.vrmesh", tmp_path / "a.png", progress=lambda *a: drawn.append(a))
+    assert drawn and {stage for stage, _, _ in drawn} == {"drawing"} and drawn[-1][1] == drawn[-1][2]
 
     calls = []
 

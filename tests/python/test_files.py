@@ -292,7 +292,7 @@ def test_verify_names_the_first_fault_as_the_command_does(put, data, start):
 
 def test_sound_files_verify(put, tmp_path):
     for data in (mesh_file([]), mesh_file([(1, [])]), mesh_file([(1, two_voxels()[0][::-1])]),
-                 mesh_file([(1, [Channel(9, 0, 5), Channel(2, 3, 3, b"abcdefghi")])])):
+                 mesh_file([(1, [Channel(41, 0, 5), Channel(40, 3, 3, b"abcdefghi")])])):
         assert vrmesh.verify(put("sound.vrmesh", data)) == (True, [])
     assert vrmesh.verify(sample(tmp_path / "s.vrmesh")) == (True, [])
 

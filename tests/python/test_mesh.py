@@ -108,6 +108,10 @@ REFUSED = {
         tail_block_file([vertices(*P), faces((0, 1, 2))], cut=4 + 20),
         "voxel 0: its 2 channel headers run past the end of the file",
     ),
+    "two entries naming one block": (
+        mesh_file([(1, [vertices(*P), faces((0, 1, 2), (1, 3, 2))]), (1, 12)]),
+        "voxels 0 and 1 share the block at offset 12",
+    ),
     "bad magic": (b"VRAY" + bytes(12), "not a mesh file (bad magic)"),
     "table cut short": (mesh_file([(1, [vertices(*P)]), (1, [vertices(*Q)])])[:-5], "voxel table cut short at voxel 1 of 2"),
 }

@@ -171,8 +171,8 @@ TEST(VrmeshCli, InfoJsonDescribesASampleExactly) {
         uint64_t block = 4;
         long long lastId = -1;
         for (const testjson::Value& c : channels) {
-            for (const char* key :
-                 {"id", "elementSize", "numElements", "flags", "extra", "storedChecksum", "checksum", "complete"})
+            for (const char* key : {"id", "name", "elementSize", "numElements", "flags", "extra", "storedChecksum",
+                                    "checksum", "complete"})
                 EXPECT_TRUE(c.Has(key)) << key;
             EXPECT_GT(c["id"].AsSigned(), lastId);
             lastId = c["id"].AsSigned();
@@ -201,8 +201,8 @@ TEST(VrmeshCli, InfoTextShowsHeaderVoxelsAndChannels) {
           "table offset: " + std::to_string(testmesh::GetU64(bytes, 4)) + "\n", std::string("voxels: 3\n"),
           std::string("voxel 0: offset 12, flags 1 (geometry), bbox ("), std::string("voxel 2: offset "),
           std::string("flags 2 (preview)"),
-          std::string("  channel 6: element size 12, elements 6, flags 0, extra 0, stored checksum 0x"),
-          std::string("  channel 7: element size 260, elements 1,")})
+          std::string("  channel 6 (face info): element size 12, elements 6, flags 0, extra 0, stored checksum 0x"),
+          std::string("  channel 7 (material names): element size 260, elements 1,")})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n--- in ---\n" << run.out;
     EXPECT_EQ(run.out.find("mismatch"), std::string::npos);
     EXPECT_EQ(run.out.find("incomplete"), std::string::npos);

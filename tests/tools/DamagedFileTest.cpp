@@ -168,7 +168,7 @@ std::vector<Crafted> CraftedFiles() {
     overflow.id = 4;
     overflow.elementSize = 0x10000;
     overflow.numElements = 0x10000;
-    Channel empty = Make(9, 0, 5);
+    Channel empty = Make(41, 0, 5);
     Voxel pastEnd = With({Make(0, 12, 1)});
     pastEnd.offset = 1u << 30;
     Voxel farPastEnd = With({});
@@ -183,7 +183,7 @@ std::vector<Crafted> CraftedFiles() {
          {0, 1, 6, 7}},
         {"equal ids, both sound", {With({one, other})}, 0, "", {1, 1}},
         {"equal ids, one checksum wrong", {With({one, wrong})}, 1, "voxel 0 channel 1: checksum mismatch", {1, 1}},
-        {"zero-sized channel", {With({empty, Make(2, 3, 3)})}, 0, "", {2, 9}},
+        {"zero-sized channel", {With({empty, Make(40, 3, 3)})}, 0, "", {40, 41}},
         {"negative element size", {With({Make(0, 12, 1), negative})}, 1, "voxel 0 channel 3: invalid size", {0, 3}},
         {"size overflowing 32 bits", {With({overflow})}, 1, "voxel 0 channel 4: invalid size", {4}},
         {"block offset past the end", {pastEnd}, 1, "voxel 0: block lies past the end of the file", {}},
@@ -291,10 +291,10 @@ TEST(DamagedFiles, InfoTextMarksEachChannelsFault) {
     const uint64_t secondData = ends[0] + 4 + 2 * 16;  // where voxel 1's data starts
     const Cut cuts[] = {
         {whole.size(),
-         {"  channel 1: element size 12, elements 1, flags 0, extra 0, stored checksum 0x",
+         {"  channel 1 (faces): element size 12, elements 1, flags 0, extra 0, stored checksum 0x",
           ", complete, checksum mismatch\n"}},
         {secondData + 10,
-         {"  channel 0: element size 12, elements 2, flags 0, extra 0, stored checksum missing, "
+         {"  channel 0 (vertices): element size 12, elements 2, flags 0, extra 0, stored checksum missing, "
           "checksum none, incomplete (0 of 24 bytes held)\n",
           "  problem: block cut short before the checksum of channel 0\n"}},
         {whole.size() - 2,

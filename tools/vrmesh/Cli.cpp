@@ -6,10 +6,6 @@
 #include "CommandOptions.h"
 #include "Commands.h"
 
-#ifndef KORVANE_VERSION
-#define KORVANE_VERSION "0.0.0"
-#endif
-
 namespace vrmesh {
 namespace {
 
@@ -36,14 +32,27 @@ constexpr const char* kHelp =
     "      --faces-per-voxel N     most triangles in one geometry voxel (default 20000)\n"
     "      --preview-faces N       triangles of the preview voxel (default 10000)\n"
     "      --preview               out of .vrmesh: the preview voxel instead of the geometry\n"
+    "      --threads N             threads of one conversion (default: the machine's, up to 8)\n"
     "      --force                 replace an existing output file\n"
     "      --quiet                 no progress line on standard error\n"
+    "  vrmesh convert SRC_DIR DST_DIR [options]  (or FILE... DST_DIR): every file the importer\n"
+    "                              reads into the same relative path under DST_DIR, as many at once as\n"
+    "                              cores and memory allow, only what is new or changed since the last run\n"
+    "      -j, --jobs N            conversions at once (default: the machine's cores)\n"
+    "      --ext LIST              only these extensions, e.g. obj,ply\n"
+    "      --to obj|ply|gltf|glb   what .vrmesh inputs become\n"
+    "      --thumbnails            NAME.png beside each .vrmesh output, kept up to date\n"
+    "      --sheet                 the contact sheet DST_DIR/sheet.html at the end\n"
+    "      --json                  one JSON object a line per file on standard output\n"
+    "      --force                 convert the files that are up to date too\n"
+    "  vrmesh sheet DIR [OUT.html] [--size N]  a contact sheet of every .vrmesh under DIR (default\n"
+    "                              DIR/sheet.html), thumbnails made where missing or stale\n"
     "  vrmesh thumbnail FILE.vrmesh OUT.png [--size N] [--geometry] [--force] [--quiet]\n"
     "                              a shaded picture of the preview (or the whole geometry) from a\n"
     "                              three-quarter view, N x N pixels (default 256; native builds only)\n"
     "  vrmesh --help | --version\n"
     "\n"
-    "Exit codes: 0 success, 1 failure, 2 usage error.\n";
+    "Exit codes: 0 success, 1 failure, 2 usage error; a batch stopped by SIGINT or SIGTERM 130 or 143.\n";
 
 int UsageError(std::ostream& err, const std::string& what) {
     err << "vrmesh: " << what << "\n" << kUsage << "\n";
@@ -57,6 +66,7 @@ int RunNativeCommand(const std::vector<std::string>& args, std::ostream& out, st
 #endif
 #ifdef KORVANE_HAVE_THUMBNAIL
     if (args[0] == "thumbnail") return ThumbnailCommand(args, out, err);
+    if (args[0] == "sheet") return SheetCommand(args, out, err);
 #endif
     err << "vrmesh: " << args[0] << " is not available in this build (native builds only)\n";
     return kExitFailure;
@@ -78,7 +88,7 @@ int RunVrmesh(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
     }
     const std::string& command = args[0];
-    if (command == "convert" || command == "thumbnail") return RunNativeCommand(args, out, err);
+    if (command == "convert" || command == "thumbnail" || command == "sheet") return RunNativeCommand(args, out, err);
     if (command != "info" && command != "verify" && command != "sample")
         return UsageError(err, "unknown command '" + command + "'");
     const bool isSample = command == "sample";

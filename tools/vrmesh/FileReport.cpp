@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "meshfile/FaceVarying.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "StoredBlock.h"
@@ -78,6 +79,7 @@ void DescribeVoxel(VoxelMeshFile& reader, int32_t index, VoxelReport* out) {
         const MeshChannel& c = voxel->channels[i];
         ChannelReport& r = out->channels[static_cast<std::size_t>(i)];
         r.id = c.channelId;
+        r.name = ChannelName(c.channelId);
         r.elementSize = c.elementSize;
         r.numElements = c.numElements;
         r.flags = c.flags;
@@ -88,6 +90,9 @@ void DescribeVoxel(VoxelMeshFile& reader, int32_t index, VoxelReport* out) {
         r.checksum = c.Checksum();
     }
     PairStoredChecksums(block, out, *voxel);
+    for (int k = -1; k < meshfile_format::kMaxUvSets && out->pairProblem.empty(); ++k)
+        out->pairProblem =
+            CheckFaceVarying(*voxel, k < 0 ? FaceVaryingPair::Normals() : FaceVaryingPair::UvSet(k)).problem;
     if (out->blockProblem.empty() && block.declaredCount != voxel->numChannels) {
         out->blockProblem = "the block holds " + std::to_string(block.declaredCount) + " channels but " +
                             std::to_string(voxel->numChannels) + " could be loaded";

@@ -13,6 +13,7 @@ namespace vrmesh {
 
 struct ChannelReport {
     uint16_t id = 0;
+    std::string name;  // what the id holds in files of this system, empty for other ids
     int32_t elementSize = 0;
     int32_t numElements = 0;
     uint16_t flags = 0;
@@ -37,6 +38,9 @@ struct VoxelReport {
     // claims bytes past the next block's start. Empty when it keeps to its own bytes.
     std::string overlap;
     std::vector<ChannelReport> channels;  // in the reader's order (sorted by id)
+    // The first face-varying pair (normals, texture coordinates) that does not fit the voxel:
+    // "channel 9: ...", empty when every pair fits or the voxel has none.
+    std::string pairProblem;
 };
 
 struct FileReport {

@@ -55,8 +55,8 @@ void WriteTextVoxel(std::ostream& out, const VoxelReport& v) {
     out << "voxel " << v.index << ": offset " << v.offset << ", flags " << v.flags << " (" << FlagNames(v.flags)
         << "), bbox " << BoxText(v.bbox) << ", " << v.channels.size() << " channels\n";
     for (const ChannelReport& c : v.channels) {
-        out << "  channel " << c.id << ": element size " << c.elementSize << ", elements " << c.numElements
-            << ", flags " << c.flags << ", extra " << c.extra << ", stored checksum "
+        out << "  channel " << c.id << (c.name.empty() ? "" : " (" + c.name + ")") << ": element size " << c.elementSize
+            << ", elements " << c.numElements << ", flags " << c.flags << ", extra " << c.extra << ", stored checksum "
             << (c.hasStoredChecksum ? Hex32(c.storedChecksum) : std::string("missing")) << ", checksum "
             << (c.complete ? Hex32(c.checksum) : std::string("none")) << ", ";
         if (c.complete) {
@@ -72,6 +72,7 @@ void WriteTextVoxel(std::ostream& out, const VoxelReport& v) {
     }
     if (!v.overlap.empty()) out << "  problem: " << v.overlap << "\n";
     if (!v.blockProblem.empty()) out << "  problem: " << v.blockProblem << "\n";
+    if (!v.pairProblem.empty()) out << "  problem: " << v.pairProblem << "\n";
 }
 
 // JSON values through nlohmann, floats kept as floats so they print in their shortest form;
@@ -82,6 +83,7 @@ using Json =
 Json JsonChannel(const ChannelReport& c) {
     Json j;
     j["id"] = c.id;
+    j["name"] = c.name.empty() ? Json(nullptr) : Json(c.name);
     j["elementSize"] = c.elementSize;
     j["numElements"] = c.numElements;
     j["flags"] = c.flags;
@@ -101,6 +103,8 @@ Json JsonVoxel(const VoxelReport& v) {
     j["storedChannels"] = v.countRead ? Json(v.storedChannels) : Json(nullptr);
     j["overlap"] = v.overlap.empty() ? Json(nullptr) : Json(v.overlap);
     j["problem"] = v.blockProblem.empty() ? Json(nullptr) : Json(v.blockProblem);
+    // A normal or texture-coordinate pair that does not fit the voxel.
+    j["pairProblem"] = v.pairProblem.empty() ? Json(nullptr) : Json(v.pairProblem);
     j["channels"] = Json::array();
     for (const ChannelReport& c : v.channels) j["channels"].push_back(JsonChannel(c));
     return j;

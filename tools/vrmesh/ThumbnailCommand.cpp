@@ -1,15 +1,10 @@
 // `vrmesh thumbnail FILE.vrmesh OUT.png`: the preview (or the whole geometry) drawn from a
 // three-quarter view, one voxel held at a time. Native builds only.
 #include <cctype>
-#include <cmath>
 
+#include "batch/Thumbnail.h"
 #include "CommandOptions.h"
 #include "Commands.h"
-#include "convert/PendingOutput.h"
-#include "meshfile/VoxelFlags.h"
-#include "meshfile/VoxelMeshFile.h"
-#include "render/Canvas.h"
-#include "render/PngFile.h"
 #include "TerminalProgress.h"
 
 namespace vrmesh {
@@ -19,60 +14,11 @@ constexpr const char* kThumbnailUsage =
     "usage: vrmesh thumbnail FILE.vrmesh OUT.png [--size N] [--geometry] [--force] [--quiet]";
 constexpr int kDefaultSize = 256;
 constexpr int kMaxSize = 4096;
-// The clay colour of a thumbnail.
-constexpr render::Color kSurface{0.80f, 0.77f, 0.72f};
-
 bool EndsWithPng(const std::string& path) {
     if (path.size() < 4) return false;
     std::string ext = path.substr(path.size() - 4);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext == ".png";
-}
-
-bool FiniteBox(const MeshBox& b) {
-    return std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.minZ) && std::isfinite(b.maxX) &&
-           std::isfinite(b.maxY) && std::isfinite(b.maxZ) && b.minX <= b.maxX && b.minY <= b.maxY && b.minZ <= b.maxZ;
-}
-
-// The voxel's vertices and faces when both are whole and 12 bytes an element.
-struct VoxelGeometry {
-    const float* positions = nullptr;
-    uint32_t vertexCount = 0;
-    const uint32_t* faces = nullptr;
-    uint32_t faceCount = 0;
-};
-
-bool GeometryOf(MeshVoxel* voxel, VoxelGeometry* out) {
-    const MeshChannel* v = voxel->GetChannel(0);
-    const MeshChannel* f = voxel->GetChannel(1);
-    if (!v || !f || v->elementSize != 12 || f->elementSize != 12 || !v->IsComplete() || !f->IsComplete()) return false;
-    out->positions = static_cast<const float*>(v->GetData());
-    out->vertexCount = v->GetElementCount(12);
-    out->faces = static_cast<const uint32_t*>(f->GetData());
-    out->faceCount = f->GetElementCount(12);
-    return out->positions && out->faces;
-}
-
-// The box of the finite vertices of the chosen voxels: the file's table boxes are not trusted.
-bool MeasureBox(VoxelMeshFile& reader, uint32_t wanted, render::Vec3* lo, render::Vec3* hi) {
-    bool any = false;
-    for (int32_t i = 0; i < reader.GetNumVoxels(); ++i) {
-        if (!(reader.GetVoxelFlags(i) & wanted)) continue;
-        MeshVoxel* voxel = reader.GetVoxel(i);
-        VoxelGeometry g;
-        if (voxel && GeometryOf(voxel, &g)) {
-            for (uint32_t k = 0; k < g.vertexCount; ++k) {
-                const float* p = g.positions + 3 * std::size_t(k);
-                if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
-                if (!any) *lo = *hi = {p[0], p[1], p[2]};
-                any = true;
-                lo->x = std::min(lo->x, p[0]), lo->y = std::min(lo->y, p[1]), lo->z = std::min(lo->z, p[2]);
-                hi->x = std::max(hi->x, p[0]), hi->y = std::max(hi->y, p[1]), hi->z = std::max(hi->z, p[2]);
-            }
-        }
-        if (voxel) reader.ReleaseVoxel(voxel);
-    }
-    return any;
 }
 
 }  // namespace
@@ -90,72 +36,14 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
     const std::string& in = parser.Positional()[0];
     const std::string& picture = parser.Positional()[1];
     if (!EndsWithPng(picture)) return parser.Usage(err, "the picture must be a .png file");
-    const uint32_t wanted = geometry ? VOXEL_FLAG_GEOMETRY : VOXEL_FLAG_PREVIEW;
-
-    VoxelMeshFile reader;
-    if (!reader.Open(in.c_str())) {
-        ReportFileError(err, in, reader.GetOpenErrorText());
-        return kExitFailure;
-    }
-    convert::PendingOutput pending;
-    std::string error;
-    if (!pending.Begin(picture, force, &error)) {
-        reader.Close();
-        ReportFileError(err, picture, error);
-        return kExitFailure;
-    }
     TerminalProgress progress(err, quiet);
-    // The table's boxes frame the view when they are sound; otherwise the vertices are measured.
-    MeshBox box;
-    bool haveBox = false;
-    for (int32_t i = 0; i < reader.GetNumVoxels(); ++i) {
-        if (!(reader.GetVoxelFlags(i) & wanted)) continue;
-        MeshBox b;
-        reader.GetVoxelBBox(b, i);
-        if (!FiniteBox(b)) {
-            haveBox = false;
-            break;
-        }
-        box.Include(b);
-        haveBox = true;
-    }
-    render::Vec3 lo{box.minX, box.minY, box.minZ}, hi{box.maxX, box.maxY, box.maxZ};
-    if (!haveBox && !MeasureBox(reader, wanted, &lo, &hi)) {
-        reader.Close();
-        ReportFileError(err, in,
-                        geometry ? "the file has no geometry to draw"
-                                 : "the file has no preview to draw (--geometry draws the whole mesh)");
+    batch::ThumbnailStats stats;
+    std::string error, errorFile;
+    if (!batch::MakeThumbnail(in, picture, size, geometry, force, &stats, &error, &errorFile, &progress)) {
+        ReportFileError(err, errorFile, error);
         return kExitFailure;
     }
-
-    // Nine samples a pixel; four for big pictures, where pixels are small anyway.
-    render::Canvas canvas(size, size, size <= 1024 ? 3 : 2, render::ThreeQuarterView(lo, hi, 1.0f));
-    uint64_t faces = 0;
-    const int32_t count = reader.GetNumVoxels();
-    for (int32_t i = 0; i < count; ++i) {
-        if (!(reader.GetVoxelFlags(i) & wanted)) continue;
-        MeshVoxel* voxel = reader.GetVoxel(i);
-        VoxelGeometry g;
-        if (voxel && GeometryOf(voxel, &g)) {
-            canvas.DrawTriangles(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface);
-            faces += g.faceCount;
-        }
-        if (voxel) reader.ReleaseVoxel(voxel);
-        progress.Report("drawing", static_cast<uint64_t>(i) + 1, static_cast<uint64_t>(count));
-    }
-    reader.Close();
-    if (faces == 0) {
-        ReportFileError(err, in,
-                        geometry ? "the file has no geometry to draw"
-                                 : "the file has no preview to draw (--geometry draws the whole mesh)");
-        return kExitFailure;
-    }
-    const render::Image image = canvas.Resolve(render::Color{}, 0.0f);
-    if (!render::WritePng(pending.WritePath(), image, &error) || !pending.Commit(&error)) {
-        ReportFileError(err, picture, error);
-        return kExitFailure;
-    }
-    out << "wrote " << picture << ": " << size << " x " << size << ", " << faces
+    out << "wrote " << picture << ": " << size << " x " << size << ", " << stats.faces
         << (geometry ? " geometry" : " preview") << " faces\n";
     return kExitOk;
 }

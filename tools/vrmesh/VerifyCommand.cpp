@@ -29,29 +29,42 @@ std::string FirstFault(const VoxelReport& v) {
                    Hex32(c.checksum) + ")";
     }
     if (!v.blockProblem.empty()) return where + ": " + v.blockProblem;
+    if (!v.pairProblem.empty()) return where + " " + v.pairProblem;
     return {};
 }
 
 }  // namespace
 
-int VerifyCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
+FileCheck CheckFile(const std::string& path) {
+    FileCheck check;
     std::string fault, error;
-    long long channels = 0;
-    int voxels = 0;
-    bool opened = InspectFile(
+    check.opened = InspectFile(
         path,
         [&](const FileReport& f) {
-            voxels = f.voxelCount;
+            check.voxels = f.voxelCount;
+            check.size = f.fileSize;
             fault = f.sharedBlock;
         },
         [&](const VoxelReport& v) {
             if (!fault.empty()) return false;  // found from the table: no block needs reading
             fault = FirstFault(v);
-            channels += static_cast<long long>(v.channels.size());
+            check.channels += static_cast<long long>(v.channels.size());
+            if (v.flags & kGeometryFlag)
+                for (const ChannelReport& c : v.channels)
+                    if (c.id == 1 && c.numElements > 0) check.geometryFaces += static_cast<uint64_t>(c.numElements);
             return fault.empty();
         },
         &error);
-    const std::string& problem = !opened ? error : fault;
+    check.problem = !check.opened ? error : fault;
+    return check;
+}
+
+int VerifyCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
+    const FileCheck check = CheckFile(path);
+    const bool opened = check.opened;
+    const std::string& problem = check.problem;
+    const int voxels = check.voxels;
+    const long long channels = check.channels;
     if (json) {
         // One object a line: the file, whether it passed, and what was counted or found.
         nlohmann::ordered_json j;

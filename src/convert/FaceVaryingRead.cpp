@@ -1,0 +1,165 @@
+// Face-varying pairs of a file joined over its geometry voxels, then vertices split by corner.
+#include "convert/FaceVaryingRead.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <numeric>
+
+#include "meshfile/FaceVarying.h"
+#include "meshfile/FileLayout.h"
+#include "meshfile/VoxelFlags.h"
+#include "meshfile/VoxelMeshFile.h"
+
+namespace convert {
+namespace {
+
+using meshfile_format::kMaxUvSets;
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+constexpr int kPairs = 1 + kMaxUvSets;  // normals, then the sets
+
+// One pair joined over the voxels: its values and each corner's index among them (kNone for
+// corners of voxels without the pair).
+struct JoinedPair {
+    int components = 0;
+    MeshBuffer<float> values;
+    std::vector<uint32_t> corners;
+    bool present = false;
+};
+
+FaceVaryingPair PairAt(int k) { return k == 0 ? FaceVaryingPair::Normals() : FaceVaryingPair::UvSet(k - 1); }
+
+}  // namespace
+
+bool ReadFaceVarying(const std::string& path, TriangleMesh* mesh, std::string* error) {
+    VoxelMeshFile reader;
+    if (!reader.Open(path.c_str())) {
+        *error = reader.GetOpenErrorText();
+        return false;
+    }
+    const std::size_t corners = mesh->indices.size();
+    JoinedPair pairs[kPairs];
+    for (int k = 0; k < kPairs; ++k) pairs[k].components = PairAt(k).valueSize / 4;
+    std::size_t corner = 0;
+    bool ok = true;
+    for (int32_t i = 0; i < reader.GetNumVoxels() && ok; ++i) {
+        if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
+        MeshVoxel* voxel = reader.GetVoxel(i);
+        if (!voxel) continue;
+        const MeshChannel* faces = voxel->GetChannel(meshfile_format::kFaceChannel);
+        const std::size_t faceCount = faces ? faces->GetElementCount(meshfile_format::kFaceElementSize) : 0;
+        if (corner + 3 * faceCount > corners) {
+            *error = "the file changed while it was read";
+            ok = false;
+        }
+        for (int k = 0; k < kPairs && ok; ++k) {
+            const FaceVaryingView view = CheckFaceVarying(*voxel, PairAt(k));
+            if (!view.problem.empty()) {
+                *error = "voxel " + std::to_string(i) + " " + view.problem;
+                ok = false;
+                break;
+            }
+            if (!view.Usable()) continue;
+            JoinedPair& pair = pairs[k];
+            if (!pair.present) pair.corners.assign(corners, kNone), pair.present = true;
+            const std::size_t base = pair.values.size() / pair.components;
+            if (base + view.valueCount > kNone) {
+                *error = "too many values in channel " + std::to_string(PairAt(k).valueChannel);
+                ok = false;
+                break;
+            }
+            const float* values = reinterpret_cast<const float*>(view.ValueBytes());
+            if (values)
+                pair.values.insert(pair.values.end(), values, values + std::size_t(view.valueCount) * pair.components);
+            for (uint32_t f = 0; f < view.faceCount; ++f) {
+                uint32_t index[3];
+                view.Corners(f, index);
+                for (int c = 0; c < 3; ++c) pair.corners[corner + 3 * std::size_t(f) + c] = uint32_t(base + index[c]);
+            }
+        }
+        corner += 3 * faceCount;
+        reader.ReleaseVoxel(voxel);
+    }
+    reader.Close();
+    if (ok && corner != corners) {
+        *error = "the file changed while it was read";
+        ok = false;
+    }
+    if (!ok) return false;
+
+    std::vector<int> present;
+    for (int k = 0; k < kPairs; ++k) {
+        JoinedPair& pair = pairs[k];
+        if (!pair.present) continue;
+        present.push_back(k);
+        // Corners of voxels without the pair take one zero value.
+        if (std::find(pair.corners.begin(), pair.corners.end(), kNone) != pair.corners.end()) {
+            const uint32_t zero = static_cast<uint32_t>(pair.values.size() / pair.components);
+            pair.values.resize(pair.values.size() + pair.components, 0.0f);
+            std::replace(pair.corners.begin(), pair.corners.end(), kNone, zero);
+        }
+    }
+    if (present.empty()) return true;
+
+    // A vertex per distinct corner key (position, then each pair's value), numbered in order of
+    // first appearance.
+    const std::size_t width = 1 + present.size();
+    std::vector<uint32_t> keys(corners * width);
+    for (std::size_t c = 0; c < corners; ++c) {
+        keys[c * width] = mesh->indices[c];
+        for (std::size_t p = 0; p < present.size(); ++p) keys[c * width + 1 + p] = pairs[present[p]].corners[c];
+    }
+    std::vector<uint32_t> order(corners);
+    std::iota(order.begin(), order.end(), 0u);
+    auto less = [&](uint32_t a, uint32_t b) {
+        const int cmp = std::memcmp(&keys[a * width], &keys[b * width], width * 4);
+        // memcmp orders bytes, not numbers; any strict order that groups equal keys serves here.
+        return cmp != 0 ? cmp < 0 : a < b;
+    };
+    std::sort(order.begin(), order.end(), less);
+    std::vector<uint32_t> first(corners);  // each corner's first corner of the same key
+    for (std::size_t k = 0; k < corners; ++k) {
+        const uint32_t c = order[k];
+        const bool same = k > 0 && std::memcmp(&keys[c * width], &keys[order[k - 1] * width], width * 4) == 0;
+        first[c] = same ? first[order[k - 1]] : c;
+    }
+    std::vector<uint32_t> vertexOf(corners, kNone);
+    TriangleMesh split;
+    split.materialIds = std::move(mesh->materialIds);
+    split.materialNames = std::move(mesh->materialNames);
+    split.indices.resize(corners);
+    const bool normals = pairs[0].present;
+    std::vector<int> sets;
+    for (int k = 1; k < kPairs; ++k)
+        if (pairs[k].present) sets.push_back(k);
+    // A set missing before a later one is present stays all zeros: its place keeps the set numbers.
+    const int setCount = sets.empty() ? 0 : sets.back();
+    split.uvSets.resize(std::size_t(setCount));
+    uint32_t vertices = 0;
+    for (std::size_t c = 0; c < corners; ++c) {
+        const uint32_t lead = first[c];
+        if (vertexOf[lead] == kNone) {
+            vertexOf[lead] = vertices++;
+            const float* p = &mesh->positions[3 * std::size_t(mesh->indices[c])];
+            split.positions.insert(split.positions.end(), p, p + 3);
+            if (normals) {
+                const float* n = &pairs[0].values[3 * std::size_t(pairs[0].corners[c])];
+                split.normals.insert(split.normals.end(), n, n + 3);
+            }
+            for (int k = 1; k <= setCount; ++k) {
+                MeshBuffer<float>& set = split.uvSets[std::size_t(k - 1)];
+                if (pairs[k].present) {
+                    const float* uv = &pairs[k].values[2 * std::size_t(pairs[k].corners[c])];
+                    set.insert(set.end(), uv, uv + 2);
+                } else {
+                    set.insert(set.end(), {0.0f, 0.0f});
+                }
+            }
+        }
+        split.indices[c] = vertexOf[lead];
+    }
+    *mesh = std::move(split);
+    return true;
+}
+
+}  // namespace convert
