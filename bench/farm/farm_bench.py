@@ -4,10 +4,10 @@
 
     /usr/bin/python3 bench/farm/farm_bench.py [BUILD_DIR] [--jobs N] [--files F] [--rounds R]
 
-BUILD_DIR defaults to build/release. The library (F files, default 64: OBJ and PLY of 24,000 to
-480,000 faces) is made once under BUILD_DIR/bench-farm. Each round runs both sides into fresh
-destinations, in turns; the farm's time includes starting and closing its cluster. Exit status 1
-when the farm's throughput is below 0.8 of the command's (means over the rounds).
+BUILD_DIR defaults to build/release. The library (F files, default 64: OBJ and PLY of 60,000
+to 1,200,000 faces, 1.7 GB) is made once under BUILD_DIR/bench-farm. Each round runs both sides
+into fresh destinations, in turns; the farm's time includes starting and closing its cluster.
+Exit status 1 when the farm's throughput is below 0.8 of the command's (means over the rounds).
 """
 
 import argparse
@@ -22,7 +22,7 @@ TARGET = 0.8
 
 
 def make_library(vrmesh, root, files):
-    done_mark = root / f".made-{files}"
+    done_mark = root / f".made-{files}-30000"
     if done_mark.exists():
         return
     shutil.rmtree(root, ignore_errors=True)
@@ -30,9 +30,9 @@ def make_library(vrmesh, root, files):
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     for k in range(files):
-        voxels = 2 + (k * 7) % 39  # 2 .. 40 voxels of 12,000 faces
+        voxels = 2 + (k * 7) % 39  # 2 .. 40 voxels of 30,000 faces
         mesh = work / f"m{k}.vrmesh"
-        subprocess.run([vrmesh, "sample", mesh, "--voxels", str(voxels), "--faces-per-voxel", "12000"],
+        subprocess.run([vrmesh, "sample", mesh, "--voxels", str(voxels), "--faces-per-voxel", "30000"],
                        check=True, capture_output=True)
         target = root / f"group{k % 4}" / f"asset{k:03d}.{'ply' if k % 3 else 'obj'}"
         target.parent.mkdir(parents=True, exist_ok=True)
@@ -62,7 +62,7 @@ def main():
     root = build / "bench-farm" / "library"
     make_library(vrmesh, root, args.files)
     env = dict(os.environ, PYTHONPATH=str(build / "python"))
-    count = sum(1 for p in root.rglob("*") if p.is_file() and not p.name.startswith("."))
+    count = sum(1 for p in root.rglob("*") if p.suffix in (".obj", ".ply"))
     size = sum(p.stat().st_size for p in root.rglob("*") if p.is_file()) / 1e6
     print(f"library: {count} files, {size:.0f} MB; N = {args.jobs}; cores {os.cpu_count()}; "
           f"load {os.getloadavg()[0]:.1f}")

@@ -115,6 +115,7 @@ def check_scheduler(address, timeout):
 
 def _connect(args):
     """(client, cluster or None)."""
+    import dask
     from distributed import Client, LocalCluster
 
     if args.scheduler:
@@ -130,9 +131,15 @@ def _connect(args):
                             f"(none came in {args.connect_timeout:g} s)") from None
         return client, None
     workers = args.workers or os.cpu_count() or 1
+    # Dask sets MALLOC_TRIM_THRESHOLD_ in its workers, which turns off glibc's own threshold for
+    # mapping big blocks: every buffer of a conversion would then come as fresh pages, and the
+    # conversion takes about a fifth longer. A conversion frees what it took when it ends.
+    environ = dict(dask.config.get("distributed.nanny.pre-spawn-environ", {}))
+    environ.pop("MALLOC_TRIM_THRESHOLD_", None)
     # One conversion per worker process, on this machine only, without the dashboard.
-    cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
-                           scheduler_port=0, dashboard_address=None)
+    with dask.config.set({"distributed.nanny.pre-spawn-environ": environ}):
+        cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                               scheduler_port=0, dashboard_address=None)
     return Client(cluster, set_as_default=False), cluster
 
 
