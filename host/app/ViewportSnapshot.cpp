@@ -1,5 +1,6 @@
 // host.viewportSnapshot: the scene drawn through the renderer the vrmesh tool uses. Meshes and
-// boxes are shaded in their material's diffuse colour (per sub-material by face material id);
+// boxes are shaded in their material's diffuse colour (per sub-material by face material id),
+// meshes smooth within their smoothing groups as the host's viewports show them;
 // a VRayProxy shows its file's preview with display 1 and its preview's box with display 0. A
 // perspective view (or none) is drawn from a three-quarter angle framing the scene, an
 // orthographic one along its own axes.
@@ -10,6 +11,7 @@
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "render/Canvas.h"
+#include "render/CornerNormals.h"
 #include "render/PngFile.h"
 #include "vray.h"
 
@@ -25,11 +27,13 @@ constexpr int kDefaultWidth = 640, kDefaultHeight = 480, kMaxSide = 4096;
 const render::Color kNoMaterial{0.55f, 0.6f, 0.68f};
 const render::Color kViewportGray{0.45f, 0.45f, 0.45f};
 
-// One colour's triangles in world space.
+// One colour's triangles in world space, with three normals per triangle to shade them smooth
+// (none: flat).
 struct Batch {
     render::Color color;
     std::vector<float> positions;
     std::vector<uint32_t> indices;
+    std::vector<float> normals;
 };
 
 render::Color DiffuseOf(Mtl* mtl, int matId) {
@@ -104,19 +108,33 @@ std::vector<Batch> GatherScene() {
             Point3 p = mesh.getVert(v) * tm;
             world.insert(world.end(), {p.x, p.y, p.z});
         }
+        // Shaded as the mesh's smoothing groups make its normals, across material ids; faces
+        // whose corners are not among its vertices are left out.
+        std::vector<uint32_t> corners, groups;
+        std::vector<int> faceOf;
+        for (int f = 0; f < mesh.getNumFaces(); ++f) {
+            const Face& face = mesh.faces[f];
+            if (face.v[0] >= world.size() / 3 || face.v[1] >= world.size() / 3 || face.v[2] >= world.size() / 3)
+                continue;
+            corners.insert(corners.end(), {face.v[0], face.v[1], face.v[2]});
+            groups.push_back(face.getSmGroup());
+            faceOf.push_back(f);
+        }
+        const std::vector<float> normals =
+            render::SmoothingGroupNormals(world.data(), world.size() / 3, corners.data(), groups.data(), groups.size());
         // Faces grouped by the colour of their material id.
         std::vector<Batch> byId;
         std::vector<int> ids;
-        for (int f = 0; f < mesh.getNumFaces(); ++f) {
-            const Face& face = mesh.faces[f];
-            const int id = face.getMatID();
+        for (std::size_t t = 0; t < faceOf.size(); ++t) {
+            const int id = mesh.faces[faceOf[t]].getMatID();
             std::size_t slot = 0;
             while (slot < ids.size() && ids[slot] != id) ++slot;
             if (slot == ids.size()) {
                 ids.push_back(id);
-                byId.push_back(Batch{DiffuseOf(node->GetMtl(), id), world, {}});
+                byId.push_back(Batch{DiffuseOf(node->GetMtl(), id), world, {}, {}});
             }
-            for (int c = 0; c < 3; ++c) byId[slot].indices.push_back(face.v[c]);
+            byId[slot].indices.insert(byId[slot].indices.end(), &corners[3 * t], &corners[3 * t] + 3);
+            byId[slot].normals.insert(byId[slot].normals.end(), &normals[9 * t], &normals[9 * t] + 9);
         }
         for (Batch& b : byId) batches.push_back(std::move(b));
     }
@@ -172,7 +190,7 @@ void DefineViewportSnapshot() {
         render::Canvas canvas(width, height, 3, ViewCamera(lo, hi, float(width) / float(height)));
         for (const Batch& b : batches)
             canvas.DrawTriangles(b.positions.data(), b.positions.size() / 3, b.indices.data(), b.indices.size() / 3,
-                                 b.color);
+                                 b.color, b.normals.empty() ? nullptr : b.normals.data());
         std::string error;
         if (!render::WritePng(path, canvas.Resolve(kViewportGray, 1), &error))
             throw RuntimeError("host.viewportSnapshot: " + path + ": " + error);

@@ -42,15 +42,17 @@ std::string ExtensionOf(const std::string& path) {
 }
 
 // Peak bytes a conversion takes for each byte of its input, by the input's format, measured
-// (bench/batch): text formats hold fewer vertices a byte than binary ones.
+// (bench/batch/README.md): about 4 to 5 into .vrmesh from OBJ, PLY and GLB, 17 out of .vrmesh to
+// OBJ (the exporter's text), the most of the four outputs. Formats not measured take 16.
 double CostPerByte(const std::string& extension) {
-    static const std::map<std::string, double> kCost = {{"obj", 6.0},  {"ply", 12.0}, {"stl", 10.0},
-                                                        {"glb", 12.0}, {"gltf", 8.0}, {"vrmesh", 6.0}};
+    static const std::map<std::string, double> kCost = {{"obj", 5.0}, {"ply", 5.0},  {"stl", 5.0},
+                                                        {"glb", 5.0}, {"gltf", 5.0}, {"vrmesh", 17.0}};
     auto it = kCost.find(extension);
     return it == kCost.end() ? 16.0 : it->second;
 }
-// What any conversion takes besides its mesh: the program, the importer, the threads' stacks.
-constexpr uint64_t kBaseMemory = 64ull << 20;
+// What any conversion takes besides its mesh: the program and the importer (13 MB measured),
+// the threads' stacks.
+constexpr uint64_t kBaseMemory = 32ull << 20;
 
 int64_t MtimeNs(const struct stat& info) {
     return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
@@ -153,7 +155,9 @@ bool Exists(const std::string& path) {
 std::string Absolute(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::absolute(path, ec);
-    return (ec ? fs::path(path) : p).lexically_normal().generic_string();
+    p = (ec ? fs::path(path) : p).lexically_normal();
+    if (p.has_parent_path() && p.filename().empty()) p = p.parent_path();  // "dst/" is "dst"
+    return p.generic_string();
 }
 
 }  // namespace
@@ -271,13 +275,15 @@ bool MakePlan(const std::vector<std::string>& sources, const std::string& destin
         auto entry = record.find(outRelative);
         if (entry == record.end() || entry->second.input != input) {
             job.why = "new";
+            // A file there that this batch did not make from this input is the user's.
+            for (const std::string& file : {job.output, job.thumbnail}) {
+                if (!options.force && !file.empty() && fs::exists(file, ec))
+                    job.error = file + " already exists (--force replaces it)";
+            }
         } else if (entry->second.options != key) {
             job.why = "options changed";
         } else if (!Exists(job.output)) {
             job.why = "output missing";
-        } else if (!job.thumbnail.empty() &&
-                   (entry->second.thumbnail != options.thumbnailSize || !Exists(job.thumbnail))) {
-            job.why = "thumbnail missing";
         } else {
             // Unchanged by size and time: the recorded hash stands; otherwise the content decides.
             if (entry->second.size == job.size && entry->second.mtimeNs == job.mtimeNs) {
@@ -292,14 +298,22 @@ bool MakePlan(const std::vector<std::string>& sources, const std::string& destin
                 job.touched = job.hash == entry->second.hash;
             }
             job.why = job.hash == entry->second.hash ? "" : "changed";
+            // An output that stands needs only its picture drawn again.
+            if (job.why.empty() && !job.thumbnail.empty() &&
+                (entry->second.thumbnail != options.thumbnailSize || !Exists(job.thumbnail))) {
+                job.why = "thumbnail missing";
+                job.thumbnailOnly = true;
+                job.faces = entry->second.faces;
+                job.voxels = entry->second.voxels;
+            }
         }
         if (job.why.empty()) {
             job.upToDate = true;
             job.faces = entry->second.faces;
             job.voxels = entry->second.voxels;
         }
-        if (options.force && job.upToDate) {
-            job.upToDate = false;
+        if (options.force && (job.upToDate || job.thumbnailOnly)) {
+            job.upToDate = job.thumbnailOnly = false;
             job.why = "forced";
         }
         plan->jobs.push_back(job);
@@ -348,6 +362,18 @@ Result RunOne(const Job& job, const BatchOptions& options, convert::Progress* pr
     }
     std::string error;
     if (r.hash.empty() && !HashFile(job.input, &r.hash, &error)) return FailedResult(job, error, elapsed());
+    if (job.thumbnailOnly) {
+        ThumbnailStats stats;
+        std::string file;
+        if (!MakeThumbnail(job.output, job.thumbnail, options.thumbnailSize, false, true, &stats, &error, &file))
+            return FailedResult(job, "thumbnail: " + file + ": " + error, elapsed());
+        r.status = Status::Converted;
+        r.faces = job.faces;
+        r.voxels = job.voxels;
+        r.thumbnailSize = options.thumbnailSize;
+        r.seconds = elapsed();
+        return r;
+    }
     std::error_code ec;
     fs::create_directories(fs::path(job.output).parent_path(), ec);
     // Each file takes the options of its direction; the record's copy is replaced only by a
@@ -453,6 +479,7 @@ std::string JobToJson(const Job& job, const BatchOptions& options) {
     j["hash"] = job.hash;
     j["upToDate"] = job.upToDate;
     j["touched"] = job.touched;
+    j["thumbnailOnly"] = job.thumbnailOnly;
     j["why"] = job.why;
     j["error"] = job.error;
     j["memory"] = job.memory;
@@ -486,6 +513,7 @@ bool JobFromJson(const std::string& text, Job* job, BatchOptions* options) {
         job->hash = j.at("hash").get<std::string>();
         job->upToDate = j.at("upToDate").get<bool>();
         job->touched = j.at("touched").get<bool>();
+        job->thumbnailOnly = j.at("thumbnailOnly").get<bool>();
         job->why = j.at("why").get<std::string>();
         job->error = j.at("error").get<std::string>();
         job->memory = j.at("memory").get<uint64_t>();

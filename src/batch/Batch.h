@@ -31,16 +31,17 @@ struct BatchOptions {
 
 // One input file and what becomes of it.
 struct Job {
-    std::string input;      // the file, as found under its source folder or as given
-    std::string relative;   // its path under its source folder, '/'-separated; a file given alone: its name
-    std::string output;     // the destination joined with `relative`, with the output's extension
-    std::string thumbnail;  // the picture beside the output; empty when none is asked
-    uint64_t size = 0;      // the input's bytes
-    int64_t mtimeNs = 0;    // its modification time
-    std::string hash;       // its content hash (32 hex digits); empty when not read
-    bool upToDate = false;  // the output (and thumbnail) exist and were made from this content with these options
-    bool touched = false;   // up to date, but its time changed: the record takes the new time
-    uint64_t faces = 0;     // an up-to-date job's figures, from the record
+    std::string input;           // the file, as found under its source folder or as given
+    std::string relative;        // its path under its source folder, '/'-separated; a file given alone: its name
+    std::string output;          // the destination joined with `relative`, with the output's extension
+    std::string thumbnail;       // the picture beside the output; empty when none is asked
+    uint64_t size = 0;           // the input's bytes
+    int64_t mtimeNs = 0;         // its modification time
+    std::string hash;            // its content hash (32 hex digits); empty when not read
+    bool upToDate = false;       // the output (and thumbnail) exist and were made from this content with these options
+    bool touched = false;        // up to date, but its time changed: the record takes the new time
+    bool thumbnailOnly = false;  // the output stands; only its thumbnail is drawn again
+    uint64_t faces = 0;          // an up-to-date job's figures, from the record
     uint32_t voxels = 0;
     std::string
         why;  // why it runs: "new", "changed", "options changed", "output missing", "thumbnail missing", "forced"

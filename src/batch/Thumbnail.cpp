@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "convert/PendingOutput.h"
+#include "meshfile/FaceVarying.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "render/Canvas.h"
@@ -39,6 +41,22 @@ bool GeometryOf(MeshVoxel* voxel, VoxelGeometry* out) {
     out->faces = static_cast<const uint32_t*>(f->GetData());
     out->faceCount = f->GetElementCount(12);
     return out->positions && out->faces;
+}
+
+// The voxel's stored normals, three per face in corner order, or empty to draw it flat; a normal
+// pair that does not fit the voxel gives `problem`.
+std::vector<float> StoredNormals(const MeshVoxel& voxel, uint32_t faceCount, std::string* problem) {
+    const FaceVaryingView view = CheckFaceVarying(voxel, FaceVaryingPair::Normals());
+    *problem = view.problem;
+    if (!view.problem.empty() || !view.Usable() || view.faceCount != faceCount) return {};
+    std::vector<float> normals(std::size_t(faceCount) * 9);
+    for (uint32_t f = 0; f < faceCount; ++f) {
+        uint32_t corner[3];
+        view.Corners(f, corner);
+        for (int c = 0; c < 3; ++c)
+            std::memcpy(&normals[9 * std::size_t(f) + 3 * c], view.ValueBytes() + std::size_t(corner[c]) * 12, 12);
+    }
+    return normals;
 }
 
 // The box of the finite vertices of the chosen voxels: the file's table boxes are not trusted.
@@ -112,7 +130,15 @@ bool MakeThumbnail(const std::string& in, const std::string& picture, int size, 
         MeshVoxel* voxel = reader.GetVoxel(i);
         VoxelGeometry g;
         if (voxel && GeometryOf(voxel, &g)) {
-            canvas.DrawTriangles(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface);
+            // Geometry voxels are shaded by their stored normals where they have them; the preview
+            // holds positions and faces only.
+            std::string problem;
+            const std::vector<float> normals =
+                geometry ? StoredNormals(*voxel, g.faceCount, &problem) : std::vector<float>();
+            if (!problem.empty() && stats)
+                stats->warnings.push_back("voxel " + std::to_string(i) + " " + problem + " (drawn flat)");
+            canvas.DrawTriangles(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface,
+                                 normals.empty() ? nullptr : normals.data());
             faces += g.faceCount;
         }
         if (voxel) reader.ReleaseVoxel(voxel);

@@ -1,9 +1,10 @@
 // A thumbnail of a .vrmesh file: its preview (or whole geometry) drawn from a three-quarter view,
-// one voxel held at a time.
+// one voxel held at a time; geometry voxels shaded by their stored normals where they have them.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "convert/TriangleMesh.h"
 
@@ -11,6 +12,9 @@ namespace batch {
 
 struct ThumbnailStats {
     uint64_t faces = 0;  // faces drawn
+    // Voxels drawn flat because their normal pair does not fit them: "voxel 3 channel 3: ...
+    // (drawn flat)", in voxel order.
+    std::vector<std::string> warnings;
 };
 
 // Draws `mesh` into `picture` (a .png, size x size pixels), which appears whole or not at all;

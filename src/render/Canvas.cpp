@@ -86,7 +86,7 @@ Canvas::Canvas(int w, int h, int s, const Camera& cam)
 }
 
 void Canvas::DrawTriangles(const float* positions, std::size_t vertexCount, const uint32_t* indices,
-                           std::size_t triangleCount, const Color& base) {
+                           std::size_t triangleCount, const Color& base, const float* cornerNormals) {
     const bool ortho = camera.orthoHalfHeight > 0;
     const float halfHeight = ortho ? camera.orthoHalfHeight : camera.tanHalfFov;
     const float sx = 0.5f * sampleWidth / (halfHeight * camera.aspect);
@@ -124,10 +124,20 @@ void Canvas::DrawTriangles(const float* positions, std::size_t vertexCount, cons
             world[c] = {p[0], p[1], p[2]};
         }
         const Vec3 n = Normalize(Cross(Sub(world[1], world[0]), Sub(world[2], world[0])));
-        const float shade =
-            kAmbient + (1 - kAmbient - kFill) * std::fabs(Dot(n, light)) + kFill * std::fabs(Dot(n, fill));
-        const uint32_t packed = uint32_t(ToByte(base.r * shade)) | uint32_t(ToByte(base.g * shade)) << 8 |
-                                uint32_t(ToByte(base.b * shade)) << 16;
+        auto shaded = [&](Vec3 normal) {
+            const float shade = kAmbient + (1 - kAmbient - kFill) * std::fabs(Dot(normal, light)) +
+                                kFill * std::fabs(Dot(normal, fill));
+            return uint32_t(ToByte(base.r * shade)) | uint32_t(ToByte(base.g * shade)) << 8 |
+                   uint32_t(ToByte(base.b * shade)) << 16;
+        };
+        uint32_t packed[3];
+        packed[0] = packed[1] = packed[2] = shaded(n);
+        for (int c = 0; cornerNormals && c < 3; ++c) {
+            const float* cn = cornerNormals + 9 * t + 3 * c;
+            const Vec3 corner{cn[0], cn[1], cn[2]};
+            const float length = std::sqrt(Dot(corner, corner));
+            if (length > 0 && std::isfinite(length)) packed[c] = shaded(Scale(corner, 1 / length));
+        }
         Rasterize(screen, packed);
     }
 }
@@ -144,7 +154,7 @@ bool Canvas::CoversASample(const float (*p)[3]) const {
     return x0 <= x1 && y0 <= y1;
 }
 
-void Canvas::Rasterize(const float (*p)[3], uint32_t packed) {
+void Canvas::Rasterize(const float (*p)[3], const uint32_t packed[3]) {
     float area = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
     if (!(std::fabs(area) > 0) || !std::isfinite(area)) return;
     // Both windings are drawn: order the corners so the area is positive.
@@ -153,6 +163,13 @@ void Canvas::Rasterize(const float (*p)[3], uint32_t packed) {
     const float* a = p[0];
     const float* b = p[i1];
     const float* c = p[i2];
+    // Colours blended by the corners' weights (in screen space, as the depth is).
+    const bool blended = packed[0] != packed[1] || packed[0] != packed[2];
+    float channels[3][3];
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t corner = packed[k == 0 ? 0 : k == 1 ? i1 : i2];
+        for (int ch = 0; ch < 3; ++ch) channels[k][ch] = float((corner >> (8 * ch)) & 0xFF);
+    }
     const float minX = std::min({a[0], b[0], c[0]}), maxX = std::max({a[0], b[0], c[0]});
     const float minY = std::min({a[1], b[1], c[1]}), maxY = std::max({a[1], b[1], c[1]});
     if (maxX < 0 || maxY < 0 || minX >= sampleWidth || minY >= sampleHeight) return;
@@ -190,7 +207,15 @@ void Canvas::Rasterize(const float (*p)[3], uint32_t packed) {
             float& stored = depth[row + x];
             if (z > stored) {
                 stored = z;
-                color[row + x] = packed;
+                uint32_t value = packed[0];
+                if (blended) {
+                    value = 0;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const float mix = (w0 * channels[0][ch] + w1 * channels[1][ch] + w2 * channels[2][ch]) * inv;
+                        value |= uint32_t(std::lround(std::clamp(mix, 0.0f, 255.0f))) << (8 * ch);
+                    }
+                }
+                color[row + x] = value;
             }
         }
     }

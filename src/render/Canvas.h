@@ -43,9 +43,12 @@ public:
 
     // Draws `triangleCount` triangles of `indices` into `positions` (x, y, z each) in one colour,
     // lit by a light over the viewer's shoulder, both sides shaded. Indices must lie below
-    // `vertexCount`; triangles that reach behind the camera are left out.
+    // `vertexCount`; triangles that reach behind the camera are left out. With `cornerNormals`
+    // (three x, y, z normals per triangle, in corner order) each corner is lit by its own normal
+    // and the shade blended across the triangle (smooth shading); a corner normal of no length
+    // or not finite takes the triangle's own. Without them each triangle is lit flat.
     void DrawTriangles(const float* positions, std::size_t vertexCount, const uint32_t* indices,
-                       std::size_t triangleCount, const Color& color);
+                       std::size_t triangleCount, const Color& color, const float* cornerNormals = nullptr);
     // Draws the six sides of a box.
     void DrawBox(const Vec3& lo, const Vec3& hi, const Color& color);
 
@@ -57,7 +60,8 @@ public:
     std::size_t CoveredSamples() const;
 
 private:
-    void Rasterize(const float (*screen)[3], uint32_t packed);
+    // `packed` holds each corner's colour; equal ones fill the triangle in one colour.
+    void Rasterize(const float (*screen)[3], const uint32_t packed[3]);
     bool CoversASample(const float (*screen)[3]) const;
 
     int width, height, samples, sampleWidth, sampleHeight;

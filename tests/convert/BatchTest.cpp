@@ -178,10 +178,15 @@ TEST(Batch, ThumbnailsStandBesideTheOutputsAndAreKeptUpToDate) {
     for (const char* png : {"dst/torus.png", "dst/props/cube.png", "dst/props/ball.png"})
         EXPECT_GT(fs::file_size(dir.Path(png)), 100u) << png;
     fs::remove(dir.Path("dst/props/cube.png"));
+    const int64_t meshTime = Mtime(dir.Path("dst/props/cube.vrmesh"));
     auto lines = Lines(Vrmesh(args).out);
     EXPECT_EQ(lines["cube.obj"]["status"], "converted");
+    EXPECT_EQ(lines["cube.obj"]["faces"], 12);
+    EXPECT_EQ(Mtime(dir.Path("dst/props/cube.vrmesh")), meshTime);  // only the picture was drawn
     EXPECT_EQ(lines["torus.obj"]["status"], "up-to-date");
     EXPECT_TRUE(fs::exists(dir.Path("dst/props/cube.png")));
+    lines = Lines(Vrmesh(args).out);
+    EXPECT_EQ(lines["cube.obj"]["status"], "up-to-date");
 }
 
 TEST(Batch, ExtensionsNarrowAndVrmeshInputsGoOutToTheFormatAsked) {
@@ -196,6 +201,29 @@ TEST(Batch, ExtensionsNarrowAndVrmeshInputsGoOutToTheFormatAsked) {
                   "--to", "glb", "--json", "--quiet"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Tree(dir.Path("out")), (std::vector<std::string>{".vrmesh-batch", "ball.glb", "torus.glb"}));
+    // A destination inside the source folder is no source: a rerun finds only the same inputs.
+    for (int round = 0; round < 2; ++round) {
+        run =
+            Vrmesh({"convert", dir.Path("meshes"), dir.Path("meshes/back") + "/", "--to", "obj", "--json", "--quiet"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        auto lines = Lines(run.out);
+        EXPECT_EQ(lines.size(), 2u) << run.out;
+        for (auto& [name, j] : lines) EXPECT_EQ(j["status"], round == 0 ? "converted" : "up-to-date") << name;
+    }
+    // A file there that the batch did not make is left alone unless forced.
+    fs::create_directories(dir.Path("mine"));
+    WriteText(dir.Path("mine/torus.vrmesh"), "precious");
+    run = Vrmesh(
+        {"convert", dir.Path("src/torus.obj"), dir.Path("src/props/cube.obj"), dir.Path("mine"), "--json", "--quiet"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(Lines(run.out)["torus.obj"]["error"].get<std::string>().find("already exists (--force replaces it)"),
+              std::string::npos);
+    EXPECT_EQ(Lines(run.out)["cube.obj"]["status"], "converted");
+    std::ifstream kept(dir.Path("mine/torus.vrmesh"));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "precious");
+    run = Vrmesh({"convert", dir.Path("src/torus.obj"), dir.Path("mine"), "--force", "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Vrmesh({"verify", dir.Path("mine/torus.vrmesh")}).status, 0);
     // Two inputs with one output: the second fails naming the first.
     fs::create_directories(dir.Path("two"));
     WriteText(dir.Path("two/a.obj"), ObjText(FlatCube(), true));

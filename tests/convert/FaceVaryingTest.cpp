@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
@@ -170,9 +171,11 @@ struct Source {
     std::vector<aiVector3D> uvs[2];
 };
 
-void Export(const Source& source, const std::string& format, const std::string& path) {
+void Export(const Source& source, const std::string& format, const std::string& path,
+            const aiMatrix4x4& transform = aiMatrix4x4()) {
     aiScene scene;
     scene.mRootNode = new aiNode("root");
+    scene.mRootNode->mTransformation = transform;
     scene.mRootNode->mNumMeshes = 1;
     scene.mRootNode->mMeshes = new unsigned[1]{0};
     scene.mNumMaterials = 1;
@@ -304,6 +307,56 @@ TEST(FaceVaryingConvert, EveryExportFormatWritesThemBackAndRoundTripsKeepEveryCo
         ASSERT_EQ(Vrmesh({"convert", dir.Path(name), back, "--faces-per-voxel", "5"}), 0);
         EXPECT_TRUE(SameFaces(FileFaces(back, sets), expected));
     }
+}
+
+TEST(FaceVaryingConvert, TexturedSourcesOfEachFormatConvertWithEveryCorner) {
+    TempDir dir;
+    // OBJ carries one texture-coordinate set; FBX (here its text form) and glTF every one.
+    for (auto [format, name, sets] :
+         {std::tuple{"fbxa", "cube.fbx", 2}, {"obj", "cube.obj", 1}, {"gltf2", "cube.gltf", 2}}) {
+        SCOPED_TRACE(name);
+        Export(Cube(true, 2), format, dir.Path(name));
+        const std::vector<Face> source = SceneFaces(dir.Path(name), sets, true);
+        const std::string converted = dir.Path(std::string(name) + ".vrmesh");
+        ASSERT_EQ(Vrmesh({"convert", dir.Path(name), converted, "--faces-per-voxel", "5"}), 0);
+        EXPECT_TRUE(SameFaces(FileFaces(converted, sets), source));
+        const std::string back = dir.Path(std::string(name) + ".glb");
+        ASSERT_EQ(Vrmesh({"convert", converted, back}), 0);
+        EXPECT_TRUE(SameFaces(SceneFaces(back, sets, true), source));
+    }
+}
+
+TEST(FaceVaryingConvert, ANodeTransformTurnsTheNormalsWithThePositions) {
+    TempDir dir;
+    // A quarter turn about z, the cube stretched three times along the source's x.
+    aiMatrix4x4 turn, stretch;
+    aiMatrix4x4::RotationZ(float(M_PI / 2), turn);
+    aiMatrix4x4::Scaling(aiVector3D(3, 1, 1), stretch);
+    Export(Cube(true, 0), "glb2", dir.Path("turned.glb"), turn * stretch);
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("turned.glb"), dir.Path("turned.vrmesh")}), 0);
+    VoxelMeshFile reader;
+    ASSERT_TRUE(reader.Open(dir.Path("turned.vrmesh").c_str()));
+    MeshVoxel* voxel = reader.GetVoxel(0);
+    const FaceVaryingView normals = CheckFaceVarying(*voxel, FaceVaryingPair::Normals());
+    ASSERT_TRUE(normals.Usable()) << normals.problem;
+    const auto* n = reinterpret_cast<const float*>(normals.ValueBytes());
+    const auto* p = static_cast<const float*>(voxel->GetChannel(kVertexChannel)->GetData());
+    const auto* faces = static_cast<const uint32_t*>(voxel->GetChannel(kFaceChannel)->GetData());
+    for (uint32_t f = 0; f < normals.faceCount; ++f) {
+        uint32_t corner[3];
+        normals.Corners(f, corner);
+        for (int c = 0; c < 3; ++c) {
+            const float* normal = n + 3 * corner[c];
+            const float* at = p + 3 * faces[3 * f + c];
+            // Unit length, pointing out of the (stretched, turned) box: along the axis on which
+            // the corner lies at the box's side, x sides at 1 in y after the turn.
+            EXPECT_NEAR(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2], 1, 1e-6);
+            const float side[3] = {at[0], at[1] / 3, at[2]};
+            EXPECT_NEAR(normal[0] * side[0] + normal[1] * side[1] + normal[2] * side[2], 1, 1e-5)
+                << "face " << f << " corner " << c;
+        }
+    }
+    reader.ReleaseVoxel(voxel);
 }
 
 TEST(FaceVaryingConvert, BinaryPlyCarriesArbitraryNormalsAndCoordinatesBitForBit) {

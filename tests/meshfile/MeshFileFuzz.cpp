@@ -46,6 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         reader.ReleaseVoxel(voxel, &freed);
         if (freed != loaded) __builtin_trap();
+        // Loaded again with only the import's channels: the same headers, each listed channel
+        // with what the full load gave it, the others with nothing.
+        std::vector<uint32_t> sizes;
+        voxel = reader.GetVoxel(i);
+        for (int32_t k = 0; k < voxel->numChannels; ++k) sizes.push_back(voxel->channels[k].GetDataSize());
+        reader.ReleaseVoxel(voxel);
+        reader.SetLoadedChannels({0, 1, 6, 7});
+        voxel = reader.GetVoxel(i);
+        if (size_t(voxel->numChannels) != sizes.size()) __builtin_trap();
+        for (int32_t k = 0; k < voxel->numChannels; ++k) {
+            const MeshChannel& c = voxel->channels[k];
+            const bool listed = c.channelId <= 1 || c.channelId == 6 || c.channelId == 7;
+            if (listed ? c.GetDataSize() != sizes[size_t(k)] : c.GetDataSize() != 0) __builtin_trap();
+        }
+        reader.ReleaseVoxel(voxel);
+        reader.SetLoadedChannels({});
     }
     if (held > size) __builtin_trap();  // blocks read each other's bytes
     // Saving what was read must not read outside it either. (A table that shares blocks would be

@@ -167,6 +167,7 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
         return it == growth.end() ? job.memory : static_cast<uint64_t>(job.memory * it->second);
     };
     auto lastShown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    int stopped = 0;
 
     while ((!waiting.empty() || !running.empty()) && !gStopSignal) {
         std::vector<uint64_t> next;
@@ -256,7 +257,9 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
                 g = std::max(g, static_cast<double>(result.peakMemory) / static_cast<double>(job.memory));
             }
             bytesDone += job.size;
+            // A conversion ended by the stop (Ctrl-C reaches the children too) did not run.
             if (!gStopSignal || result.status != batch::Status::Failed) finish(result);
+            else ++stopped;
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
         }
 
@@ -280,7 +283,7 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
             batch::RemovePending(plan.jobs[c.job].thumbnail);
         }
         summary.interrupted = true;
-        summary.notRun = static_cast<int>(running.size() + waiting.size());
+        summary.notRun = static_cast<int>(running.size() + waiting.size()) + stopped;
     }
     clearProgress();
     if (!record.Compact(&error)) err << "vrmesh: " << error << "\n";

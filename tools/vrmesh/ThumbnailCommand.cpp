@@ -39,7 +39,9 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
     TerminalProgress progress(err, quiet);
     batch::ThumbnailStats stats;
     std::string error, errorFile;
-    if (!batch::MakeThumbnail(in, picture, size, geometry, force, &stats, &error, &errorFile, &progress)) {
+    const bool made = batch::MakeThumbnail(in, picture, size, geometry, force, &stats, &error, &errorFile, &progress);
+    for (const std::string& warning : stats.warnings) ReportFileError(err, in, warning);
+    if (!made) {
         ReportFileError(err, errorFile, error);
         return kExitFailure;
     }

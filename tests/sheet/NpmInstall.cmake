@@ -1,0 +1,21 @@
+# Installs puppeteer-core (the version the browser test is written for) into DIR unless it is there.
+#   cmake -DNPM=npm -DDIR=build/debug/node -P NpmInstall.cmake
+cmake_minimum_required(VERSION 3.25)
+set(version 23.11.1)
+set(installed ${DIR}/node_modules/puppeteer-core/package.json)
+if(EXISTS ${installed})
+  file(READ ${installed} text)
+  string(JSON have GET "${text}" version)
+  if(have STREQUAL version)
+    return()
+  endif()
+endif()
+file(MAKE_DIRECTORY ${DIR})
+if(NOT EXISTS ${DIR}/package.json)
+  file(WRITE ${DIR}/package.json "{\"name\": \"korvane-browser-tests\", \"private\": true}\n")
+endif()
+execute_process(COMMAND ${NPM} install --no-audit --no-fund --save-exact puppeteer-core@${version}
+  WORKING_DIRECTORY ${DIR} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "npm install puppeteer-core@${version} failed (${status})")
+endif()
