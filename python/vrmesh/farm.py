@@ -25,15 +25,21 @@ class FarmError(Exception):
     """A run that cannot start: an unreachable scheduler, a source that does not exist."""
 
 
-def run_job(job, host_threads):
-    """The task: one job of the plan (its text), on a worker. `host_threads` maps a worker's
-    host to the conversion threads each of its jobs takes ("*": every host)."""
+def run_job(job, sharing):
+    """The task: one job of the plan (its text), on a worker, with the command's rule for its
+    conversion threads: its host's cores over the conversions the host runs at once, up to eight,
+    more towards the end when fewer jobs are left than the host has slots. `sharing` holds
+    "fixed" (--threads, or 0), "hosts" ({host: (cores, slots)}), "slots" (the cluster's) and
+    "left" (the jobs out or waiting when this one was sent)."""
     try:
-        threads = host_threads.get("*", 0)
+        threads = sharing.get("fixed", 0)
         if not threads:
             from distributed import get_worker
 
-            threads = host_threads.get(urllib.parse.urlsplit(get_worker().address).hostname, 0)
+            host = urllib.parse.urlsplit(get_worker().address).hostname
+            cores, slots = sharing["hosts"].get(host, (os.cpu_count() or 1, 1))
+            share = -(-sharing["left"] * slots // max(1, sharing["slots"]))  # this host's part, rounded up
+            threads = max(1, min(8, cores // max(1, min(slots, share))))
         return native._batch_run(job, threads)
     except Exception as e:  # noqa: BLE001 - the job's failure, not the task's
         # A result rather than an error: the job fails with its reason, the way every other does.
@@ -143,21 +149,15 @@ def _connect(args):
     return Client(cluster, set_as_default=False), cluster
 
 
-def _host_threads(client, threads):
-    """Conversion threads per worker host: the host's cores over the tasks it runs at once, up
-    to eight, as the command shares a machine's cores among its conversions."""
-    if threads:
-        return {"*": threads}
-    slots = {}
+def _hosts(client):
+    """{host: (cores, worker threads)} of the cluster's workers."""
+    slots, cores = {}, {}
     for address, info in client.scheduler_info().get("workers", {}).items():
         host = urllib.parse.urlsplit(address).hostname
         slots[host] = slots.get(host, 0) + int(info.get("nthreads", 1))
-    cores = client.run(os.cpu_count)
-    per_host = {}
-    for address, count in cores.items():
-        host = urllib.parse.urlsplit(address).hostname
-        per_host[host] = max(1, min(8, (count or 1) // max(1, slots.get(host, 1))))
-    return per_host
+    for address, count in client.run(os.cpu_count).items():
+        cores[urllib.parse.urlsplit(address).hostname] = count or 1
+    return {host: (cores.get(host, 1), count) for host, count in slots.items()}
 
 
 class Progress:
@@ -239,7 +239,7 @@ def run(args):
     if waiting:
         client, cluster = _connect(args)
         try:
-            host_threads = _host_threads(client, args.threads)
+            hosts = _hosts(client)
             # Biggest first, so that the long ones are not last; taken from the end.
             queue = sorted(waiting, key=lambda j: j["memory"])
             running = {}
@@ -251,7 +251,9 @@ def run(args):
                 slots = max(1, sum(client.nthreads().values()))
                 while queue and len(running) < slots:
                     job = queue.pop()
-                    future = client.submit(run_job, job["text"], host_threads, pure=False,
+                    sharing = {"fixed": args.threads or 0, "hosts": hosts, "slots": slots,
+                               "left": len(running) + 1 + len(queue)}
+                    future = client.submit(run_job, job["text"], sharing, pure=False,
                                            key="vrmesh-" + job["relative"] + "-" + os.urandom(4).hex())
                     running[future] = job
                     completed.add(future)
