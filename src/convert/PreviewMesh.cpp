@@ -6,6 +6,7 @@
 // meshoptimizer gets a target no larger than its input and indices of the vertices it is given.
 #include "convert/PreviewMesh.h"
 
+#include <cassert>
 #include <meshoptimizer.h>
 
 #include <algorithm>
@@ -149,6 +150,7 @@ std::vector<uint32_t> Largest(const std::vector<uint32_t>& indices, const float*
 
 std::vector<uint32_t> SimplifyForPreview(const float* positions, std::size_t vertexCount, const uint32_t* indices,
                                          std::size_t indexCount, std::size_t targetFaces, unsigned threads) {
+    assert((positions || vertexCount == 0) && (indices || indexCount == 0));
     if (targetFaces < 1) targetFaces = 1;
     indexCount -= indexCount % 3;
     const std::size_t targetIndices = targetFaces * 3;

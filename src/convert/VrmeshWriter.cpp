@@ -1,6 +1,7 @@
 // The converter's .vrmesh writer: median cuts, each voxel welded and written as its piece is cut.
 #include "convert/VrmeshWriter.h"
 
+#include <cassert>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -20,11 +21,12 @@
 #include "convert/SmoothingGroups.h"
 #include "convert/SpatialSplit.h"
 #include "convert/WorkerThreads.h"
+#include "meshfile/FaceVarying.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/MeshVoxel.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelFlags.h"
-#include "meshfile/VoxelMesh.h"
+#include "meshfile/VoxelMeshWriter.h"
 
 namespace convert {
 namespace {
@@ -35,25 +37,10 @@ using meshfile_format::kFaceElementSize;
 using meshfile_format::kFaceInfoChannel;
 using meshfile_format::kFaceInfoElementSize;
 using meshfile_format::kMaterialNameChannel;
-using meshfile_format::kNormalCornerChannel;
-using meshfile_format::kNormalValueChannel;
 using meshfile_format::kVertexChannel;
 using meshfile_format::kVertexElementSize;
-using meshfile_format::UvCornerChannel;
-using meshfile_format::UvValueChannel;
 constexpr int kMaterialNameSize = meshfile_format::kMaterialNameElementSize;
 constexpr uint32_t kAllEdgesVisible = 7;
-
-// The writer's voxel source is the converter itself, voxel by voxel: only the save operations
-// of VoxelMesh are used.
-class StreamingMesh final : public VoxelMesh {
-public:
-    int32_t GetNumVoxels() const override { return 0; }
-    MeshBox& GetVoxelBBox(MeshBox& out, int32_t) const override { return out = MeshBox::Empty(); }
-    uint32_t GetVoxelFlags(int32_t) const override { return 0; }
-    MeshVoxel* GetVoxel(int32_t, uint64_t*) override { return nullptr; }
-    void ReleaseVoxel(MeshVoxel*, uint64_t*) override {}
-};
 
 // A name cut to 259 bytes without splitting a UTF-8 sequence, zero-filled to 260.
 void PutName(const std::string& name, unsigned char* field) {
@@ -163,17 +150,18 @@ struct VoxelBuilder {
         // Face-varying pairs after the channels the plug-in reads: each set's corner values
         // welded by their bits within the voxel.
         const std::size_t corners = 3 * (end - begin);
-        auto addPair = [&](const std::vector<float>& cornerValues, int components, int valueId, int cornerId) {
+        auto addPair = [&](const std::vector<float>& cornerValues, const FaceVaryingPair& pair) {
+            const int components = pair.valueSize / int(sizeof(float));
             const MeshBuffer<float> values = WeldValues(cornerValues.data(), corners, components, &s.valueCorners);
             out->ok = out->ok &&
-                      AddChannel(out->voxel, static_cast<uint16_t>(valueId), components * 4,
+                      AddChannel(out->voxel, static_cast<uint16_t>(pair.valueChannel), pair.valueSize,
                                  values.size() / std::size_t(components), values.data()) &&
-                      AddChannel(out->voxel, static_cast<uint16_t>(cornerId), kCornerElementSize, end - begin,
+                      AddChannel(out->voxel, static_cast<uint16_t>(pair.cornerChannel), kCornerElementSize, end - begin,
                                  s.valueCorners.data());
         };
-        if (hasNormals) addPair(s.cornerNormals, 3, kNormalValueChannel, kNormalCornerChannel);
+        if (hasNormals) addPair(s.cornerNormals, FaceVaryingPair::Normals());
         for (std::size_t set = 0; set < mesh.uvSets.size(); ++set)
-            addPair(s.cornerUvs[set], 2, UvValueChannel(int(set)), UvCornerChannel(int(set)));
+            addPair(s.cornerUvs[set], FaceVaryingPair::UvSet(int(set)));
     }
 };
 
@@ -189,6 +177,7 @@ struct JoinOnExit {
 
 bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options,
                  VrmeshWriteStats* stats, std::string* error, Progress* progress) {
+    assert(error != nullptr);
     VrmeshWriteStats local;
     if (!stats) stats = &local;
     *stats = VrmeshWriteStats();
@@ -268,13 +257,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
             if (fd >= 0) close(fd);
         }
     } closeWriteback{writeback};
-    StreamingMesh writer;
-    MeshSaveState* state = writer.BeginSave(file);
-    if (!state) {
-        file.Close();
-        *error = "out of memory for the save";
-        return false;
-    }
+    VoxelMeshWriter writer(file);
     bool ok = true;
     VoxelBuilder builder{mesh, split.order};
     // Voxels are built on several threads, each taking the next voxel as it is free, at most
@@ -317,7 +300,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         if (!voxel.ok) {
             ok = false;
             *error = "out of memory for voxel " + std::to_string(v);
-        } else if (!writer.SaveVoxel(voxel.voxel, voxel.box, VOXEL_FLAG_GEOMETRY, state)) {
+        } else if (!writer.Save(voxel.voxel, voxel.box, VOXEL_FLAG_GEOMETRY)) {
             ok = false;
             *error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
         }
@@ -358,11 +341,12 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         weld.Weld();
         const std::size_t faces = weld.corners.size() / 3;
         MeshVoxel voxel;
-        if (!previewMemory || !AddChannel(voxel, kVertexChannel, 12, weld.Vertices(), weld.xyz.data()) ||
-            !AddChannel(voxel, kFaceChannel, 12, faces, weld.corners.data())) {
+        if (!previewMemory ||
+            !AddChannel(voxel, kVertexChannel, kVertexElementSize, weld.Vertices(), weld.xyz.data()) ||
+            !AddChannel(voxel, kFaceChannel, kFaceElementSize, faces, weld.corners.data())) {
             ok = false;
             *error = "out of memory for the preview voxel";
-        } else if (!writer.SaveVoxel(voxel, BoxOf(weld.xyz), VOXEL_FLAG_PREVIEW, state)) {
+        } else if (!writer.Save(voxel, BoxOf(weld.xyz), VOXEL_FLAG_PREVIEW)) {
             ok = false;
             *error = "cannot write the preview voxel (disk full or I/O error)";
         }
@@ -379,8 +363,8 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         std::apply([](auto&... buffer) { ((buffer = std::decay_t<decltype(buffer)>()), ...); }, buffers);
     });
     JoinOnExit joinFreer{freer};
-    // EndSave deletes the state in every case; a failed save gets no table.
-    const int32_t ended = writer.EndSave(state);
+    // A failed save gets no table.
+    const bool ended = writer.Finish();
     const int32_t closed = file.Close();
     if (ok && (!ended || closed != 0)) {
         ok = false;
