@@ -4,6 +4,7 @@
 
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ batch::BatchOptions ToOptions(const py::dict& options) {
     for (auto item : options) {
         const std::string key = py::str(item.first);
         if (key != "faces_per_voxel" && key != "preview_faces" && key != "preview" && key != "extensions" &&
-            key != "to" && key != "force" && key != "thumbnail_size" && key != "threads")
+            key != "to" && key != "force" && key != "thumbnail_size" && key != "threads" && key != "up" &&
+            key != "scale")
             throw py::value_error("unknown batch option '" + key + "'");
     }
     batch::BatchOptions out;
@@ -42,6 +44,16 @@ batch::BatchOptions ToOptions(const py::dict& options) {
     out.convert.setPreviewFaces = options.contains("preview_faces") && !options["preview_faces"].is_none();
     out.convert.threads = Count(options, "threads", 0, 0, 1024);
     out.convert.preview = Flag(options, "preview");
+    if (options.contains("up") && !options["up"].is_none()) {
+        const std::string up = options["up"].cast<std::string>();
+        if (up != "y" && up != "z") throw py::value_error("up: '" + up + "' is not y or z");
+        out.convert.up = up[0];
+    }
+    if (options.contains("scale") && !options["scale"].is_none()) {
+        out.convert.scale = options["scale"].cast<double>();
+        if (!(out.convert.scale > 0) || !std::isfinite(out.convert.scale))
+            throw py::value_error("scale: not a positive number");
+    }
     if (options.contains("extensions") && !options["extensions"].is_none())
         out.extensions = options["extensions"].cast<std::vector<std::string>>();
     if (options.contains("to") && !options["to"].is_none()) out.to = options["to"].cast<std::string>();

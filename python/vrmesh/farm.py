@@ -56,6 +56,16 @@ def _count(text):
     return value
 
 
+def _scale(text):
+    try:
+        value = float(text)
+    except ValueError:
+        value = float("nan")
+    if not (0 < value < float("inf")):
+        raise argparse.ArgumentTypeError(f"'{text}' is not a positive number")
+    return value
+
+
 def _arguments(argv):
     parser = argparse.ArgumentParser(
         prog=PROG,
@@ -75,6 +85,8 @@ def _arguments(argv):
     parser.add_argument("--faces-per-voxel", type=_count, metavar="N")
     parser.add_argument("--preview-faces", type=_count, metavar="N")
     parser.add_argument("--preview", action="store_true", help="out of .vrmesh: the preview voxel")
+    parser.add_argument("--up", choices=("y", "z"), help="the sources' up axis, in place of their formats'")
+    parser.add_argument("--scale", type=_scale, metavar="F", help="every position multiplied by F (default 1)")
     parser.add_argument("--ext", metavar="LIST", help="input extensions, comma-separated (obj,ply)")
     parser.add_argument("--to", choices=("obj", "ply", "gltf", "glb"), help="what .vrmesh inputs become")
     parser.add_argument("--force", action="store_true", help="convert files that are up to date too")
@@ -91,6 +103,10 @@ def _options(args):
         options["faces_per_voxel"] = args.faces_per_voxel
     if args.preview_faces is not None:
         options["preview_faces"] = args.preview_faces
+    if args.up:
+        options["up"] = args.up
+    if args.scale is not None:
+        options["scale"] = args.scale
     if args.ext:
         options["extensions"] = [e.strip().lstrip(".").lower() for e in args.ext.split(",") if e.strip()]
     if args.to:

@@ -229,6 +229,12 @@ def test_the_local_cluster_by_default_with_thumbnails_and_sheet(library, tmp_pat
     again = farm(library, dst, "--workers", "2", "--thumbnails")
     assert again.returncode == 0, again.stderr
     assert f"converted 1, up to date {len(lines) - 1}, failed 0" in again.stdout
+    # Options reach the workers by name, and changed options make every output stale.
+    voxels = {l["output"]: l["voxels"] for l in lines}
+    split = farm(library, dst, "--workers", "2", "--thumbnails", "--faces-per-voxel", "5000", "--up", "z", "--json")
+    assert split.returncode == 0, split.stderr
+    for line in json_lines(split.stdout):
+        assert line["status"] == "converted" and line["voxels"] > voxels[line["output"]], line
 
 
 @pytest.mark.parametrize(
