@@ -18,6 +18,7 @@
 #include <set>
 
 #include "batch/Thumbnail.h"
+#include "convert/PendingOutput.h"
 #include "convert/SceneExport.h"
 #include "convert/SceneImport.h"
 #include "meshfile/VoxelMeshFile.h"
@@ -613,6 +614,38 @@ void Summary::Add(const Result& r) {
         failures.emplace_back(r.input, r.error);
         break;
     }
+}
+
+void RemovePending(const std::string& target, long pid) {
+    if (target.empty()) return;
+    if (pid <= 0) {
+        convert::PendingOutput::RemoveStaleFoldersFor(target);
+        return;
+    }
+    const std::string folder = fs::path(target).parent_path().string();
+    convert::PendingOutput::RemoveFoldersOf(folder.empty() ? "." : folder, pid);
+}
+
+namespace {
+
+std::string Clock(double seconds) {
+    const long s = static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+}  // namespace
+
+std::string ProgressLine(std::size_t done, std::size_t total, int failed, const std::string& current, double seconds,
+                         uint64_t bytesDone, uint64_t bytesToDo) {
+    std::string line = "[" + std::to_string(done) + "/" + std::to_string(total) + "]";
+    if (failed) line += " " + std::to_string(failed) + " failed";
+    line += " " + current + "  " + Clock(seconds) + " elapsed";
+    if (bytesDone > 0 && bytesToDo > bytesDone)
+        line += ", ~" + Clock(seconds * static_cast<double>(bytesToDo - bytesDone) / bytesDone) + " left";
+    return line.substr(0, 160);
 }
 
 std::string Summary::Text() const {

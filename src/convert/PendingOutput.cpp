@@ -205,6 +205,18 @@ std::string Exists(const std::string& path) { return path + " already exists (--
 
 PendingOutput::~PendingOutput() { Discard(); }
 
+void PendingOutput::RemoveStaleFoldersFor(const std::string& target) {
+    const std::string folder = FolderOf(target);
+    const std::string start = FolderName(NameOf(target));
+    const std::string prefix = start.substr(0, start.find(kFolderMark) + std::strlen(kFolderMark));
+    for (const std::string& name : FilesIn(folder)) {
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const long pid = OwnerOf(name);
+        if (pid == 0 || pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        RemoveFolder((folder + "/" + name).c_str());
+    }
+}
+
 void PendingOutput::RemoveFoldersOf(const std::string& folder, long pid) {
     for (const std::string& name : FilesIn(folder))
         if (pid > 0 && OwnerOf(name) == pid) RemoveFolder((folder + "/" + name).c_str());

@@ -42,6 +42,8 @@ public:
     // Removes the private folders that process `pid` of this host made in `folder` (for a caller
     // that saw it die).
     static void RemoveFoldersOf(const std::string& folder, long pid);
+    // Removes the private folders made for `target` by processes of this host that are gone.
+    static void RemoveStaleFoldersFor(const std::string& target);
 
 private:
     void Discard();

@@ -2,9 +2,7 @@
 #include "convert/VrmeshWriter.h"
 
 #include <cassert>
-#include <fcntl.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -173,6 +171,34 @@ struct JoinOnExit {
     }
 };
 
+// The save's flushes at the end wait for every byte to reach the disk. Asking the system to start
+// writing each batch of voxels back as it is written, and waiting for the geometry on a thread of
+// its own while the preview is made, leaves them little to wait for.
+class WriteBack {
+public:
+    WriteBack(RawFile& file, unsigned batch) : file_(file), batch_(std::max(1u, batch)) {}
+    ~WriteBack() { Wait(); }
+    WriteBack(const WriteBack&) = delete;
+    WriteBack& operator=(const WriteBack&) = delete;
+
+    // `written` voxels are written so far.
+    void VoxelWritten(std::size_t written) {
+        if (written % batch_ == 0) file_.StartWriteBack();
+    }
+    void FlushInBackground() {
+        if (!flusher_.joinable()) flusher_ = std::thread([this] { file_.Flush(); });
+    }
+    // Before the file is closed.
+    void Wait() {
+        if (flusher_.joinable()) flusher_.join();
+    }
+
+private:
+    RawFile& file_;
+    const unsigned batch_;
+    std::thread flusher_;
+};
+
 }  // namespace
 
 std::string MaterialCountWarning(uint32_t materials) {
@@ -274,16 +300,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         *error = "cannot create: " + SystemErrorText(code);
         return false;
     }
-    // The writer's flushes at the end wait for every byte to reach the disk; asking the system to
-    // start writing each batch back as it is written leaves them little to wait for. Any descriptor
-    // of the file serves for that.
-    const int writeback = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct CloseWriteback {
-        int fd;
-        ~CloseWriteback() {
-            if (fd >= 0) close(fd);
-        }
-    } closeWriteback{writeback};
+    WriteBack writeBack(file, threads);
     VoxelMeshWriter writer(file);
     bool ok = true;
     VoxelBuilder builder{mesh, split.order};
@@ -351,9 +368,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         }
         changed.notify_all();
         if (progress) progress->Report("writing voxels", v + 1, voxelCount);
-#ifdef SYNC_FILE_RANGE_WRITE
-        if (writeback >= 0 && (v + 1) % workers == 0) sync_file_range(writeback, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+        writeBack.VoxelWritten(v + 1);
     }
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -363,11 +378,8 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     for (std::thread& t : builders) t.join();
     // The cuts end just after their last piece; nothing may take `split` away before.
     splitter.join();
-    // While the preview is awaited, the geometry written so far goes to the disk: the save's own
-    // flushes at the end then find little left to wait for.
-    std::thread flusher;
-    if (ok && writeback >= 0) flusher = std::thread([fd = writeback] { fdatasync(fd); });
-    JoinOnExit joinFlusher{flusher};
+    // While the preview is awaited, the geometry written so far goes to the disk.
+    if (ok) writeBack.FlushInBackground();
     if (ok) {
         if (progress) progress->Report("simplifying the preview", 0, 1);
         previewWorker.join();
@@ -399,7 +411,8 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         std::apply([](auto&... buffer) { ((buffer = std::decay_t<decltype(buffer)>()), ...); }, buffers);
     });
     JoinOnExit joinFreer{freer};
-    // A failed save gets no table.
+    // A failed save gets no table. The file is flushed again at the end: the early flush ends first.
+    writeBack.Wait();
     const bool ended = writer.Finish();
     const int32_t closed = file.Close();
     if (ok && (!ended || closed != 0)) {

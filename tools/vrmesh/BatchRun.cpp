@@ -21,7 +21,6 @@
 
 #include "Sheet.h"
 #include "Cli.h"
-#include "convert/PendingOutput.h"
 
 namespace vrmesh {
 namespace fs = std::filesystem;
@@ -81,26 +80,11 @@ uint64_t AvailableMemory() {
     return 8ull << 30;
 }
 
-// The private folders PendingOutput made beside a target in process `pid`, which died: removed
-// once it is gone.
-void RemovePending(const std::string& target, pid_t pid) {
-    if (target.empty()) return;
-    std::string folder = fs::path(target).parent_path().string();
-    convert::PendingOutput::RemoveFoldersOf(folder.empty() ? "." : folder, pid);
-}
-
-std::string Clock(double seconds) {
-    const long s = static_cast<long>(seconds + 0.5);
-    char text[32];
-    if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-    return text;
-}
-
 struct Child {
     pid_t pid = -1;
     int fd = -1;
     std::size_t job = 0;
+    uint64_t memory = 0;  // its estimate when it started
     std::string text;
 };
 
@@ -234,8 +218,8 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
                 continue;
             }
             fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-            running.push_back(Child{pid, fds[0], index, {}});
-            runningMemory += estimate(job);
+            running.push_back(Child{pid, fds[0], index, estimate(job), {}});
+            runningMemory += running.back().memory;
             current = job.relative;
         }
 
@@ -266,12 +250,12 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
                                             " (" + strsignal(WTERMSIG(status)) + ")"
                                       : "the conversion ended without a result (exit status " +
                                             std::to_string(WEXITSTATUS(status)) + ")";
-                RemovePending(job.output, c.pid);
-                RemovePending(job.thumbnail, c.pid);
+                batch::RemovePending(job.output, c.pid);
+                batch::RemovePending(job.thumbnail, c.pid);
                 result = batch::FailedResult(job, why, 0);
             }
             result.peakMemory = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
-            const uint64_t guessed = estimate(job);
+            const uint64_t guessed = c.memory;
             runningMemory -= std::min(runningMemory, guessed);
             if (job.memory > 0 && result.peakMemory > guessed) {
                 double& g = growth[ExtensionOf(job.input)];
@@ -286,13 +270,9 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
 
         if (showProgress && std::chrono::steady_clock::now() - lastShown > std::chrono::milliseconds(200)) {
             lastShown = std::chrono::steady_clock::now();
-            const double seconds = elapsed();
-            std::string line = "[" + std::to_string(done) + "/" + std::to_string(plan.jobs.size()) + "]";
-            if (summary.failed) line += " " + std::to_string(summary.failed) + " failed";
-            line += " " + current + "  " + Clock(seconds) + " elapsed";
-            if (bytesDone > 0 && bytesToDo > bytesDone)
-                line += ", ~" + Clock(seconds * static_cast<double>(bytesToDo - bytesDone) / bytesDone) + " left";
-            err << "\r\033[K" << line.substr(0, 160) << std::flush;
+            err << "\r\033[K"
+                << batch::ProgressLine(done, plan.jobs.size(), summary.failed, current, elapsed(), bytesDone, bytesToDo)
+                << std::flush;
             progressShown = true;
         }
     }
@@ -304,8 +284,8 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
             close(c.fd);
             while (waitpid(c.pid, nullptr, 0) < 0 && errno == EINTR) {
             }
-            RemovePending(plan.jobs[c.job].output, c.pid);
-            RemovePending(plan.jobs[c.job].thumbnail, c.pid);
+            batch::RemovePending(plan.jobs[c.job].output, c.pid);
+            batch::RemovePending(plan.jobs[c.job].thumbnail, c.pid);
         }
         summary.interrupted = true;
         summary.notRun = static_cast<int>(running.size() + waiting.size()) + stopped;
@@ -314,16 +294,13 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
     if (!record.Compact(&error)) err << "vrmesh: " << error << "\n";
 
     if (request.sheet && !gStopSignal) {
-        std::vector<SheetCard> cards;
-        for (const std::string& mesh : FindMeshFiles(plan.destination))
-            cards.push_back(InspectCard(mesh, plan.destination,
-                                        request.options.thumbnailSize > 0 ? request.options.thumbnailSize : 256));
-        const std::string page = plan.destination + "/sheet.html";
-        if (!WriteSheet(cards, page, fs::path(plan.destination).filename().string(), &error)) {
+        std::string page;
+        std::size_t cards = 0;
+        if (!WriteLibrarySheet(plan.destination, request.options.thumbnailSize, &page, &cards, &error)) {
             err << "vrmesh: " << page << ": " << error << "\n";
             summary.failed += 1;
         } else {
-            talk << "wrote " << page << ": " << cards.size() << " cards\n";
+            talk << "wrote " << page << ": " << cards << " cards\n";
         }
     }
     summary.seconds = elapsed();
