@@ -76,8 +76,6 @@ KeySplit SplitKey(std::string_view key) {
 
 static bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string CounterValueAtLeastZero(std::string_view text) { return std::string(CounterDigitsAtLeastZero(text)); }
-
 std::string_view CounterDigitsAtLeastZero(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && IsCSpace(text[i])) ++i;
