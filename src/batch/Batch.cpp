@@ -162,11 +162,20 @@ std::string Absolute(const std::string& path) {
 
 }  // namespace
 
+// Every field of the conversion's options is in the key (or changes no byte) and in the job's
+// JSON: one added there must be added here too.
+static_assert(sizeof(convert::ConvertOptions) == 32,
+              "convert::ConvertOptions changed: add the new option to OptionsKey, JobToJson and JobFromJson");
+
 std::string OptionsKey(const convert::ConvertOptions& options, bool toVrmesh) {
+    char scale[40];
+    std::snprintf(scale, sizeof scale, "%.17g", options.scale);
+    const std::string common =
+        std::string(" up=") + (options.up ? std::string(1, options.up) : "format") + " scale=" + scale;
     if (toVrmesh)
         return "faces-per-voxel=" + std::to_string(options.facesPerVoxel) +
-               " preview-faces=" + std::to_string(options.previewFaces);
-    return std::string("preview=") + (options.preview ? "1" : "0");
+               " preview-faces=" + std::to_string(options.previewFaces) + common;
+    return std::string("preview=") + (options.preview ? "1" : "0") + common;
 }
 
 const char* StatusName(Status status) {
@@ -491,6 +500,8 @@ std::string JobToJson(const Job& job, const BatchOptions& options) {
     o["setFacesPerVoxel"] = options.convert.setFacesPerVoxel;
     o["setPreviewFaces"] = options.convert.setPreviewFaces;
     o["threads"] = options.convert.threads;
+    o["up"] = options.convert.up ? std::string(1, options.convert.up) : std::string();
+    o["scale"] = options.convert.scale;
     o["preview"] = options.convert.preview;
     o["extensions"] = options.extensions;
     o["to"] = options.to;
@@ -525,6 +536,9 @@ bool JobFromJson(const std::string& text, Job* job, BatchOptions* options) {
         options->convert.setFacesPerVoxel = o.at("setFacesPerVoxel").get<bool>();
         options->convert.setPreviewFaces = o.at("setPreviewFaces").get<bool>();
         options->convert.threads = o.at("threads").get<unsigned>();
+        const std::string up = o.at("up").get<std::string>();
+        options->convert.up = up.empty() ? 0 : up[0];
+        options->convert.scale = o.at("scale").get<double>();
         options->convert.preview = o.at("preview").get<bool>();
         options->extensions = o.at("extensions").get<std::vector<std::string>>();
         options->to = o.at("to").get<std::string>();

@@ -13,8 +13,8 @@
 namespace batch {
 
 // The options that change an output's bytes, as one text in a fixed order; the record keeps it,
-// so a changed option makes the file stale. Into .vrmesh the face counts count, out of it
-// --preview; the thread count changes no byte.
+// so a changed option makes the file stale: the up axis and the scale, with the face counts into
+// .vrmesh and --preview out of it; the thread count changes no byte.
 std::string OptionsKey(const convert::ConvertOptions& options, bool toVrmesh);
 
 struct BatchOptions {

@@ -139,6 +139,14 @@ TEST(Batch, ARerunRedoesOnlyWhatChangedInContentOrOptions) {
         {"an option changed", [] {}, {"--faces-per-voxel", "50"}, {"torus.obj", "cube.obj", "ball.ply"}},
         {"the same option again", [] {}, {"--faces-per-voxel", "50"}, {}},
         {"forced", [] {}, {"--faces-per-voxel", "50", "--force"}, {"torus.obj", "cube.obj", "ball.ply"}},
+        {"the scale changed",
+         [] {},
+         {"--faces-per-voxel", "50", "--scale", "2"},
+         {"torus.obj", "cube.obj", "ball.ply"}},
+        {"the up axis changed",
+         [] {},
+         {"--faces-per-voxel", "50", "--scale", "2", "--up", "y"},
+         {"torus.obj", "cube.obj", "ball.ply"}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
