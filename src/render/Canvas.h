@@ -73,8 +73,6 @@ public:
     // or not finite takes the triangle's own. Without them each triangle is lit flat.
     void DrawTriangles(const float* positions, std::size_t vertexCount, const uint32_t* indices,
                        std::size_t triangleCount, const Color& color, const float* cornerNormals = nullptr);
-    // Draws the six sides of a box.
-    void DrawBox(const Vec3& lo, const Vec3& hi, const Color& color);
 
     // Triangles set up for drawing (projected, culled, shaded): what DrawTriangles does first.
     class Prepared;
@@ -99,7 +97,7 @@ public:
     // with `background` alpha 1 the picture is opaque on that colour.
     Image Resolve(const Color& background, float backgroundAlpha) const;
 
-    // Samples covered so far.
+    // Samples covered so far: none means a blank picture.
     std::size_t CoveredSamples() const;
 
 private:
