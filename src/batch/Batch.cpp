@@ -168,10 +168,15 @@ static_assert(sizeof(convert::ConvertOptions) == 32,
               "convert::ConvertOptions changed: add the new option to OptionsKey, JobToJson and JobFromJson");
 
 std::string OptionsKey(const convert::ConvertOptions& options, bool toVrmesh) {
-    char scale[40];
-    std::snprintf(scale, sizeof scale, "%.17g", options.scale);
-    const std::string common =
-        std::string(" up=") + (options.up ? std::string(1, options.up) : "format") + " scale=" + scale;
+    // The up axis and the scale only when given, so that the keys of records made before they
+    // existed still match.
+    std::string common;
+    if (options.up) common += std::string(" up=") + options.up;
+    if (options.scale != 1) {
+        char scale[40];
+        std::snprintf(scale, sizeof scale, "%.17g", options.scale);
+        common += std::string(" scale=") + scale;
+    }
     if (toVrmesh)
         return "faces-per-voxel=" + std::to_string(options.facesPerVoxel) +
                " preview-faces=" + std::to_string(options.previewFaces) + common;

@@ -223,18 +223,6 @@ void Canvas::Rasterize(const float (*p)[3], const uint32_t packed[3]) {
     }
 }
 
-void Canvas::DrawBox(const Vec3& lo, const Vec3& hi, const Color& base) {
-    float corners[8][3];
-    for (int i = 0; i < 8; ++i) {
-        corners[i][0] = (i & 1) ? hi.x : lo.x;
-        corners[i][1] = (i & 2) ? hi.y : lo.y;
-        corners[i][2] = (i & 4) ? hi.z : lo.z;
-    }
-    static const uint32_t faces[36] = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
-                                       2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
-    DrawTriangles(&corners[0][0], 8, faces, 12, base);
-}
-
 Image Canvas::Resolve(const Color& background, float backgroundAlpha) const {
     Image image;
     image.width = width;
@@ -268,10 +256,6 @@ Image Canvas::Resolve(const Color& background, float backgroundAlpha) const {
         }
     }
     return image;
-}
-
-std::size_t Canvas::CoveredSamples() const {
-    return static_cast<std::size_t>(std::count_if(depth.begin(), depth.end(), [](float z) { return z > 0; }));
 }
 
 }  // namespace render

@@ -49,15 +49,10 @@ public:
     // or not finite takes the triangle's own. Without them each triangle is lit flat.
     void DrawTriangles(const float* positions, std::size_t vertexCount, const uint32_t* indices,
                        std::size_t triangleCount, const Color& color, const float* cornerNormals = nullptr);
-    // Draws the six sides of a box.
-    void DrawBox(const Vec3& lo, const Vec3& hi, const Color& color);
 
     // Averages the samples: covered samples give the colour, the share covered gives alpha;
     // with `background` alpha 1 the picture is opaque on that colour.
     Image Resolve(const Color& background, float backgroundAlpha) const;
-
-    // Samples covered so far.
-    std::size_t CoveredSamples() const;
 
 private:
     // `packed` holds each corner's colour; equal ones fill the triangle in one colour.

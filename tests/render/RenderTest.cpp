@@ -67,8 +67,7 @@ TEST(Render, TrianglesSharingAnEdgeCoverEverySampleOnce) {
     // A square bigger than the view: every sample covered, none left on the shared diagonal.
     Canvas canvas(33, 33, 3, Straight());
     Square(canvas, 1, 3, Color{1, 1, 1});
-    EXPECT_EQ(canvas.CoveredSamples(), std::size_t(99) * 99);
-    // Drawn with a transparent background, nothing of it stays transparent.
+    // Drawn with a transparent background, no pixel keeps a sample uncovered.
     Image image = canvas.Resolve(Color{}, 0);
     for (int y = 0; y < 33; ++y)
         for (int x = 0; x < 33; ++x) ASSERT_EQ(Pixel(image, x, y)[3], 255) << x << "," << y;
@@ -100,7 +99,22 @@ TEST(Render, TrianglesBehindTheCameraOrWithBadIndicesAreLeftOut) {
     const float p[] = {-1, -1, -1, 1, -1, -1, 0, -1, 1, 0, 1, 0};
     const uint32_t t[] = {0, 1, 2, 0, 1, 9};
     canvas.DrawTriangles(p, 4, t, 2, Color{1, 1, 1});
-    EXPECT_EQ(canvas.CoveredSamples(), 0u);
+    Image image = canvas.Resolve(Color{}, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(Pixel(image, x, y)[3], 0) << x << "," << y;
+}
+
+// The six sides of a box, as the thumbnails' framing sees a mesh's bounds.
+void DrawBox(Canvas& canvas, const Vec3& lo, const Vec3& hi) {
+    float corners[8][3];
+    for (int i = 0; i < 8; ++i) {
+        corners[i][0] = (i & 1) ? hi.x : lo.x;
+        corners[i][1] = (i & 2) ? hi.y : lo.y;
+        corners[i][2] = (i & 4) ? hi.z : lo.z;
+    }
+    static const uint32_t faces[36] = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                                       2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+    canvas.DrawTriangles(&corners[0][0], 8, faces, 12, Color{1, 1, 1});
 }
 
 TEST(Render, TheThreeQuarterViewFramesTheBoxWhole) {
@@ -113,7 +127,7 @@ TEST(Render, TheThreeQuarterViewFramesTheBoxWhole) {
         const Camera cam = render::ThreeQuarterView(c.lo, c.hi, c.aspect);
         const int w = static_cast<int>(64 * c.aspect), h = 64;
         Canvas canvas(w, h, 1, cam);
-        canvas.DrawBox(c.lo, c.hi, Color{1, 1, 1});
+        DrawBox(canvas, c.lo, c.hi);
         Image image = canvas.Resolve(Color{}, 0);
         // Nothing touches the border; the box fills a good part of the picture one way or the other.
         int minX = w, maxX = -1, minY = h, maxY = -1;

@@ -84,6 +84,7 @@ struct Child {
     pid_t pid = -1;
     int fd = -1;
     std::size_t job = 0;
+    uint64_t memory = 0;  // its estimate when it started
     std::string text;
 };
 
@@ -213,8 +214,8 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
                 continue;
             }
             fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-            running.push_back(Child{pid, fds[0], index, {}});
-            runningMemory += estimate(job);
+            running.push_back(Child{pid, fds[0], index, estimate(job), {}});
+            runningMemory += running.back().memory;
             current = job.relative;
         }
 
@@ -250,7 +251,7 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
                 result = batch::FailedResult(job, why, 0);
             }
             result.peakMemory = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
-            const uint64_t guessed = estimate(job);
+            const uint64_t guessed = c.memory;
             runningMemory -= std::min(runningMemory, guessed);
             if (job.memory > 0 && result.peakMemory > guessed) {
                 double& g = growth[ExtensionOf(job.input)];
