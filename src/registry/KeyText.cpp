@@ -74,7 +74,6 @@ KeySplit SplitKey(std::string_view key) {
     return {true, key.substr(0, at + 1), key.substr(at + 1)};
 }
 
-
 std::string_view CounterDigitsAtLeastZero(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && IsCSpace(text[i])) ++i;
