@@ -6,7 +6,8 @@
 #             its bytes become a C++ array that registers itself with the win32 stand-in as the
 #             module loads (host/win32/include/ModuleResources.h).
 set(KORVANE_DIALOG_RC ${CMAKE_SOURCE_DIR}/src/dialog/resources/Korvane.rc)
-set(KORVANE_DIALOG_RC_INPUTS ${KORVANE_DIALOG_RC} ${CMAKE_SOURCE_DIR}/src/dialog/resources/HandPointer.cur)
+set(KORVANE_DIALOG_RC_INPUTS ${KORVANE_DIALOG_RC} ${CMAKE_SOURCE_DIR}/src/dialog/resources/HandPointer.cur
+  ${CMAKE_SOURCE_DIR}/src/dialog/ControlIds.h)
 
 if(WIN32)
   enable_language(RC)

@@ -1,4 +1,5 @@
 # Shared build settings and the helpers every folder uses:
+#   korvane_add_library(name SOURCES ... [PUBLIC ...] [PRIVATE ...])  the static library of a folder of src/
 #   korvane_add_test(name SOURCES ... [LIBS ...] [INCLUDES ...])   a GoogleTest program run by CTest
 #   korvane_add_fuzz(name SOURCES ... [LIBS ...] [INCLUDES ...])   a libFuzzer target (fuzz preset only)
 #   korvane_add_bench(name SOURCES ... [LIBS ...] [INCLUDES ...])  a Google Benchmark program (release preset)
@@ -44,6 +45,19 @@ include(${CMAKE_CURRENT_LIST_DIR}/DialogResources.cmake)
 
 # Folder with test data that tests find through the KORVANE_TEST_DATA environment variable.
 set(KORVANE_TEST_DATA ${CMAKE_SOURCE_DIR}/tests/data)
+
+# What every library of src/ shares: position-independent code (the plug-in module and the Python
+# extension fold them in), hidden symbols (those two export their entry points alone), C++20, the
+# project's warnings, and src/ as the include root (includes name their folder: "import/...").
+function(korvane_add_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_features(${name} PUBLIC cxx_std_20)
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE} korvane_warnings)
+endfunction()
 
 function(korvane_add_test name)
   if(NOT KORVANE_TESTS)

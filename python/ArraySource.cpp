@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "import/ChannelLayout.h"
+#include "assembly/ChannelLayout.h"
 
 namespace pyvrmesh {
 

@@ -1,20 +1,19 @@
 // vrmesh.convert and vrmesh.thumbnail: one file at a time through the command's own code
-// (convert/ConvertFile, vrmesh's Thumbnail), the interpreter lock released while they work.
+// (convert/ConvertFile, batch/Thumbnail), the interpreter lock released while they work.
 #include "Converter.h"
 
 #include <pybind11/pybind11.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
-#include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "ModuleSupport.h"
-#include "Commands.h"
+#include "batch/Thumbnail.h"
 #include "convert/ConvertFile.h"
 
 namespace pyvrmesh {
@@ -31,6 +30,7 @@ struct ConvertResult {
     uint32_t voxels = 0, materials = 0;
     uint32_t previewFaces = 0, previewVertices = 0;
     double seconds = 0;
+    std::string up, unit;  // the report's up axis line and the unit the source declares
 };
 
 struct ThumbnailResult {
@@ -99,6 +99,8 @@ std::string KeywordWords(std::string text) {
                                             {"--preview", "preview=True"},
                                             {"--geometry", "geometry=True"},
                                             {"--force", "force=True"},
+                                            {"--scale", "scale"},
+                                            {"--up", "up"},
                                             {"--size", "size"}};
     for (const auto& [option, keyword] : kWords)
         for (std::size_t at = 0; (at = text.find(option, at)) != std::string::npos; at += std::strlen(keyword))
@@ -117,7 +119,8 @@ std::string KeywordWords(std::string text) {
 }
 
 ConvertResult Convert(py::handle src, py::handle dst, py::handle facesPerVoxel, py::handle previewFaces,
-                      py::handle preview, py::handle force, py::handle threads, py::object progressArg) {
+                      py::handle preview, py::handle force, py::handle threads, py::handle up, py::handle scale,
+                      py::object progressArg) {
     const PathArg in = ToPath(src, "src"), out = ToPath(dst, "dst");
     convert::ConvertOptions options;
     if (!facesPerVoxel.is_none()) {
@@ -131,6 +134,15 @@ ConvertResult Convert(py::handle src, py::handle dst, py::handle facesPerVoxel, 
     options.preview = FlagOption(preview, "preview");
     options.replace = FlagOption(force, "force");
     options.threads = CountOption(threads, "threads", 0, 1024);
+    if (!up.is_none()) {
+        const std::string axis = py::isinstance<py::str>(up) ? up.cast<std::string>() : std::string();
+        if (axis != "y" && axis != "z") throw py::value_error("up must be 'y' or 'z'");
+        options.up = axis[0];
+    }
+    if (!py::isinstance<py::float_>(scale) && !py::isinstance<py::int_>(scale))
+        throw py::type_error("scale must be a number, not " + TypeName(scale));
+    options.scale = scale.cast<double>();
+    if (!(options.scale > 0) || !std::isfinite(options.scale)) throw py::value_error("scale must be a positive number");
     CallbackProgress progress(CheckProgress(std::move(progressArg)));
     convert::ConvertReport report;
     convert::ConvertFailure failure;
@@ -149,47 +161,39 @@ ConvertResult Convert(py::handle src, py::handle dst, py::handle facesPerVoxel, 
         result.previewFaces = report.stats.previewFaces, result.previewVertices = report.stats.previewVertices;
     }
     result.seconds = report.seconds;
+    result.up = report.up, result.unit = report.unit;
     return result;
 }
 
-// Through the command itself, in this process: its words are the reasons.
-ThumbnailResult Thumbnail(py::handle src, py::handle png, py::handle size, py::handle geometry, py::handle force) {
+bool EndsWithPng(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png";
+}
+
+ThumbnailResult Thumbnail(py::handle src, py::handle png, py::handle size, py::handle geometry, py::handle force,
+                          py::object progressArg) {
     const PathArg in = ToPath(src, "src"), out = ToPath(png, "png");
-    const uint32_t pixels = CountOption(size, "size", 1, kMaxThumbnailSize);
-    std::vector<std::string> args = {"thumbnail", "--quiet", "--size", std::to_string(pixels)};
-    if (FlagOption(geometry, "geometry")) args.push_back("--geometry");
-    if (FlagOption(force, "force")) args.push_back("--force");
-    args.insert(args.end(), {"--", in.name, out.name});
-    std::ostringstream said, err;
-    int status;
+    const int pixels = static_cast<int>(CountOption(size, "size", 1, kMaxThumbnailSize));
+    const bool drawGeometry = FlagOption(geometry, "geometry"), replace = FlagOption(force, "force");
+    if (!EndsWithPng(out.name)) throw py::value_error("the picture must be a .png file");
+    CallbackProgress progress(CheckProgress(std::move(progressArg)));
+    batch::ThumbnailStats stats;
+    convert::ConvertFailure failure;
+    bool ok;
     const auto start = std::chrono::steady_clock::now();
     {
         py::gil_scoped_release unlocked;
-        status = vrmesh::ThumbnailCommand(args, said, err);
+        ok = batch::MakeThumbnail(in.name, out.name, pixels, drawGeometry, replace, &stats, &failure.reason,
+                                  &failure.path, &progress);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (status != vrmesh::kExitOk) {
-        std::string text = err.str();
-        text = text.substr(0, text.find('\n'));
-        if (text.rfind("vrmesh: ", 0) == 0) text.erase(0, 8);
-        convert::ConvertFailure failure;
-        failure.usage = status == vrmesh::kExitUsage;
-        for (const std::string* name : {&in.name, &out.name})
-            if (!failure.usage && text.compare(0, name->size() + 2, *name + ": ") == 0) {
-                failure.path = *name;
-                text.erase(0, name->size() + 2);
-                break;
-            }
-        failure.reason = text;
-        RaiseFailure(failure, in, out);
-    }
-    // "wrote OUT.png: S x S, N preview faces"
+    progress.RaiseIfFailed();
+    if (!ok) RaiseFailure(failure, in, out);
     ThumbnailResult result;
     result.input = in.shown, result.output = out.shown;
-    result.size = static_cast<int>(pixels), result.seconds = seconds;
-    const std::string text = said.str();
-    if (auto comma = text.rfind(", "); comma != std::string::npos)
-        result.faces = std::strtoull(text.c_str() + comma + 2, nullptr, 10);
+    result.size = pixels, result.faces = stats.faces;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
 
@@ -214,19 +218,22 @@ void AddConverter(py::module_& m) {
         .def_readonly("preview_faces", &ConvertResult::previewFaces)
         .def_readonly("preview_vertices", &ConvertResult::previewVertices)
         .def_readonly("seconds", &ConvertResult::seconds)
+        .def_readonly("up", &ConvertResult::up, "which way was up and what was done: 'up: Y (glTF), turned to Z'")
+        .def_readonly("unit", &ConvertResult::unit, "the unit the source declares, and where ('' when none)")
         .def(py::pickle(
             [](const ConvertResult& r) {
                 return py::make_tuple(r.input, r.output, r.faces, r.vertices, r.voxels, r.materials, r.previewFaces,
-                                      r.previewVertices, r.seconds);
+                                      r.previewVertices, r.seconds, r.up, r.unit);
             },
             [](const py::tuple& t) {
-                if (t.size() != 9) throw py::value_error("ConvertReport: bad state");
+                if (t.size() != 11) throw py::value_error("ConvertReport: bad state");
                 ConvertResult r;
                 r.input = t[0], r.output = t[1];
                 r.faces = t[2].cast<uint64_t>(), r.vertices = t[3].cast<uint64_t>();
                 r.voxels = t[4].cast<uint32_t>(), r.materials = t[5].cast<uint32_t>();
                 r.previewFaces = t[6].cast<uint32_t>(), r.previewVertices = t[7].cast<uint32_t>();
                 r.seconds = t[8].cast<double>();
+                r.up = t[9].cast<std::string>(), r.unit = t[10].cast<std::string>();
                 return r;
             }))
         .def("__repr__", [](const ConvertResult& r) {
@@ -257,11 +264,11 @@ void AddConverter(py::module_& m) {
 
     m.def("convert", &Convert, py::arg("src"), py::arg("dst"), py::kw_only(), py::arg("faces_per_voxel") = py::none(),
           py::arg("preview_faces") = py::none(), py::arg("preview") = false, py::arg("force") = false,
-          py::arg("threads") = 0, py::arg("progress") = py::none(),
+          py::arg("threads") = 0, py::arg("up") = py::none(), py::arg("scale") = 1.0, py::arg("progress") = py::none(),
           "Converts src to dst as `vrmesh convert` does (into .vrmesh from what Assimp reads, or out of it to "
           ".obj, .ply, .gltf, .glb); returns a ConvertReport, raises ConvertError.");
     m.def("thumbnail", &Thumbnail, py::arg("src"), py::arg("png"), py::kw_only(), py::arg("size") = 256,
-          py::arg("geometry") = false, py::arg("force") = false,
+          py::arg("geometry") = false, py::arg("force") = false, py::arg("progress") = py::none(),
           "Draws a .vrmesh file's preview (or geometry) into a PNG as `vrmesh thumbnail` does; returns a "
           "ThumbnailReport, raises ConvertError.");
 }

@@ -1,4 +1,4 @@
-// The assembled mesh as NumPy arrays: the sink the plug-in's mesh assembly (import/VoxelAssembly)
+// The assembled mesh as NumPy arrays: the sink the plug-in's mesh assembly (assembly/VoxelAssembly)
 // fills for f.mesh().
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "import/ChannelLayout.h"
+#include "assembly/ChannelLayout.h"
 
 namespace pyvrmesh {
 

@@ -10,18 +10,18 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ArraySource.h"
+#include "BatchBindings.h"
 #include "Converter.h"
 #include "ErrorRecordingFile.h"
 #include "MeshArrays.h"
 #include "ModuleSupport.h"
 #include "Commands.h"
-#include "import/ChannelLayout.h"
-#include "import/MeshFileAssembly.h"
+#include "assembly/ChannelLayout.h"
+#include "assembly/MeshFileAssembly.h"
 #include "meshfile/FaceVarying.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelFlags.h"
@@ -592,40 +592,15 @@ void WriteFile(py::handle pathArg, py::handle voxelsArg, py::handle previewArg) 
 // `vrmesh verify`'s verdict. A file that cannot be read at all is an error, not a verdict.
 py::tuple VerifyFile(py::handle pathArg) {
     PathArg path = ToPath(pathArg, "path");
-    {
-        VoxelMeshFile probe;
-        bool opened;
-        {
-            py::gil_scoped_release unlocked;
-            opened = probe.Open(path.name.c_str()) != 0;
-        }
-        if (!opened) {
-            switch (probe.GetOpenError()) {
-            case MeshOpenError::NameTooLong:
-            case MeshOpenError::CannotOpen:
-            case MeshOpenError::ReadFailed:
-            case MeshOpenError::OutOfMemory: RaiseMeshFileError(path.shown, probe.GetOpenErrorText());
-            default: break;
-            }
-        }
-    }
-    std::ostringstream out, err;
-    int status;
+    vrmesh::FileCheck check;
     {
         py::gil_scoped_release unlocked;
-        status = vrmesh::VerifyCommand(path.name, out, err);
+        check = vrmesh::CheckFile(path.name);
     }
+    if (check.Unreadable()) RaiseMeshFileError(path.shown, check.problem);
     py::list problems;
-    if (status != vrmesh::kExitOk) {
-        std::string reason = err.str();
-        const std::string prefix = "vrmesh: " + path.name + ": ";
-        if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
-        if (reason.rfind("cannot open", 0) == 0 || reason.rfind("read error", 0) == 0)
-            RaiseMeshFileError(path.shown, reason);
-        problems.append(DecodeText(reason));
-    }
-    return py::make_tuple(status == vrmesh::kExitOk, problems);
+    if (!check.Sound()) problems.append(DecodeText(check.problem));
+    return py::make_tuple(check.Sound(), problems);
 }
 
 }  // namespace
@@ -707,4 +682,5 @@ PYBIND11_MODULE(_vrmesh, m) {
           "Writes geometry voxels (flag 1) and an optional preview voxel (flag 2) to a .vrmesh file.");
     m.def("verify", &VerifyFile, py::arg("path"), "(ok, problems): the verdict of `vrmesh verify`.");
     AddConverter(m);
+    AddBatch(m);
 }

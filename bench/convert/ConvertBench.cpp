@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "SamplePly.h"
+#include "convert/PreviewMesh.h"
 #include "anchors/ImportAnchors.h"
 #include "Cli.h"
 
@@ -211,6 +212,59 @@ void ThumbnailGeometry512(benchmark::State& state) {
 
 }  // namespace
 
+// The preview of hostile meshes at the default 10,000 faces: copies of one triangle over three
+// vertices (both turns), collinear triangles along a line, and a thousand separate spheres; the
+// work must stay about linear in the faces.
+void PreviewOf(benchmark::State& state, int shape) {
+    const std::size_t faces = static_cast<std::size_t>(state.range(0));
+    std::vector<float> positions;
+    std::vector<uint32_t> indices;
+    if (shape == 0) {
+        positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        for (std::size_t f = 0; f < faces; ++f)
+            indices.insert(indices.end(), {0, 1 + uint32_t(f % 2), 2 - uint32_t(f % 2)});
+    } else if (shape == 1) {
+        for (std::size_t v = 0; v < faces + 2; ++v)
+            positions.insert(positions.end(), {float(v), 2.0f * float(v), 0.0f});
+        for (uint32_t f = 0; f < faces; ++f) indices.insert(indices.end(), {f, f + 1, f + 2});
+    } else {
+        // Pieces of 2 * 20 * 20 - 40 faces each.
+        const int rings = 20, segments = 20;
+        for (std::size_t piece = 0; indices.size() / 3 < faces; ++piece) {
+            const uint32_t base = static_cast<uint32_t>(positions.size() / 3);
+            for (int r = 0; r <= rings; ++r)
+                for (int s = 0; s < segments; ++s) {
+                    const double t = M_PI * r / rings, p = 2 * M_PI * s / segments;
+                    positions.insert(positions.end(),
+                                     {float(std::sin(t) * std::cos(p) + 3.0 * (piece % 32)),
+                                      float(std::sin(t) * std::sin(p) + 3.0 * (piece / 32)), float(std::cos(t))});
+                }
+            for (int r = 0; r < rings; ++r)
+                for (int s = 0; s < segments; ++s) {
+                    const uint32_t a = base + r * segments + s, b = base + (r + 1) * segments + s,
+                                   c = base + (r + 1) * segments + (s + 1) % segments,
+                                   d = base + r * segments + (s + 1) % segments;
+                    indices.insert(indices.end(), {a, b, c, a, c, d});
+                }
+        }
+    }
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        kept =
+            convert::SimplifyForPreview(positions.data(), positions.size() / 3, indices.data(), indices.size(), 10000)
+                .size() /
+            3;
+    }
+    state.counters["faces"] = double(indices.size() / 3);
+    state.counters["preview"] = double(kept);
+}
+void PreviewOfCopies(benchmark::State& state) { PreviewOf(state, 0); }
+void PreviewOfCollinear(benchmark::State& state) { PreviewOf(state, 1); }
+void PreviewOfPieces(benchmark::State& state) { PreviewOf(state, 2); }
+
+BENCHMARK(PreviewOfCopies)->Unit(benchmark::kMillisecond)->Arg(100000)->Arg(400000)->Arg(4000000)->Iterations(1);
+BENCHMARK(PreviewOfCollinear)->Unit(benchmark::kMillisecond)->Arg(100000)->Arg(400000)->Arg(4000000)->Iterations(1);
+BENCHMARK(PreviewOfPieces)->Unit(benchmark::kMillisecond)->Arg(400000)->Arg(4000000)->Iterations(1);
 BENCHMARK(AssimpLoadPly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ConvertPly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ConvertBesideAssimp)->Unit(benchmark::kMillisecond)->Iterations(9);

@@ -16,6 +16,7 @@
 
 #include "CountingAllocator.h"
 #include "meshfile/VoxelMeshFile.h"
+#include "meshfile/VoxelMeshWriter.h"
 #include "Sample.h"
 
 namespace {
@@ -157,13 +158,12 @@ void SaveIncrementally(benchmark::State& state) {
     for (auto _ : state) {
         PlatformRawFile out;
         if (out.OpenForWriting(files.saved.c_str(), 0) != 0) state.SkipWithError("create failed");
-        MeshSaveState* save = memoryMesh->BeginSave(out);
+        VoxelMeshWriter writer(out);
         for (int i = 0; i < memoryMesh->GetNumVoxels(); ++i) {
             MeshBox box;
-            memoryMesh->SaveVoxel(*memoryMesh->GetVoxel(i), memoryMesh->GetVoxelBBox(box, i),
-                                  memoryMesh->GetVoxelFlags(i), save);
+            writer.Save(*memoryMesh->GetVoxel(i), memoryMesh->GetVoxelBBox(box, i), memoryMesh->GetVoxelFlags(i));
         }
-        if (!memoryMesh->EndSave(save) || out.Close() != 0) state.SkipWithError("save failed");
+        if (!writer.Finish() || out.Close() != 0) state.SkipWithError("save failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.sampleSize));
 }

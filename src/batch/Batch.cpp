@@ -162,11 +162,20 @@ std::string Absolute(const std::string& path) {
 
 }  // namespace
 
+// Every field of the conversion's options is in the key (or changes no byte) and in the job's
+// JSON: one added there must be added here too.
+static_assert(sizeof(convert::ConvertOptions) == 32,
+              "convert::ConvertOptions changed: add the new option to OptionsKey, JobToJson and JobFromJson");
+
 std::string OptionsKey(const convert::ConvertOptions& options, bool toVrmesh) {
+    char scale[40];
+    std::snprintf(scale, sizeof scale, "%.17g", options.scale);
+    const std::string common =
+        std::string(" up=") + (options.up ? std::string(1, options.up) : "format") + " scale=" + scale;
     if (toVrmesh)
         return "faces-per-voxel=" + std::to_string(options.facesPerVoxel) +
-               " preview-faces=" + std::to_string(options.previewFaces);
-    return std::string("preview=") + (options.preview ? "1" : "0");
+               " preview-faces=" + std::to_string(options.previewFaces) + common;
+    return std::string("preview=") + (options.preview ? "1" : "0") + common;
 }
 
 const char* StatusName(Status status) {
@@ -275,13 +284,15 @@ bool MakePlan(const std::vector<std::string>& sources, const std::string& destin
         auto entry = record.find(outRelative);
         if (entry == record.end() || entry->second.input != input) {
             job.why = "new";
+            // A file there that this batch did not make from this input is the user's.
+            for (const std::string& file : {job.output, job.thumbnail}) {
+                if (!options.force && !file.empty() && fs::exists(file, ec))
+                    job.error = file + " already exists (--force replaces it)";
+            }
         } else if (entry->second.options != key) {
             job.why = "options changed";
         } else if (!Exists(job.output)) {
             job.why = "output missing";
-        } else if (!job.thumbnail.empty() &&
-                   (entry->second.thumbnail != options.thumbnailSize || !Exists(job.thumbnail))) {
-            job.why = "thumbnail missing";
         } else {
             // Unchanged by size and time: the recorded hash stands; otherwise the content decides.
             if (entry->second.size == job.size && entry->second.mtimeNs == job.mtimeNs) {
@@ -296,14 +307,22 @@ bool MakePlan(const std::vector<std::string>& sources, const std::string& destin
                 job.touched = job.hash == entry->second.hash;
             }
             job.why = job.hash == entry->second.hash ? "" : "changed";
+            // An output that stands needs only its picture drawn again.
+            if (job.why.empty() && !job.thumbnail.empty() &&
+                (entry->second.thumbnail != options.thumbnailSize || !Exists(job.thumbnail))) {
+                job.why = "thumbnail missing";
+                job.thumbnailOnly = true;
+                job.faces = entry->second.faces;
+                job.voxels = entry->second.voxels;
+            }
         }
         if (job.why.empty()) {
             job.upToDate = true;
             job.faces = entry->second.faces;
             job.voxels = entry->second.voxels;
         }
-        if (options.force && job.upToDate) {
-            job.upToDate = false;
+        if (options.force && (job.upToDate || job.thumbnailOnly)) {
+            job.upToDate = job.thumbnailOnly = false;
             job.why = "forced";
         }
         plan->jobs.push_back(job);
@@ -352,6 +371,18 @@ Result RunOne(const Job& job, const BatchOptions& options, convert::Progress* pr
     }
     std::string error;
     if (r.hash.empty() && !HashFile(job.input, &r.hash, &error)) return FailedResult(job, error, elapsed());
+    if (job.thumbnailOnly) {
+        ThumbnailStats stats;
+        std::string file;
+        if (!MakeThumbnail(job.output, job.thumbnail, options.thumbnailSize, false, true, &stats, &error, &file))
+            return FailedResult(job, "thumbnail: " + file + ": " + error, elapsed());
+        r.status = Status::Converted;
+        r.faces = job.faces;
+        r.voxels = job.voxels;
+        r.thumbnailSize = options.thumbnailSize;
+        r.seconds = elapsed();
+        return r;
+    }
     std::error_code ec;
     fs::create_directories(fs::path(job.output).parent_path(), ec);
     // Each file takes the options of its direction; the record's copy is replaced only by a
@@ -457,6 +488,7 @@ std::string JobToJson(const Job& job, const BatchOptions& options) {
     j["hash"] = job.hash;
     j["upToDate"] = job.upToDate;
     j["touched"] = job.touched;
+    j["thumbnailOnly"] = job.thumbnailOnly;
     j["why"] = job.why;
     j["error"] = job.error;
     j["memory"] = job.memory;
@@ -468,6 +500,8 @@ std::string JobToJson(const Job& job, const BatchOptions& options) {
     o["setFacesPerVoxel"] = options.convert.setFacesPerVoxel;
     o["setPreviewFaces"] = options.convert.setPreviewFaces;
     o["threads"] = options.convert.threads;
+    o["up"] = options.convert.up ? std::string(1, options.convert.up) : std::string();
+    o["scale"] = options.convert.scale;
     o["preview"] = options.convert.preview;
     o["extensions"] = options.extensions;
     o["to"] = options.to;
@@ -490,6 +524,7 @@ bool JobFromJson(const std::string& text, Job* job, BatchOptions* options) {
         job->hash = j.at("hash").get<std::string>();
         job->upToDate = j.at("upToDate").get<bool>();
         job->touched = j.at("touched").get<bool>();
+        job->thumbnailOnly = j.at("thumbnailOnly").get<bool>();
         job->why = j.at("why").get<std::string>();
         job->error = j.at("error").get<std::string>();
         job->memory = j.at("memory").get<uint64_t>();
@@ -501,6 +536,9 @@ bool JobFromJson(const std::string& text, Job* job, BatchOptions* options) {
         options->convert.setFacesPerVoxel = o.at("setFacesPerVoxel").get<bool>();
         options->convert.setPreviewFaces = o.at("setPreviewFaces").get<bool>();
         options->convert.threads = o.at("threads").get<unsigned>();
+        const std::string up = o.at("up").get<std::string>();
+        options->convert.up = up.empty() ? 0 : up[0];
+        options->convert.scale = o.at("scale").get<double>();
         options->convert.preview = o.at("preview").get<bool>();
         options->extensions = o.at("extensions").get<std::vector<std::string>>();
         options->to = o.at("to").get<std::string>();
@@ -571,6 +609,40 @@ void Summary::Add(const Result& r) {
         failures.emplace_back(r.input, r.error);
         break;
     }
+}
+
+void RemovePending(const std::string& target) {
+    if (target.empty()) return;
+    const fs::path path(target);
+    const std::string prefix = "." + path.filename().string().substr(0, 64) + ".";
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0 && entry.is_directory(ec))
+            fs::remove_all(entry.path(), ec);
+    }
+}
+
+namespace {
+
+std::string Clock(double seconds) {
+    const long s = static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+}  // namespace
+
+std::string ProgressLine(std::size_t done, std::size_t total, int failed, const std::string& current, double seconds,
+                         uint64_t bytesDone, uint64_t bytesToDo) {
+    std::string line = "[" + std::to_string(done) + "/" + std::to_string(total) + "]";
+    if (failed) line += " " + std::to_string(failed) + " failed";
+    line += " " + current + "  " + Clock(seconds) + " elapsed";
+    if (bytesDone > 0 && bytesToDo > bytesDone)
+        line += ", ~" + Clock(seconds * static_cast<double>(bytesToDo - bytesDone) / bytesDone) + " left";
+    return line.substr(0, 160);
 }
 
 std::string Summary::Text() const {

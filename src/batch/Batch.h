@@ -13,8 +13,8 @@
 namespace batch {
 
 // The options that change an output's bytes, as one text in a fixed order; the record keeps it,
-// so a changed option makes the file stale. Into .vrmesh the face counts count, out of it
-// --preview; the thread count changes no byte.
+// so a changed option makes the file stale: the up axis and the scale, with the face counts into
+// .vrmesh and --preview out of it; the thread count changes no byte.
 std::string OptionsKey(const convert::ConvertOptions& options, bool toVrmesh);
 
 struct BatchOptions {
@@ -31,16 +31,17 @@ struct BatchOptions {
 
 // One input file and what becomes of it.
 struct Job {
-    std::string input;      // the file, as found under its source folder or as given
-    std::string relative;   // its path under its source folder, '/'-separated; a file given alone: its name
-    std::string output;     // the destination joined with `relative`, with the output's extension
-    std::string thumbnail;  // the picture beside the output; empty when none is asked
-    uint64_t size = 0;      // the input's bytes
-    int64_t mtimeNs = 0;    // its modification time
-    std::string hash;       // its content hash (32 hex digits); empty when not read
-    bool upToDate = false;  // the output (and thumbnail) exist and were made from this content with these options
-    bool touched = false;   // up to date, but its time changed: the record takes the new time
-    uint64_t faces = 0;     // an up-to-date job's figures, from the record
+    std::string input;           // the file, as found under its source folder or as given
+    std::string relative;        // its path under its source folder, '/'-separated; a file given alone: its name
+    std::string output;          // the destination joined with `relative`, with the output's extension
+    std::string thumbnail;       // the picture beside the output; empty when none is asked
+    uint64_t size = 0;           // the input's bytes
+    int64_t mtimeNs = 0;         // its modification time
+    std::string hash;            // its content hash (32 hex digits); empty when not read
+    bool upToDate = false;       // the output (and thumbnail) exist and were made from this content with these options
+    bool touched = false;        // up to date, but its time changed: the record takes the new time
+    bool thumbnailOnly = false;  // the output stands; only its thumbnail is drawn again
+    uint64_t faces = 0;          // an up-to-date job's figures, from the record
     uint32_t voxels = 0;
     std::string
         why;  // why it runs: "new", "changed", "options changed", "output missing", "thumbnail missing", "forced"
@@ -115,6 +116,16 @@ std::string JobToJson(const Job& job, const BatchOptions& options);
 bool JobFromJson(const std::string& text, Job* job, BatchOptions* options);
 std::string ResultToJson(const Result& result);
 bool ResultFromJson(const std::string& text, Result* result);
+
+// The private folders that convert/PendingOutput makes beside a target (".NAME.XXXXXX"), left
+// behind by a process that died while writing it: removed. Call only when no writer of `target`
+// is left running.
+void RemovePending(const std::string& target);
+
+// The progress line of a run on a terminal: "[done/total] N failed CURRENT  M:SS elapsed, ~M:SS
+// left", the time left judged by the input bytes done, at most 160 characters.
+std::string ProgressLine(std::size_t done, std::size_t total, int failed, const std::string& current, double seconds,
+                         uint64_t bytesDone, uint64_t bytesToDo);
 
 struct Summary {
     int converted = 0, upToDate = 0, failed = 0, notRun = 0;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 
 #include "convert/PendingOutput.h"
 #include "convert/SceneExport.h"
@@ -49,7 +50,14 @@ bool ToVrmesh(const std::string& in, const std::string& outPath, const ConvertOp
     std::string error;
     if (!pending.Begin(outPath, options.replace, &error)) return Fail(failure, outPath, error);
     TriangleMesh mesh;
-    if (!ImportScene(in, &mesh, &error, progress, options.threads)) return Fail(failure, in, error);
+    ImportOptions read;
+    read.up = options.up;
+    read.scale = options.scale;
+    read.threads = options.threads;
+    ImportInfo info;
+    if (!ImportScene(in, &mesh, &error, progress, read, &info)) return Fail(failure, in, error);
+    report->up = info.UpLine();
+    report->unit = info.unit;
     if (!WriteVrmesh(mesh, pending.WritePath(), write, &report->stats, &error, progress) || !pending.Commit(&error))
         return Fail(failure, outPath, error);
     report->vertices = report->stats.vertices;
@@ -69,6 +77,16 @@ bool FromVrmesh(const std::string& in, const std::string& outPath, const std::st
     report->vertices = mesh.VertexCount();
     report->faces = mesh.TriangleCount();
     report->materials = static_cast<uint32_t>(mesh.materialNames.size());
+    // Back into the format's own convention (Y up for every format written), the import's turn
+    // undone bit for bit.
+    const char* name = format == "obj" ? "OBJ's custom" : format == "plyb" ? "PLY's custom" : "glTF";
+    ScalePositions(&mesh, options.scale);
+    if (options.up == 'z') {
+        report->up = "up: Z (--up)";
+    } else {
+        TurnZUpToYUp(&mesh);
+        report->up = std::string("up: Y (") + (options.up ? "--up" : name) + "), turned from Z";
+    }
     if (!ExportScene(mesh, pending.WritePath(), format, &error) || !pending.Commit(&error))
         return Fail(failure, outPath, error);
     return true;
@@ -95,12 +113,18 @@ bool ConvertFile(const std::string& in, const std::string& out, const ConvertOpt
         if (options.facesPerVoxel < 1 || options.facesPerVoxel > kMaxFacesPerVoxel || options.previewFaces < 1 ||
             options.previewFaces > kMaxFacesPerVoxel)
             return Usage(failure, "face counts must be from 1 to " + std::to_string(kMaxFacesPerVoxel));
+        if (!(options.scale > 0) || !std::isfinite(options.scale))
+            return Usage(failure, "--scale must be a positive number");
+        if (options.up && options.up != 'y' && options.up != 'z') return Usage(failure, "--up takes y or z");
         if (!CanImportExtension(in)) return Fail(failure, in, "no reader for this file's extension");
         report->toVrmesh = true;
         ok = ToVrmesh(in, out, options, report, failure, progress);
     } else if (fromVrmesh) {
         if (options.setFacesPerVoxel || options.setPreviewFaces)
             return Usage(failure, "--faces-per-voxel and --preview-faces are for output into .vrmesh");
+        if (!(options.scale > 0) || !std::isfinite(options.scale))
+            return Usage(failure, "--scale must be a positive number");
+        if (options.up && options.up != 'y' && options.up != 'z') return Usage(failure, "--up takes y or z");
         const std::string format = ExportFormatFor(out);
         if (format.empty())
             return Usage(failure, "cannot write '" + out + "': the output must be .obj, .ply, .gltf or .glb");

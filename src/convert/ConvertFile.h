@@ -11,6 +11,8 @@
 
 namespace convert {
 
+// An option that changes the output's bytes belongs in batch::OptionsKey and the batch job's JSON
+// too (src/batch/Batch.cpp), so that reruns and farm workers see it.
 struct ConvertOptions {
     uint32_t facesPerVoxel = kDefaultFacesPerVoxel;  // into .vrmesh
     uint32_t previewFaces = kDefaultPreviewFaces;    // into .vrmesh
@@ -18,6 +20,10 @@ struct ConvertOptions {
     bool setPreviewFaces = false;
     bool preview = false;  // out of .vrmesh: the preview voxel instead of the geometry
     bool replace = false;  // an existing output is replaced (--force)
+    // The up axis, 'y' or 'z', of the source (into .vrmesh) or of the output (out of it), in
+    // place of its format's; 0 takes the format's (see SceneImport).
+    char up = 0;
+    double scale = 1;      // every position multiplied by it (--scale)
     unsigned threads = 0;  // 0: the machine's, up to eight
 };
 
@@ -29,6 +35,9 @@ struct ConvertReport {
     uint64_t faces = 0;
     uint32_t materials = 0;
     double seconds = 0;
+    // "up: Y (glTF), turned to Z" into .vrmesh, "up: Y (glTF), turned from Z" out of it.
+    std::string up;
+    std::string unit;  // into .vrmesh: the unit the source declares, and where; or empty
 };
 
 struct ConvertFailure {

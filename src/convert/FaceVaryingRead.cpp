@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <numeric>
 
 #include "meshfile/FaceVarying.h"
 #include "meshfile/FileLayout.h"
@@ -41,6 +40,7 @@ bool ReadFaceVarying(const std::string& path, TriangleMesh* mesh, std::string* e
     JoinedPair pairs[kPairs];
     for (int k = 0; k < kPairs; ++k) pairs[k].components = PairAt(k).valueSize / 4;
     std::size_t corner = 0;
+    std::vector<std::size_t> voxelEnds;  // where each voxel's corners end
     bool ok = true;
     for (int32_t i = 0; i < reader.GetNumVoxels() && ok; ++i) {
         if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
@@ -78,6 +78,7 @@ bool ReadFaceVarying(const std::string& path, TriangleMesh* mesh, std::string* e
             }
         }
         corner += 3 * faceCount;
+        if (faceCount > 0) voxelEnds.push_back(corner);
         reader.ReleaseVoxel(voxel);
     }
     reader.Close();
@@ -101,62 +102,74 @@ bool ReadFaceVarying(const std::string& path, TriangleMesh* mesh, std::string* e
     }
     if (present.empty()) return true;
 
-    // A vertex per distinct corner key (position, then each pair's value), numbered in order of
-    // first appearance.
-    const std::size_t width = 1 + present.size();
-    std::vector<uint32_t> keys(corners * width);
-    for (std::size_t c = 0; c < corners; ++c) {
-        keys[c * width] = mesh->indices[c];
-        for (std::size_t p = 0; p < present.size(); ++p) keys[c * width + 1 + p] = pairs[present[p]].corners[c];
-    }
-    std::vector<uint32_t> order(corners);
-    std::iota(order.begin(), order.end(), 0u);
-    auto less = [&](uint32_t a, uint32_t b) {
-        const int cmp = std::memcmp(&keys[a * width], &keys[b * width], width * 4);
-        // memcmp orders bytes, not numbers; any strict order that groups equal keys serves here.
-        return cmp != 0 ? cmp < 0 : a < b;
-    };
-    std::sort(order.begin(), order.end(), less);
-    std::vector<uint32_t> first(corners);  // each corner's first corner of the same key
-    for (std::size_t k = 0; k < corners; ++k) {
-        const uint32_t c = order[k];
-        const bool same = k > 0 && std::memcmp(&keys[c * width], &keys[order[k - 1] * width], width * 4) == 0;
-        first[c] = same ? first[order[k - 1]] : c;
-    }
-    std::vector<uint32_t> vertexOf(corners, kNone);
+    // A vertex per distinct corner key (position, then each pair's value) within each voxel (keys
+    // of different voxels never meet: each has its own positions and values), numbered in order
+    // of first appearance.
     TriangleMesh split;
     split.materialIds = std::move(mesh->materialIds);
     split.materialNames = std::move(mesh->materialNames);
     split.indices.resize(corners);
     const bool normals = pairs[0].present;
-    std::vector<int> sets;
+    int setCount = 0;  // a set missing before a later one stays all zeros: the set numbers stay
     for (int k = 1; k < kPairs; ++k)
-        if (pairs[k].present) sets.push_back(k);
-    // A set missing before a later one is present stays all zeros: its place keeps the set numbers.
-    const int setCount = sets.empty() ? 0 : sets.back();
+        if (pairs[k].present) setCount = k;
     split.uvSets.resize(std::size_t(setCount));
+    const std::size_t width = 1 + present.size();
+    std::vector<uint32_t> keys, table, first, vertexOf;
     uint32_t vertices = 0;
-    for (std::size_t c = 0; c < corners; ++c) {
-        const uint32_t lead = first[c];
-        if (vertexOf[lead] == kNone) {
-            vertexOf[lead] = vertices++;
-            const float* p = &mesh->positions[3 * std::size_t(mesh->indices[c])];
-            split.positions.insert(split.positions.end(), p, p + 3);
-            if (normals) {
-                const float* n = &pairs[0].values[3 * std::size_t(pairs[0].corners[c])];
-                split.normals.insert(split.normals.end(), n, n + 3);
-            }
-            for (int k = 1; k <= setCount; ++k) {
-                MeshBuffer<float>& set = split.uvSets[std::size_t(k - 1)];
-                if (pairs[k].present) {
-                    const float* uv = &pairs[k].values[2 * std::size_t(pairs[k].corners[c])];
-                    set.insert(set.end(), uv, uv + 2);
-                } else {
-                    set.insert(set.end(), {0.0f, 0.0f});
+    std::size_t begin = 0;
+    for (const std::size_t end : voxelEnds) {
+        const std::size_t n = end - begin;
+        keys.resize(n * width);
+        for (std::size_t c = 0; c < n; ++c) {
+            keys[c * width] = mesh->indices[begin + c];
+            for (std::size_t p = 0; p < present.size(); ++p)
+                keys[c * width + 1 + p] = pairs[present[p]].corners[begin + c];
+        }
+        // Each corner's first corner of the same key, through an open-addressing table.
+        std::size_t slots = 16;
+        while (slots < 2 * n) slots <<= 1;
+        table.assign(slots, kNone);
+        first.resize(n);
+        for (std::size_t c = 0; c < n; ++c) {
+            const uint32_t* key = &keys[c * width];
+            uint64_t h = 0x9E3779B97F4A7C15ull;
+            for (std::size_t w = 0; w < width; ++w) h = (h ^ key[w]) * 0xFF51AFD7ED558CCDull, h ^= h >> 32;
+            for (std::size_t slot = h & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+                if (table[slot] == kNone) {
+                    table[slot] = uint32_t(c);
+                    first[c] = uint32_t(c);
+                    break;
+                }
+                if (std::memcmp(&keys[std::size_t(table[slot]) * width], key, width * 4) == 0) {
+                    first[c] = table[slot];
+                    break;
                 }
             }
         }
-        split.indices[c] = vertexOf[lead];
+        vertexOf.assign(n, kNone);
+        for (std::size_t local = 0; local < n; ++local) {
+            const std::size_t c = begin + local;
+            const uint32_t lead = first[local];
+            if (vertexOf[lead] == kNone) {
+                vertexOf[lead] = vertices++;
+                const float* p = &mesh->positions[3 * std::size_t(mesh->indices[c])];
+                split.positions.insert(split.positions.end(), p, p + 3);
+                if (normals) {
+                    const float* v = &pairs[0].values[3 * std::size_t(pairs[0].corners[c])];
+                    split.normals.insert(split.normals.end(), v, v + 3);
+                }
+                for (int k = 1; k <= setCount; ++k) {
+                    MeshBuffer<float>& set = split.uvSets[std::size_t(k - 1)];
+                    const float* uv =
+                        pairs[k].present ? &pairs[k].values[2 * std::size_t(pairs[k].corners[c])] : nullptr;
+                    set.push_back(uv ? uv[0] : 0.0f);
+                    set.push_back(uv ? uv[1] : 0.0f);
+                }
+            }
+            split.indices[c] = vertexOf[lead];
+        }
+        begin = end;
     }
     *mesh = std::move(split);
     return true;

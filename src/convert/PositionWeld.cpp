@@ -4,6 +4,7 @@
 // position, then number those lowest vertices in order, which is the order of first appearance.
 #include "convert/PositionWeld.h"
 
+#include <cassert>
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -141,6 +142,7 @@ MeshBuffer<float> WeldInParallel(const float* positions, std::size_t n, MeshBuff
 
 MeshBuffer<float> WeldPositions(const float* positions, std::size_t vertexCount, MeshBuffer<uint32_t>* remap,
                                 unsigned threads) {
+    assert(remap && (positions || vertexCount == 0));
     // Every vertex's entry is written by either weld.
     remap->resize(vertexCount);
     threads = WorkerCount(threads);
@@ -151,6 +153,7 @@ MeshBuffer<float> WeldPositions(const float* positions, std::size_t vertexCount,
 }
 
 MeshBuffer<float> WeldValues(const float* values, std::size_t count, int components, MeshBuffer<uint32_t>* remap) {
+    assert(remap && components > 0 && (values || count == 0));
     remap->resize(count);
     return WeldSerially(values, count, remap, components);
 }

@@ -6,6 +6,7 @@
 // meshoptimizer gets a target no larger than its input and indices of the vertices it is given.
 #include "convert/PreviewMesh.h"
 
+#include <cassert>
 #include <meshoptimizer.h>
 
 #include <algorithm>
@@ -108,7 +109,9 @@ std::vector<uint32_t> Sloppy(const std::vector<uint32_t>& indices, const float* 
 std::vector<uint32_t> SloppyWithin(const std::vector<uint32_t>& indices, const float* positions,
                                    std::size_t vertexCount, std::size_t targetIndices) {
     std::size_t lo = 1, hi = indices.size() / 3, faces = std::min(targetIndices / 3, hi);
-    for (int round = 0; round < 24 && lo <= hi; ++round) {
+    // Each round reads the whole input: on one far above the target only a few are spent.
+    const int rounds = indices.size() > kSloppyFactor * targetIndices ? 6 : 24;
+    for (int round = 0; round < rounds && lo <= hi; ++round) {
         std::vector<uint32_t> result = Sloppy(indices, positions, vertexCount, faces * 3);
         if (result.size() <= targetIndices && 2 * result.size() >= targetIndices) return result;
         if (result.size() > targetIndices) {
@@ -149,6 +152,7 @@ std::vector<uint32_t> Largest(const std::vector<uint32_t>& indices, const float*
 
 std::vector<uint32_t> SimplifyForPreview(const float* positions, std::size_t vertexCount, const uint32_t* indices,
                                          std::size_t indexCount, std::size_t targetFaces, unsigned threads) {
+    assert((positions || vertexCount == 0) && (indices || indexCount == 0));
     if (targetFaces < 1) targetFaces = 1;
     indexCount -= indexCount % 3;
     const std::size_t targetIndices = targetFaces * 3;

@@ -2,12 +2,16 @@
 #include "convert/SceneImport.h"
 
 #include <assimp/Importer.hpp>
+#include <assimp/config.h>
 #include <assimp/ProgressHandler.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 #include <new>
 
@@ -104,6 +108,117 @@ bool ImporterFailure(const Assimp::Importer& importer, std::string* error) {
     return false;
 }
 
+// The first bytes of a file, where a COLLADA document keeps its <asset>.
+std::string FileHead(const std::string& path, std::size_t bytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(bytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(bytes));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+    return head;
+}
+
+// The text of <name>...</name>, trimmed; empty when there is none.
+std::string ElementText(const std::string& xml, const std::string& name) {
+    const auto open = xml.find("<" + name + ">");
+    if (open == std::string::npos) return {};
+    const auto start = open + name.size() + 2, end = xml.find('<', start);
+    if (end == std::string::npos) return {};
+    std::string text = xml.substr(start, end - start);
+    text.erase(0, text.find_first_not_of(" \t\r\n"));
+    text.erase(text.find_last_not_of(" \t\r\n") + 1);
+    return text;
+}
+
+// An attribute of the first <name .../> element; empty when there is none.
+std::string ElementAttribute(const std::string& xml, const std::string& name, const std::string& attribute) {
+    const auto open = xml.find("<" + name + " ");
+    if (open == std::string::npos) return {};
+    const std::string element = xml.substr(open, xml.find('>', open) - open);
+    const auto at = element.find(" " + attribute + "=");
+    if (at == std::string::npos || at + attribute.size() + 3 > element.size()) return {};
+    const char quote = element[at + attribute.size() + 2];
+    const auto start = at + attribute.size() + 3, end = element.find(quote, start);
+    return end == std::string::npos ? std::string() : element.substr(start, end - start);
+}
+
+std::string LowerExtension(const std::string& path) {
+    const auto dot = path.find_last_of('.'), slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+template <typename T>
+bool Metadata(const aiScene* scene, const char* key, T* value) {
+    return scene->mMetaData && scene->mMetaData->Get(key, *value);
+}
+
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// Which way is up in the source, from --up, what the format declares, or the custom of the tools
+// that write it (see the README's table); true when Assimp's scene is to be turned from Y up.
+bool DecideUp(const std::string& path, const aiScene* scene, const ImportOptions& options, ImportInfo* info) {
+    const std::string ext = LowerExtension(path);
+    *info = ImportInfo();
+    if (ext == "gltf" || ext == "glb") info->unit = "metre (glTF)";
+    if (ext == "fbx") {
+        float factor = 0;
+        double wide = 0;
+        bool found = Metadata(scene, "UnitScaleFactor", &factor);
+        if (!found && Metadata(scene, "UnitScaleFactor", &wide)) factor = static_cast<float>(wide), found = true;
+        // The factor is centimetres per unit.
+        if (found)
+            info->unit =
+                factor == 1 ? "centimetre (FBX UnitScaleFactor 1)" : Number(factor) + " cm (FBX UnitScaleFactor)";
+    }
+    std::string collada;
+    if (ext == "dae" || ext == "zae") {
+        collada = FileHead(path, 1 << 16);
+        const std::string name = ElementAttribute(collada, "unit", "name"),
+                          meter = ElementAttribute(collada, "unit", "meter");
+        info->unit = name.empty() && meter.empty()
+                         ? "metre (COLLADA's default)"
+                         : (name.empty() ? "unit" : name) + ", " + (meter.empty() ? "1" : meter) + " m (COLLADA unit)";
+    }
+    if (options.up) {
+        info->sourceUp = static_cast<char>(std::toupper(static_cast<unsigned char>(options.up)));
+        info->upSource = "--up";
+        info->turned = info->sourceUp == 'Y';
+        return info->turned;
+    }
+    if (ext == "gltf" || ext == "glb") {
+        info->upSource = "glTF";
+    } else if (ext == "fbx") {
+        int32_t axis = 1;
+        info->upSource = Metadata(scene, "UpAxis", &axis) ? "FBX GlobalSettings" : "FBX's default";
+        info->sourceUp = axis == 0 ? 'X' : axis == 2 ? 'Z' : 'Y';
+    } else if (!collada.empty()) {
+        // Assimp turns a declared Z or X up into Y up: its scene is turned whatever was declared.
+        const std::string declared = ElementText(collada, "up_axis");
+        info->upSource = declared.empty() ? "COLLADA's default" : "COLLADA up_axis";
+        info->sourceUp = declared == "Z_UP" ? 'Z' : declared == "X_UP" ? 'X' : 'Y';
+        info->turned = info->sourceUp != 'Z';
+        return true;
+    } else if (ext == "stl" || ext == "3ds") {
+        info->upSource = ext == "stl" ? "STL's custom" : "3DS's custom";
+        info->sourceUp = 'Z';
+    } else if (ext == "obj" || ext == "ply") {
+        // OBJ's zeros carry no sign through Assimp's writer, which writes -0 as 0: its turn gives
+        // +0 for a zero, so that a mesh written to OBJ and read back keeps its zeros' bits.
+        info->upSource = ext == "obj" ? "OBJ's custom" : "PLY's custom";
+    } else {
+        info->upSource = "Assimp's convention";
+    }
+    // Only Y up is turned; an X-up FBX is left as it stands (--up says otherwise).
+    info->turned = info->sourceUp == 'Y';
+    return info->turned;
+}
+
 // Assimp's reading progress, passed on while the file loads.
 class ReadProgress : public Assimp::ProgressHandler {
 public:
@@ -128,6 +243,9 @@ struct MeshGather {
     TriangleMesh* out;
     bool normals;
     bool allTriangles;
+    bool turn;          // Y up to Z up
+    bool unsignedZero;  // the turn's negation gives +0 for a zero (OBJ: see DecideUp)
+    double scale;       // 1: the bits kept
 
     std::string Slice(unsigned k, unsigned n) const {
         aiMatrix3x3 normalMatrix(transform);
@@ -138,7 +256,13 @@ struct MeshGather {
                           v1 = std::size_t(mesh->mNumVertices) * (k + 1) / n;
         for (std::size_t v = v0; v < v1; ++v) {
             // Without a transform the bits stay as they are (a product would turn -0 into +0).
-            const aiVector3D p = identity ? mesh->mVertices[v] : transform * mesh->mVertices[v];
+            aiVector3D p = identity ? mesh->mVertices[v] : transform * mesh->mVertices[v];
+            if (scale != 1) {
+                p.x = static_cast<float>(p.x * scale), p.y = static_cast<float>(p.y * scale),
+                p.z = static_cast<float>(p.z * scale);
+            }
+            // Swapped and negated only: every bit kept.
+            if (turn) p = aiVector3D(p.x, unsignedZero ? 0.0f - p.z : -p.z, p.y);
             float* dst = &out->positions[(vertexBase + v) * 3];
             dst[0] = p.x, dst[1] = p.y, dst[2] = p.z;
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
@@ -152,6 +276,7 @@ struct MeshGather {
                     float length = nv.Length();
                     if (length > 0 && std::isfinite(length)) nv /= length;
                 }
+                if (turn) nv = aiVector3D(nv.x, -nv.z, nv.y);
                 float* nd = &out->normals[(vertexBase + v) * 3];
                 nd[0] = nv.x, nd[1] = nv.y, nd[2] = nv.z;
             }
@@ -195,7 +320,7 @@ bool CanImportExtension(const std::string& path) {
 namespace {
 
 bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress,
-                          unsigned threads) {
+                          const ImportOptions& options, ImportInfo* info) {
     if (!CheckSource(path, error)) return false;
     if (progress) progress->Report("reading", 0, 1);
     Assimp::Importer importer;
@@ -209,6 +334,8 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
     // Only what the output needs: joining identical vertices is done later, by position alone. The
     // triangulation walks the faces, so they are checked first.
     ClearAssimpAssertion();
+    // With --up the file's own declaration gives way: COLLADA's is then not applied by Assimp.
+    if (options.up) importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
     const aiScene* scene = importer.ReadFile(path, 0);
     if (!scene || !scene->mRootNode) return ImporterFailure(importer, error);
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
@@ -224,6 +351,7 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
 
     std::vector<Instance> instances;
     if (!CollectInstances(scene, &instances, error)) return false;
+    const bool turn = DecideUp(path, scene, options, info);
 
     std::size_t vertices = 0, triangles = 0;
     bool allNormals = true;
@@ -272,12 +400,20 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
         const std::size_t faces = TriangleFaces(mesh);
         if (faces == 0) continue;
         unsigned mi = mesh->mMaterialIndex < scene->mNumMaterials ? mesh->mMaterialIndex : scene->mNumMaterials;
-        MeshGather gather{
-            mesh,       instance.transform,      vertexBase, triangle, static_cast<uint32_t>(materialId[mi]), out,
-            allNormals, faces == mesh->mNumFaces};
+        MeshGather gather{mesh,
+                          instance.transform,
+                          vertexBase,
+                          triangle,
+                          static_cast<uint32_t>(materialId[mi]),
+                          out,
+                          allNormals,
+                          faces == mesh->mNumFaces,
+                          turn,
+                          LowerExtension(path) == "obj",
+                          options.scale};
         // Big meshes are gathered in slices on several threads; each slice reports its first fault.
         const std::size_t work = std::max<std::size_t>(mesh->mNumVertices, mesh->mNumFaces);
-        const unsigned slices = gather.allTriangles && work > 200000 ? WorkerCount(threads) : 1u;
+        const unsigned slices = gather.allTriangles && work > 200000 ? WorkerCount(options.threads) : 1u;
         std::vector<std::string> faults(slices);
         OnThreads(slices, [&](unsigned k) { faults[k] = gather.Slice(k, slices); });
         for (const std::string& fault : faults) {
@@ -298,10 +434,16 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
 
 }  // namespace
 
-bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress, unsigned threads) {
+std::string ImportInfo::UpLine() const {
+    return std::string("up: ") + sourceUp + " (" + upSource + ")" + (turned ? ", turned to Z" : "");
+}
+
+bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress,
+                 const ImportOptions& options, ImportInfo* info) {
     *out = TriangleMesh();
+    ImportInfo unused;
     try {
-        if (ImportSceneUnguarded(path, out, error, progress, threads)) return true;
+        if (ImportSceneUnguarded(path, out, error, progress, options, info ? info : &unused)) return true;
     } catch (const std::bad_alloc&) {
         *error = "not enough memory to read the scene";
     } catch (const std::exception& e) {
@@ -309,6 +451,24 @@ bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error,
     }
     *out = TriangleMesh();
     return false;
+}
+
+}  // namespace convert
+
+namespace convert {
+
+void TurnZUpToYUp(TriangleMesh* mesh) {
+    for (auto* buffer : {&mesh->positions, &mesh->normals})
+        for (std::size_t v = 0; v + 2 < buffer->size(); v += 3) {
+            float* p = &(*buffer)[v];
+            const float y = p[1];
+            p[1] = p[2], p[2] = -y;
+        }
+}
+
+void ScalePositions(TriangleMesh* mesh, double scale) {
+    if (scale == 1) return;
+    for (float& x : mesh->positions) x = static_cast<float>(x * scale);
 }
 
 }  // namespace convert

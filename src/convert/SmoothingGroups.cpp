@@ -1,6 +1,7 @@
 // Regions by union-find over smooth edges, then a greedy colouring of the regions with 32 bits.
 #include "convert/SmoothingGroups.h"
 
+#include <cassert>
 #include <algorithm>
 #include <numeric>
 
@@ -26,6 +27,7 @@ bool SameNormal(const float* a, const float* b) {
 }  // namespace
 
 std::vector<uint32_t> SmoothingGroups(const uint32_t* corners, const float* cornerNormals, std::size_t triangleCount) {
+    assert(corners || !cornerNormals || triangleCount == 0);
     std::vector<uint32_t> groups(triangleCount, 1u);
     if (!cornerNormals || triangleCount == 0) return groups;
 

@@ -1,6 +1,7 @@
 // Median cuts over centroids, as a bounding-volume hierarchy is built, with leaves of equal size.
 #include "convert/SpatialSplit.h"
 
+#include <cassert>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -85,6 +86,7 @@ std::size_t PieceCount(std::size_t triangleCount, std::size_t maxPerPiece) {
 
 void SplitSpatially(const float* positions, const uint32_t* indices, std::size_t triangleCount, std::size_t maxPerPiece,
                     unsigned threads, SpatialSplit* split, const PieceReady& ready) {
+    assert(split && (triangleCount == 0 || (positions && indices)));
     threads = WorkerCount(threads);
     // Sized before any piece is announced, and not again.
     split->order.resize(triangleCount);

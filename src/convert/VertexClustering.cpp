@@ -3,6 +3,7 @@
 // with it the result, does not depend on how many threads share the chunks.
 #include "convert/VertexClustering.h"
 
+#include <cassert>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -52,6 +53,7 @@ struct Extent {
 
 std::vector<uint32_t> ClusterVertices(const float* positions, std::size_t vertexCount, const uint32_t* indices,
                                       std::size_t indexCount, std::size_t targetVertices, unsigned threads) {
+    assert((positions || vertexCount == 0) && (indices || indexCount == 0));
     threads = WorkerCount(threads);
     const std::size_t triangles = indexCount / 3;
     if (triangles == 0 || vertexCount == 0 || targetVertices == 0) return {};

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "convert/FaceVaryingRead.h"
-#include "import/MeshFileAssembly.h"
+#include "assembly/MeshFileAssembly.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 
@@ -85,6 +85,7 @@ private:
 }  // namespace
 
 bool ReadVrmesh(const std::string& path, bool preview, TriangleMesh* out, std::string* error, Progress* progress) {
+    assert(out && error);
     *out = TriangleMesh();
     VoxelMeshFile reader;
     if (!reader.Open(path.c_str())) {

@@ -8,7 +8,7 @@
 namespace convert {
 
 // Joins the voxels with the geometry flag (or, with `preview`, the preview flag) by the
-// plug-in's own rules (KRV::AssembleMeshFile, import/MeshFileAssembly.h): a file the mesh import
+// plug-in's own rules (KRV::AssembleMeshFile, assembly/MeshFileAssembly.h): a file the mesh import
 // refuses is refused here with the same reason, and what it skips is skipped. `materialIds`
 // keeps the file's ids; `materialNames` has an entry for every id up to the largest used, named
 // as the plug-in names them where it does, the others "Material_<id>". On top of the plug-in's

@@ -1,9 +1,8 @@
 // The converter's .vrmesh writer: median cuts, each voxel welded and written as its piece is cut.
 #include "convert/VrmeshWriter.h"
 
-#include <fcntl.h>
+#include <cassert>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -20,11 +19,12 @@
 #include "convert/SmoothingGroups.h"
 #include "convert/SpatialSplit.h"
 #include "convert/WorkerThreads.h"
+#include "meshfile/FaceVarying.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/MeshVoxel.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelFlags.h"
-#include "meshfile/VoxelMesh.h"
+#include "meshfile/VoxelMeshWriter.h"
 
 namespace convert {
 namespace {
@@ -35,25 +35,10 @@ using meshfile_format::kFaceElementSize;
 using meshfile_format::kFaceInfoChannel;
 using meshfile_format::kFaceInfoElementSize;
 using meshfile_format::kMaterialNameChannel;
-using meshfile_format::kNormalCornerChannel;
-using meshfile_format::kNormalValueChannel;
 using meshfile_format::kVertexChannel;
 using meshfile_format::kVertexElementSize;
-using meshfile_format::UvCornerChannel;
-using meshfile_format::UvValueChannel;
 constexpr int kMaterialNameSize = meshfile_format::kMaterialNameElementSize;
 constexpr uint32_t kAllEdgesVisible = 7;
-
-// The writer's voxel source is the converter itself, voxel by voxel: only the save operations
-// of VoxelMesh are used.
-class StreamingMesh final : public VoxelMesh {
-public:
-    int32_t GetNumVoxels() const override { return 0; }
-    MeshBox& GetVoxelBBox(MeshBox& out, int32_t) const override { return out = MeshBox::Empty(); }
-    uint32_t GetVoxelFlags(int32_t) const override { return 0; }
-    MeshVoxel* GetVoxel(int32_t, uint64_t*) override { return nullptr; }
-    void ReleaseVoxel(MeshVoxel*, uint64_t*) override {}
-};
 
 // A name cut to 259 bytes without splitting a UTF-8 sequence, zero-filled to 260.
 void PutName(const std::string& name, unsigned char* field) {
@@ -163,17 +148,18 @@ struct VoxelBuilder {
         // Face-varying pairs after the channels the plug-in reads: each set's corner values
         // welded by their bits within the voxel.
         const std::size_t corners = 3 * (end - begin);
-        auto addPair = [&](const std::vector<float>& cornerValues, int components, int valueId, int cornerId) {
+        auto addPair = [&](const std::vector<float>& cornerValues, const FaceVaryingPair& pair) {
+            const int components = pair.valueSize / int(sizeof(float));
             const MeshBuffer<float> values = WeldValues(cornerValues.data(), corners, components, &s.valueCorners);
             out->ok = out->ok &&
-                      AddChannel(out->voxel, static_cast<uint16_t>(valueId), components * 4,
+                      AddChannel(out->voxel, static_cast<uint16_t>(pair.valueChannel), pair.valueSize,
                                  values.size() / std::size_t(components), values.data()) &&
-                      AddChannel(out->voxel, static_cast<uint16_t>(cornerId), kCornerElementSize, end - begin,
+                      AddChannel(out->voxel, static_cast<uint16_t>(pair.cornerChannel), kCornerElementSize, end - begin,
                                  s.valueCorners.data());
         };
-        if (hasNormals) addPair(s.cornerNormals, 3, kNormalValueChannel, kNormalCornerChannel);
+        if (hasNormals) addPair(s.cornerNormals, FaceVaryingPair::Normals());
         for (std::size_t set = 0; set < mesh.uvSets.size(); ++set)
-            addPair(s.cornerUvs[set], 2, UvValueChannel(int(set)), UvCornerChannel(int(set)));
+            addPair(s.cornerUvs[set], FaceVaryingPair::UvSet(int(set)));
     }
 };
 
@@ -185,10 +171,39 @@ struct JoinOnExit {
     }
 };
 
+// The save's flushes at the end wait for every byte to reach the disk. Asking the system to start
+// writing each batch of voxels back as it is written, and waiting for the geometry on a thread of
+// its own while the preview is made, leaves them little to wait for.
+class WriteBack {
+public:
+    WriteBack(RawFile& file, unsigned batch) : file_(file), batch_(std::max(1u, batch)) {}
+    ~WriteBack() { Wait(); }
+    WriteBack(const WriteBack&) = delete;
+    WriteBack& operator=(const WriteBack&) = delete;
+
+    // `written` voxels are written so far.
+    void VoxelWritten(std::size_t written) {
+        if (written % batch_ == 0) file_.StartWriteBack();
+    }
+    void FlushInBackground() {
+        if (!flusher_.joinable()) flusher_ = std::thread([this] { file_.Flush(); });
+    }
+    // Before the file is closed.
+    void Wait() {
+        if (flusher_.joinable()) flusher_.join();
+    }
+
+private:
+    RawFile& file_;
+    const unsigned batch_;
+    std::thread flusher_;
+};
+
 }  // namespace
 
 bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options,
                  VrmeshWriteStats* stats, std::string* error, Progress* progress) {
+    assert(error != nullptr);
     VrmeshWriteStats local;
     if (!stats) stats = &local;
     *stats = VrmeshWriteStats();
@@ -258,23 +273,8 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         *error = "cannot create: " + SystemErrorText(code);
         return false;
     }
-    // The writer's flushes at the end wait for every byte to reach the disk; asking the system to
-    // start writing each batch back as it is written leaves them little to wait for. Any descriptor
-    // of the file serves for that.
-    const int writeback = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct CloseWriteback {
-        int fd;
-        ~CloseWriteback() {
-            if (fd >= 0) close(fd);
-        }
-    } closeWriteback{writeback};
-    StreamingMesh writer;
-    MeshSaveState* state = writer.BeginSave(file);
-    if (!state) {
-        file.Close();
-        *error = "out of memory for the save";
-        return false;
-    }
+    WriteBack writeBack(file, threads);
+    VoxelMeshWriter writer(file);
     bool ok = true;
     VoxelBuilder builder{mesh, split.order};
     // Voxels are built on several threads, each taking the next voxel as it is free, at most
@@ -317,7 +317,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         if (!voxel.ok) {
             ok = false;
             *error = "out of memory for voxel " + std::to_string(v);
-        } else if (!writer.SaveVoxel(voxel.voxel, voxel.box, VOXEL_FLAG_GEOMETRY, state)) {
+        } else if (!writer.Save(voxel.voxel, voxel.box, VOXEL_FLAG_GEOMETRY)) {
             ok = false;
             *error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
         }
@@ -332,9 +332,7 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         }
         changed.notify_all();
         if (progress) progress->Report("writing voxels", v + 1, voxelCount);
-#ifdef SYNC_FILE_RANGE_WRITE
-        if (writeback >= 0 && (v + 1) % workers == 0) sync_file_range(writeback, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+        writeBack.VoxelWritten(v + 1);
     }
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -344,11 +342,8 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     for (std::thread& t : builders) t.join();
     // The cuts end just after their last piece; nothing may take `split` away before.
     splitter.join();
-    // While the preview is awaited, the geometry written so far goes to the disk: the save's own
-    // flushes at the end then find little left to wait for.
-    std::thread flusher;
-    if (ok && writeback >= 0) flusher = std::thread([fd = writeback] { fdatasync(fd); });
-    JoinOnExit joinFlusher{flusher};
+    // While the preview is awaited, the geometry written so far goes to the disk.
+    if (ok) writeBack.FlushInBackground();
     if (ok) {
         if (progress) progress->Report("simplifying the preview", 0, 1);
         previewWorker.join();
@@ -358,11 +353,12 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         weld.Weld();
         const std::size_t faces = weld.corners.size() / 3;
         MeshVoxel voxel;
-        if (!previewMemory || !AddChannel(voxel, kVertexChannel, 12, weld.Vertices(), weld.xyz.data()) ||
-            !AddChannel(voxel, kFaceChannel, 12, faces, weld.corners.data())) {
+        if (!previewMemory ||
+            !AddChannel(voxel, kVertexChannel, kVertexElementSize, weld.Vertices(), weld.xyz.data()) ||
+            !AddChannel(voxel, kFaceChannel, kFaceElementSize, faces, weld.corners.data())) {
             ok = false;
             *error = "out of memory for the preview voxel";
-        } else if (!writer.SaveVoxel(voxel, BoxOf(weld.xyz), VOXEL_FLAG_PREVIEW, state)) {
+        } else if (!writer.Save(voxel, BoxOf(weld.xyz), VOXEL_FLAG_PREVIEW)) {
             ok = false;
             *error = "cannot write the preview voxel (disk full or I/O error)";
         }
@@ -379,8 +375,9 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         std::apply([](auto&... buffer) { ((buffer = std::decay_t<decltype(buffer)>()), ...); }, buffers);
     });
     JoinOnExit joinFreer{freer};
-    // EndSave deletes the state in every case; a failed save gets no table.
-    const int32_t ended = writer.EndSave(state);
+    // A failed save gets no table. The file is flushed again at the end: the early flush ends first.
+    writeBack.Wait();
+    const bool ended = writer.Finish();
     const int32_t closed = file.Close();
     if (ok && (!ended || closed != 0)) {
         ok = false;

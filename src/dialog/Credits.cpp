@@ -41,8 +41,8 @@ static void DrawLink(HWND control, const char* text, COLORREF color) {
 }
 
 void DrawCredits(HWND dialog) {
-    const HWND company = GetDlgItem(dialog, CompanyTextId);
-    const HWND studio = GetDlgItem(dialog, StudioTextId);
+    const HWND company = GetDlgItem(dialog, IDC_COMPANY_TEXT);
+    const HWND studio = GetDlgItem(dialog, IDC_STUDIO_TEXT);
     DrawLink(studio, StudioName, StudioLinkOpened ? CreditsOpenedColor : CreditsLinkColor);
     DrawLink(company, CompanyName, CompanyLinkOpened ? CreditsOpenedColor : CreditsLinkColor);
 }
@@ -69,8 +69,8 @@ static void TrackLink(HWND control, POINT pointer, bool& hot) {
 void TrackCreditsHover(HWND dialog) {
     POINT pointer{};
     GetCursorPos(&pointer);
-    TrackLink(GetDlgItem(dialog, CompanyTextId), pointer, CompanyLinkHot);
-    TrackLink(GetDlgItem(dialog, StudioTextId), pointer, StudioLinkHot);
+    TrackLink(GetDlgItem(dialog, IDC_COMPANY_TEXT), pointer, CompanyLinkHot);
+    TrackLink(GetDlgItem(dialog, IDC_STUDIO_TEXT), pointer, StudioLinkHot);
 }
 
 static void OpenAddress(const char* address) {

@@ -29,27 +29,27 @@ void SetProxyDisplay(HWND dialog, HWND proxyList, unsigned mode) {
     CurrentInterfaceScope scope(theUtility.maxInterface);
     std::vector<TSTR> keys;
     if (SelectedKeys(proxyList, ProxyKeys, keys)) {
-        CheckRadioButton(dialog, BoxRadioId, PreviewRadioId, mode == 0 ? BoxRadioId : PreviewRadioId);
+        CheckRadioButton(dialog, IDC_BOX_RADIO, IDC_PREVIEW_RADIO, mode == 0 ? IDC_BOX_RADIO : IDC_PREVIEW_RADIO);
         for (const TSTR& key : keys) {
             INode* node = theUtility.FindNodeByKey(key, ProxyTagName);
             if (!node) continue;
             const std::string script = NodeByHandleExpression(node->GetHandle()) + ".display = " + std::to_string(mode);
             theUtility.ExecuteStringScript(script.c_str());
         }
-        theUtility.ExecuteStringScript("populateKorvaneListBoxes()");
+        theUtility.ExecuteStringScript(kPopulateListsStatement);
     }
     RedrawViews(CurrentInterface);
 }
 
 Value* MaxScriptSetBoxDisplay(Value** arg_list, int count) {
     if (count != 0) throw ArgCountError("MaxScriptSetBoxDisplay", 0, count);
-    if (theUtility.hDialog) CheckRadioButton(theUtility.hDialog, BoxRadioId, PreviewRadioId, BoxRadioId);
+    if (theUtility.hDialog) CheckRadioButton(theUtility.hDialog, IDC_BOX_RADIO, IDC_PREVIEW_RADIO, IDC_BOX_RADIO);
     return &ok;
 }
 
 Value* MaxScriptSetPreviewDisplay(Value** arg_list, int count) {
     if (count != 0) throw ArgCountError("MaxScriptSetPreviewDisplay", 0, count);
-    if (theUtility.hDialog) CheckRadioButton(theUtility.hDialog, BoxRadioId, PreviewRadioId, PreviewRadioId);
+    if (theUtility.hDialog) CheckRadioButton(theUtility.hDialog, IDC_BOX_RADIO, IDC_PREVIEW_RADIO, IDC_PREVIEW_RADIO);
     return &ok;
 }
 
@@ -65,7 +65,7 @@ void MergeMeshes(HWND meshList) {
         theUtility.RemoveKeyFromBuffer(buffer, MeshTagName);
         node->SetUserPropBuffer(buffer);
     }
-    theUtility.ExecuteStringScript("populateKorvaneListBoxes()");
+    theUtility.ExecuteStringScript(kPopulateListsStatement);
 }
 
 // Deletes every node of each selected entry's key; true when an entry was selected.
@@ -73,7 +73,7 @@ static bool RemoveSelected(HWND list, const KeyList& keyList, const TSTR& tagNam
     std::vector<TSTR> keys;
     if (!SelectedKeys(list, keyList, keys)) return false;
     for (const TSTR& key : keys) theUtility.DeleteNodesByKey(key, tagName);
-    theUtility.ExecuteStringScript("populateKorvaneListBoxes()");
+    theUtility.ExecuteStringScript(kPopulateListsStatement);
     return true;
 }
 

@@ -11,4 +11,9 @@ void MergeMeshes(HWND meshList);
 void RemoveSelectedMeshes();
 void RemoveSelectedProxies();
 
+// The bodies of setKorvaneBoxDisplay() and setKorvanePreviewDisplay() (registry/Primitives.h has
+// the other five): the open dialog's Box or Preview radio button checked. No argument; ok.
+Value* MaxScriptSetBoxDisplay(Value** arg_list, int count);
+Value* MaxScriptSetPreviewDisplay(Value** arg_list, int count);
+
 }  // namespace KRV

@@ -30,8 +30,8 @@ static const std::string* KeyAt(const KeyList& keys, int index) {
 }
 
 void UpdateDisplayRadios() {
-    const HWND box = GetDlgItem(theUtility.hDialog, BoxRadioId);
-    const HWND preview = GetDlgItem(theUtility.hDialog, PreviewRadioId);
+    const HWND box = GetDlgItem(theUtility.hDialog, IDC_BOX_RADIO);
+    const HWND preview = GetDlgItem(theUtility.hDialog, IDC_PREVIEW_RADIO);
     const bool single = SendMessageA(ProxyListWnd, LB_GETSELCOUNT, 0, 0) == 1;
     CurrentInterfaceScope scope(theUtility.maxInterface);
     if (single) {

@@ -7,6 +7,7 @@
 #include "dialog/ListCommands.h"
 #include "dialog/ListSync.h"
 #include "gateway/ModuleState.h"
+#include "registry/Primitives.h"
 
 namespace KRV {
 
@@ -15,8 +16,8 @@ const char* const SaveScript =
 
 // Runs before any message is looked at, the dialog's first messages included.
 static void RunPrologue(HWND dialog) {
-    MeshListWnd = GetDlgItem(dialog, MeshListId);
-    ProxyListWnd = GetDlgItem(dialog, ProxyListId);
+    MeshListWnd = GetDlgItem(dialog, IDC_MESH_LIST);
+    ProxyListWnd = GetDlgItem(dialog, IDC_PROXY_LIST);
     DrawCredits(dialog);
     if (PendingRefresh) {
         // A nested message served by the script clears the flag too; it is cleared here only
@@ -30,16 +31,16 @@ static void RunPrologue(HWND dialog) {
 static void DispatchCommand(HWND dialog, WPARAM wParam) {
     if (HIWORD(wParam) == LBN_SELCHANGE) OnListSelChange();
     switch (LOWORD(wParam)) {
-    case CloseButtonId: SendMessageA(dialog, WM_CLOSE, 0, 0); break;
-    case RemoveMeshButtonId: RemoveSelectedMeshes(); break;
-    case AddMeshButtonId: AddMeshFile(dialog); break;
-    case GenerateMaterialsCheckId: GenerateMaterials = !GenerateMaterials; break;
-    case RemoveProxyButtonId: RemoveSelectedProxies(); break;
-    case AddProxyButtonId: AddProxyFile(dialog); break;
-    case BoxRadioId: SetProxyDisplay(dialog, ProxyListWnd, 0); break;
-    case PreviewRadioId: SetProxyDisplay(dialog, ProxyListWnd, 1); break;
-    case MergeButtonId: MergeMeshes(MeshListWnd); break;
-    case SaveButtonId: theUtility.ExecuteStringScript(SaveScript); break;
+    case IDC_CLOSE_BUTTON: SendMessageA(dialog, WM_CLOSE, 0, 0); break;
+    case IDC_REMOVE_MESH: RemoveSelectedMeshes(); break;
+    case IDC_ADD_MESH: AddMeshFile(dialog); break;
+    case IDC_GENERATE_MATERIALS: GenerateMaterials = !GenerateMaterials; break;
+    case IDC_REMOVE_PROXY: RemoveSelectedProxies(); break;
+    case IDC_ADD_PROXY: AddProxyFile(dialog); break;
+    case IDC_BOX_RADIO: SetProxyDisplay(dialog, ProxyListWnd, 0); break;
+    case IDC_PREVIEW_RADIO: SetProxyDisplay(dialog, ProxyListWnd, 1); break;
+    case IDC_MERGE: MergeMeshes(MeshListWnd); break;
+    case IDC_SAVE: theUtility.ExecuteStringScript(SaveScript); break;
     default: break;
     }
 }
@@ -78,8 +79,8 @@ INT_PTR CALLBACK UtilityDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 }
 
 void InitUtilityDialog(HWND dialog) {
-    theUtility.ExecuteStringScript("populateKorvaneListBoxes()");
-    CheckDlgButton(dialog, GenerateMaterialsCheckId, GenerateMaterials ? BST_CHECKED : BST_UNCHECKED);
+    theUtility.ExecuteStringScript(kPopulateListsStatement);
+    CheckDlgButton(dialog, IDC_GENERATE_MATERIALS, GenerateMaterials ? BST_CHECKED : BST_UNCHECKED);
     CurrentInterfaceScope scope(CurrentInterface ? CurrentInterface : theUtility.maxInterface);
     DrawCredits(dialog);
     // hDialog is still null here, so the radio buttons keep the template's state.

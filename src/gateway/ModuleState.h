@@ -17,8 +17,8 @@ extern const TSTR ProxyTagName;  // "FromVRMeshProxy"
 
 extern bool ControlsInitialized;
 extern Interface* CurrentInterface;  // what nodes are walked, found, deleted and selected through
-extern HWND MeshListWnd;             // the open dialog's mesh list (MeshListId), or null
-extern HWND ProxyListWnd;            // the open dialog's proxy list (ProxyListId), or null
+extern HWND MeshListWnd;             // the open dialog's mesh list (IDC_MESH_LIST), or null
+extern HWND ProxyListWnd;            // the open dialog's proxy list (IDC_PROXY_LIST), or null
 extern bool GenerateMaterials;
 extern bool PendingRefresh;     // a sweep and a redraw are owed to the dialog
 extern bool SelectionSyncBusy;  // the dialog is pushing its selection to the host

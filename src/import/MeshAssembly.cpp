@@ -5,8 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "import/MeshFileAssembly.h"
-#include "import/VoxelAssembly.h"
+#include "assembly/MeshFileAssembly.h"
+#include "assembly/VoxelAssembly.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/HostServices.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "import/MeshSizeHint.h"
+#include "assembly/MeshSizeHint.h"
 
 class Mesh;
 class VoxelMesh;
@@ -14,7 +14,7 @@ class VoxelMeshFile;
 namespace KRV {
 
 // Fills mesh from the geometry voxels of the file open in reader by AssembleMeshFile
-// (import/MeshFileAssembly.h, which holds every refusal: what is joined, refused and skipped).
+// (assembly/MeshFileAssembly.h, which holds every refusal: what is joined, refused and skipped).
 // On refusal the mesh is left empty, the outputs untouched and error says why. The reader is
 // closed before returning, either way. materialCount and materialNames (each optional) receive
 // the assembly's count of material ids and its names.

@@ -13,6 +13,7 @@
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/Messages.h"
 #include "gateway/ModuleState.h"
+#include "registry/Primitives.h"
 
 namespace KRV {
 

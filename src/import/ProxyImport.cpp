@@ -14,6 +14,7 @@
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/Messages.h"
 #include "gateway/ModuleState.h"
+#include "registry/Primitives.h"
 #include "registry/ScriptText.h"
 
 namespace KRV {

@@ -27,6 +27,4 @@ std::vector<std::string> ProxySetupStatements(std::string_view pathLiteral,
 // the scene sweep, which refreshes the key list the key is made against.
 std::string ProxyTagStatement(std::string_view tagNameLiteral, std::string_view keyLiteral);
 
-inline constexpr const char* kPopulateListsStatement = "populateKorvaneListBoxes()";
-
 }  // namespace KRV

@@ -140,6 +140,15 @@ int32_t PosixRawFile::Flush() {
     return fsync(handle) == 0 ? 1 : 0;
 }
 
+int32_t PosixRawFile::StartWriteBack() {
+    if (handle < 0) return 0;
+#ifdef SYNC_FILE_RANGE_WRITE
+    return sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 1 : 0;
+#else
+    return 1;
+#endif
+}
+
 int32_t PosixRawFile::Write(const void* bytes, uint32_t count, uint32_t& transferred) {
     transferred = 0;
     if (handle < 0) return EBADF;

@@ -17,6 +17,8 @@ public:
     int32_t Open() override;
     int32_t Close() override;
     int32_t Flush() override;
+    // sync_file_range(SYNC_FILE_RANGE_WRITE) over the whole file where the system has it.
+    int32_t StartWriteBack() override;
     int32_t Write(const void* bytes, uint32_t count, uint32_t& transferred) override;
     int32_t WriteString(const char* text) override;
     int32_t Read(void* buffer, uint32_t count, uint32_t& transferred) override;

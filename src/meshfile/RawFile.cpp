@@ -6,6 +6,8 @@
 
 RawFile::~RawFile() = default;
 
+int32_t RawFile::StartWriteBack() { return 1; }
+
 int32_t RawFile::WriteBlock(const void* bytes, uint16_t length, uint32_t& transferred) {
     const uint8_t prefix[2] = {uint8_t(length & 0xFF), uint8_t(length >> 8)};
     int32_t result = Write(prefix, 2, transferred);

@@ -24,8 +24,14 @@ public:
 
     virtual int32_t Open() = 0;
     virtual int32_t Close() = 0;
-    // The system call's own success indication: nonzero on success.
+    // Waits until what was written reached the disk; the system call's own success indication:
+    // nonzero on success.
     virtual int32_t Flush() = 0;
+    // Asks the system to start writing back what was written so far, without waiting for it, so
+    // that a later Flush finds little left to wait for: nonzero when asked, or where the system
+    // has no such request (the default). Flush and StartWriteBack touch only the open handle:
+    // another thread may call them while this one writes, though not while it closes.
+    virtual int32_t StartWriteBack();
     // A partial write is not an error; compare `transferred` when it matters.
     virtual int32_t Write(const void* bytes, uint32_t count, uint32_t& transferred) = 0;
     virtual int32_t WriteString(const char* text) = 0;

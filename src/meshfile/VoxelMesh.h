@@ -7,11 +7,10 @@
 #include "meshfile/MeshVoxel.h"
 
 class RawFile;
-struct MeshSaveState;
 
 // The save operations use only the five pure ones, so any voxel source can be written.
-// Writers report failure: SaveToStream, SaveVoxel and EndSave return 0 when a write, seek or
-// position query failed or a voxel could not be written whole, 1 otherwise.
+// The savers report failure: SaveToStream returns 0 when a write, seek or position query failed
+// or a voxel could not be written whole, 1 otherwise.
 class VoxelMesh {
 public:
     virtual int32_t GetNumVoxels() const = 0;
@@ -33,12 +32,7 @@ public:
     virtual int32_t SaveToFile(const char* fileName);
     // The box of all voxels; the empty box when there are none.
     virtual MeshBox& GetBBox(MeshBox& out) const;
-    // Incremental save: BeginSave writes the header and returns the state (null when it cannot be
-    // allocated), SaveVoxel writes one voxel's block, EndSave writes the table, deletes the state
-    // and returns 0 if any step of this save failed.
-    virtual MeshSaveState* BeginSave(RawFile& out);
-    virtual int32_t SaveVoxel(const MeshVoxel& voxel, const MeshBox& box, uint32_t flags, MeshSaveState* state);
-    virtual int32_t EndSave(MeshSaveState* state);
+    // (Voxel by voxel, without a source: VoxelMeshWriter.)
 
 protected:
     // Not deleted through this interface.

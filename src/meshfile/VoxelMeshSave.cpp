@@ -1,14 +1,16 @@
 // The .vrmesh writer: header with a zero table offset, blocks from offset 12, the table after
-// the last block, then the table offset filled in. Both save paths write the same bytes.
+// the last block, then the table offset filled in. VoxelMesh's whole save and VoxelMeshWriter's
+// voxel by voxel write the same bytes.
 #include <cstdio>
 #include <memory>
 #include <new>
 
 #include "meshfile/ByteOrder.h"
 #include "meshfile/FileLayout.h"
-#include "meshfile/MeshSaveState.h"
+#include "meshfile/GrowArray.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMesh.h"
+#include "meshfile/VoxelMeshWriter.h"
 
 using namespace meshfile_detail;
 
@@ -117,44 +119,54 @@ MeshBox& VoxelMesh::GetBBox(MeshBox& out) const {
     return out;
 }
 
-MeshSaveState* VoxelMesh::BeginSave(RawFile& out) {
-    MeshSaveState* state = new (std::nothrow) MeshSaveState;
-    if (!state) return nullptr;
-    state->stream = &out;
-    state->failed = !WriteHeader(out, state->tableOffsetPos);
-    return state;
+// What the save keeps between the header and the table.
+struct VoxelMeshWriter::State {
+    struct Entry {
+        MeshBox bbox;
+        uint32_t flags = 0;
+        uint64_t fileOffset = 0;  // where the voxel's block starts
+    };
+    explicit State(RawFile& out) : stream(out) {}
+    RawFile& stream;
+    GrowArray<Entry> entries{100};
+    uint64_t tableOffsetPos = 0;
+    bool failed = false;  // some write, seek or position query of this save failed
+};
+
+VoxelMeshWriter::VoxelMeshWriter(RawFile& out) : state_(new (std::nothrow) State(out)) {
+    if (state_) state_->failed = !WriteHeader(out, state_->tableOffsetPos);
 }
 
-int32_t VoxelMesh::SaveVoxel(const MeshVoxel& voxel, const MeshBox& box, uint32_t flags, MeshSaveState* state) {
-    if (!state || !state->stream || state->failed) return 0;
-    const int32_t n = state->entries.GetCount();
-    const int64_t position = state->stream->Tell();
-    if (position < 0 || !state->entries.SetCount(n + 1)) {
-        state->failed = true;
-        return 0;
+VoxelMeshWriter::~VoxelMeshWriter() = default;
+
+bool VoxelMeshWriter::Save(const MeshVoxel& voxel, const MeshBox& box, uint32_t flags) {
+    if (!state_ || state_->failed) return false;
+    State& state = *state_;
+    const int32_t n = state.entries.GetCount();
+    const int64_t position = state.stream.Tell();
+    if (position < 0 || !state.entries.SetCount(n + 1)) {
+        state.failed = true;
+        return false;
     }
-    SaveEntry& entry = state->entries[n];
+    State::Entry& entry = state.entries[n];
     entry.fileOffset = uint64_t(position);
     entry.bbox = box;
     entry.flags = flags;
-    if (!voxel.WriteChannels(*state->stream)) state->failed = true;
-    return state->failed ? 0 : 1;
+    if (!voxel.WriteChannels(state.stream)) state.failed = true;
+    return !state.failed;
 }
 
-int32_t VoxelMesh::EndSave(MeshSaveState* state) {
-    if (!state) return 0;
-    std::unique_ptr<MeshSaveState> owned(state);
-    // A save that failed on the way gets no table: its file keeps a zero table offset and stays
-    // unreadable instead of looking whole.
-    if (state->failed || !state->stream) return 0;
-    RawFile& out = *state->stream;
+bool VoxelMeshWriter::Finish() {
+    const std::unique_ptr<State> owned = std::move(state_);
+    if (!owned || owned->failed) return false;
+    RawFile& out = owned->stream;
     const int64_t tableOffset = out.Tell();
-    if (tableOffset < 0) return 0;
+    if (tableOffset < 0) return false;
     out.Flush();
-    if (SeekTo(out, state->tableOffsetPos) != 0 || !WriteU64(out, uint64_t(tableOffset))) return 0;
+    if (SeekTo(out, owned->tableOffsetPos) != 0 || !WriteU64(out, uint64_t(tableOffset))) return false;
     out.Flush();
-    if (SeekTo(out, uint64_t(tableOffset)) != 0) return 0;
-    const GrowArray<SaveEntry>& entries = state->entries;
+    if (SeekTo(out, uint64_t(tableOffset)) != 0) return false;
+    const GrowArray<State::Entry>& entries = owned->entries;
     const bool written =
         WriteTable(out, entries.GetCount(), [&](int32_t i, uint64_t& offset, MeshBox& box, uint32_t& flags) {
             offset = entries[i].fileOffset;
@@ -162,5 +174,5 @@ int32_t VoxelMesh::EndSave(MeshSaveState* state) {
             flags = entries[i].flags;
         });
     out.Flush();
-    return written ? 1 : 0;
+    return written;
 }

@@ -43,7 +43,7 @@ DWORD Korvane::Start() {
     bool registering = false;
     try {
         SavedCursor = GetCursor();
-        HandCursor = LoadCursorA(hInstance, MAKEINTRESOURCEA(HandCursorResource));
+        HandCursor = LoadCursorA(hInstance, MAKEINTRESOURCEA(IDR_HAND_CURSOR));
         if (!StartupScriptExists() && !WriteStartupScript()) {
             // The host unloads the module without calling Stop.
             if (HandCursor) DestroyCursor(HandCursor);
@@ -93,7 +93,7 @@ DWORD Korvane::Control(DWORD parameter) {
         return 0;
     }
     // The procedure already runs for the dialog's first messages, before hDialog is stored.
-    hDialog = CreateDialogParamA(hInstance, MAKEINTRESOURCEA(UtilityDialogResource),
+    hDialog = CreateDialogParamA(hInstance, MAKEINTRESOURCEA(IDD_KORVANE_UTILITY),
                                  maxInterface ? maxInterface->GetMAXHWnd() : nullptr, UtilityDlgProc, 0);
     if (!hDialog) {
         ShowMessage("Failed to create dialog\nKorvane will not be initialized");

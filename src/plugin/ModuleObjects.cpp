@@ -2,13 +2,14 @@
 // reversed, destroyed): the seven script primitives, the key lists, theUtility (whose
 // constructor already calls the host), theClassDesc, the tag names. The plain state follows;
 // it is zero before anything runs.
+#include "dialog/ListCommands.h"
 #include "gateway/ModuleState.h"
 #include "plugin/KorvaneClassDesc.h"
 #include "registry/Primitives.h"
 
 namespace KRV {
 
-Primitive PopulatePrimitive("populateKorvaneListBoxes", MaxScriptPopulate, 0);
+Primitive PopulatePrimitive(kPopulateListsName, MaxScriptPopulate, 0);
 Primitive SetBoxDisplayPrimitive("setKorvaneBoxDisplay", MaxScriptSetBoxDisplay, 0);
 Primitive SetPreviewDisplayPrimitive("setKorvanePreviewDisplay", MaxScriptSetPreviewDisplay, 0);
 Primitive UpdateSelectionPrimitive("updateKorvaneSelection", MaxScriptUpdateSelection, 0);

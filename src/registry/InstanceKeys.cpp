@@ -1,6 +1,9 @@
 // InstanceKeys: new keys from the highest counter in a list, key lookup, the counter index.
 #include "registry/InstanceKeys.h"
 
+#include <cassert>
+#include <functional>
+
 #include "registry/KeyText.h"
 
 namespace KRV {
@@ -60,6 +63,10 @@ std::string KeyCounterIndex::MakeInstanceKey(std::string_view key) const {
 }
 
 void KeyCounterIndex::MakeInstanceKey(std::string_view key, std::string& out) const {
+    // `key` lies outside the storage of `out`, which the assignments below reuse.
+    [[maybe_unused]] const std::less<const char*> before;
+    assert(key.empty() || !before(key.data(), out.data() + out.capacity()) ||
+           !before(out.data(), key.data() + key.size()));
     const KeySplit given = SplitKey(key);
     if (!given.valid || !anySplittable_) {
         out.assign(key);

@@ -74,8 +74,6 @@ KeySplit SplitKey(std::string_view key) {
     return {true, key.substr(0, at + 1), key.substr(at + 1)};
 }
 
-static bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 std::string CounterValueAtLeastZero(std::string_view text) { return std::string(CounterDigitsAtLeastZero(text)); }
 
 std::string_view CounterDigitsAtLeastZero(std::string_view text) {

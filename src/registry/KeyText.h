@@ -10,6 +10,8 @@ namespace KRV {
 
 // ASCII-only: the host's 8-bit texts carry no locale.
 char FoldAscii(char c);
+// White space as the C locale's isspace sees it (space, \t, \n, \v, \f, \r), for any char.
+constexpr bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // A hash of the text as FoldAscii would give it, eight bytes at a time and without a copy:
 // texts equal ignoring case hash alike.

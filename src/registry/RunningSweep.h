@@ -33,7 +33,7 @@ public:
     RunningSweep& operator=(const RunningSweep&) = delete;
 
     bool Collected() const { return collected_; }
-    // Adopts, re-keys and finally refreshes the lists ("populateKorvaneListBoxes()").
+    // Adopts, re-keys and finally refreshes the lists (kPopulateListsStatement).
     void Run();
 
     // Every tag the registry writes: each running sweep that does not read the node back itself

@@ -255,48 +255,7 @@ void RunningSweep::RefreshLists() {
     sameNodes_ = !scriptRan_ || (theUtility.CollectSceneNodes(pass_.current) && pass_.current == pass_.nodes);
     if (stale_) ReadScene();
     BusyFlag refreshing(refreshing_);
-    theUtility.ExecuteStringScript("populateKorvaneListBoxes()");
-}
-
-Value* MaxScriptCallBack(Value** arg_list, int count) {
-    if (count != 0) throw ArgCountError("MaxScriptCallBack", 0, count);
-    if (ProxyTagBusy) return &ok;
-    CurrentInterfaceScope scope(MAXScript_interface);
-    {
-        RunningSweep sweep;
-        if (!sweep.Collected()) return &ok;
-        sweep.Run();
-    }
-    theUtility.ExecuteStringScript("updateKorvaneSelection()");
-    return &ok;
-}
-
-Value* MaxScriptAddToProxyList(Value** arg_list, int count) {
-    if (count != 2) throw ArgCountError("MaxScriptAddToProxyList", 2, count);
-    std::string key = arg_list[0]->to_string();
-    INode* node = arg_list[1]->to_node();
-    if (!node) return &ok;
-    {
-        CurrentInterfaceScope scope(MAXScript_interface);
-        {
-            BusyFlag busy(ProxyTagBusy);
-            const KeyCounterIndex* counters = RunningSweep::AdoptionKeyCounters();
-            key = counters ? counters->MakeInstanceKey(key) : KRV::MakeInstanceKey(key, ProxyKeys);
-            try {
-                node->SetUserPropString(ProxyTagName, TSTR(key));
-            } catch (const MAXException& e) {
-                // A host refusal reaches the calling script as a script error, not as a foreign
-                // exception through the interpreter.
-                throw RuntimeError("korvaneAddFileToProxyList cannot tag node \"" + std::string(node->GetName()) +
-                                   "\" with key \"" + key + "\": " + e.message.str());
-            }
-            RunningSweep::TagWritten(node);
-        }
-        if (CurrentInterface) CurrentInterface->ForceCompleteRedraw(1);
-    }
-    PendingRefresh = true;
-    if (theUtility.hDialog) SendMessageA(theUtility.hDialog, WM_USER, 0, 0);
-    return &ok;
+    theUtility.ExecuteStringScript(kPopulateListsStatement);
 }
 
 }  // namespace KRV

@@ -2,6 +2,7 @@
 // tag equals this key ignoring case" is answered without walking the node list again.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,9 +23,13 @@ public:
     void Set(std::size_t index, std::optional<std::string_view> value);
 
     std::size_t size() const { return spans_.size(); }
-    bool Has(std::size_t index) const { return spans_[index].length != Absent; }
+    bool Has(std::size_t index) const {
+        assert(index < spans_.size());
+        return spans_[index].length != Absent;
+    }
     // Valid until the next Set or Reset.
     std::string_view Get(std::size_t index) const {
+        assert(index < spans_.size() && spans_[index].length != Absent);
         return {text_.data() + spans_[index].offset, spans_[index].length};
     }
 

@@ -1,19 +1,19 @@
 // TagLines: a user-property buffer rebuilt line by line, dropping the lines of one tag.
 #include "registry/TagLines.h"
 
-namespace KRV {
+#include "registry/KeyText.h"
 
-static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+namespace KRV {
 
 std::string RemoveTagLines(std::string_view text, std::string_view tagName) {
     std::string out;
     out.reserve(text.size() + 1);
     std::size_t pos = 0;
     while (pos < text.size()) {
-        while (pos < text.size() && IsSpace(text[pos])) ++pos;
+        while (pos < text.size() && IsCSpace(text[pos])) ++pos;
         if (pos == text.size()) break;  // only white space was left
         const std::size_t wordStart = pos;
-        while (pos < text.size() && !IsSpace(text[pos])) ++pos;
+        while (pos < text.size() && !IsCSpace(text[pos])) ++pos;
         const std::string_view word = text.substr(wordStart, pos - wordStart);
         std::size_t lineEnd = text.find('\n', pos);
         if (lineEnd == std::string_view::npos) lineEnd = text.size();

@@ -1,6 +1,7 @@
 // Canvas: edge-function rasterisation with the top-left rule at sample centres.
 #include "render/Canvas.h"
 
+#include <cassert>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -87,6 +88,7 @@ Canvas::Canvas(int w, int h, int s, const Camera& cam)
 
 void Canvas::DrawTriangles(const float* positions, std::size_t vertexCount, const uint32_t* indices,
                            std::size_t triangleCount, const Color& base, const float* cornerNormals) {
+    assert((positions || vertexCount == 0) && (indices || triangleCount == 0));
     const bool ortho = camera.orthoHalfHeight > 0;
     const float halfHeight = ortho ? camera.orthoHalfHeight : camera.tanHalfFov;
     const float sx = 0.5f * sampleWidth / (halfHeight * camera.aspect);

@@ -139,6 +139,14 @@ TEST(Batch, ARerunRedoesOnlyWhatChangedInContentOrOptions) {
         {"an option changed", [] {}, {"--faces-per-voxel", "50"}, {"torus.obj", "cube.obj", "ball.ply"}},
         {"the same option again", [] {}, {"--faces-per-voxel", "50"}, {}},
         {"forced", [] {}, {"--faces-per-voxel", "50", "--force"}, {"torus.obj", "cube.obj", "ball.ply"}},
+        {"the scale changed",
+         [] {},
+         {"--faces-per-voxel", "50", "--scale", "2"},
+         {"torus.obj", "cube.obj", "ball.ply"}},
+        {"the up axis changed",
+         [] {},
+         {"--faces-per-voxel", "50", "--scale", "2", "--up", "y"},
+         {"torus.obj", "cube.obj", "ball.ply"}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -178,10 +186,15 @@ TEST(Batch, ThumbnailsStandBesideTheOutputsAndAreKeptUpToDate) {
     for (const char* png : {"dst/torus.png", "dst/props/cube.png", "dst/props/ball.png"})
         EXPECT_GT(fs::file_size(dir.Path(png)), 100u) << png;
     fs::remove(dir.Path("dst/props/cube.png"));
+    const int64_t meshTime = Mtime(dir.Path("dst/props/cube.vrmesh"));
     auto lines = Lines(Vrmesh(args).out);
     EXPECT_EQ(lines["cube.obj"]["status"], "converted");
+    EXPECT_EQ(lines["cube.obj"]["faces"], 12);
+    EXPECT_EQ(Mtime(dir.Path("dst/props/cube.vrmesh")), meshTime);  // only the picture was drawn
     EXPECT_EQ(lines["torus.obj"]["status"], "up-to-date");
     EXPECT_TRUE(fs::exists(dir.Path("dst/props/cube.png")));
+    lines = Lines(Vrmesh(args).out);
+    EXPECT_EQ(lines["cube.obj"]["status"], "up-to-date");
 }
 
 TEST(Batch, ExtensionsNarrowAndVrmeshInputsGoOutToTheFormatAsked) {
@@ -205,6 +218,20 @@ TEST(Batch, ExtensionsNarrowAndVrmeshInputsGoOutToTheFormatAsked) {
         EXPECT_EQ(lines.size(), 2u) << run.out;
         for (auto& [name, j] : lines) EXPECT_EQ(j["status"], round == 0 ? "converted" : "up-to-date") << name;
     }
+    // A file there that the batch did not make is left alone unless forced.
+    fs::create_directories(dir.Path("mine"));
+    WriteText(dir.Path("mine/torus.vrmesh"), "precious");
+    run = Vrmesh(
+        {"convert", dir.Path("src/torus.obj"), dir.Path("src/props/cube.obj"), dir.Path("mine"), "--json", "--quiet"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(Lines(run.out)["torus.obj"]["error"].get<std::string>().find("already exists (--force replaces it)"),
+              std::string::npos);
+    EXPECT_EQ(Lines(run.out)["cube.obj"]["status"], "converted");
+    std::ifstream kept(dir.Path("mine/torus.vrmesh"));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "precious");
+    run = Vrmesh({"convert", dir.Path("src/torus.obj"), dir.Path("mine"), "--force", "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Vrmesh({"verify", dir.Path("mine/torus.vrmesh")}).status, 0);
     // Two inputs with one output: the second fails naming the first.
     fs::create_directories(dir.Path("two"));
     WriteText(dir.Path("two/a.obj"), ObjText(FlatCube(), true));

@@ -14,6 +14,10 @@
 #include <set>
 #include <sstream>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -141,7 +145,9 @@ TEST(Convert, ObjIntoVrmeshKeepsEveryTriangleAndItsMaterial) {
     TempDir dir;
     const SourceMesh torus = Torus(48, 24, 3);
     WriteText(dir.Path("torus.obj"), ObjText(torus, true));
-    auto voxels = ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"), {"--faces-per-voxel", "400"});
+    // The fixtures are modelled Z up, the host's way.
+    auto voxels =
+        ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"), {"--faces-per-voxel", "400", "--up", "z"});
     EXPECT_TRUE(SameTriangles(Triangles(voxels), Triangles(torus)));
 
     // Ids 0 .. K-1 without gaps; the names of all of them in the last geometry voxel, in id order.
@@ -162,7 +168,8 @@ TEST(Convert, RoundTripsThroughEveryExportFormat) {
     TempDir dir;
     const SourceMesh torus = Torus(32, 16, 2);
     WriteText(dir.Path("torus.obj"), ObjText(torus, false));
-    auto first = ConvertAndRead(dir.Path("torus.obj"), dir.Path("first.vrmesh"), {"--faces-per-voxel", "300"});
+    auto first =
+        ConvertAndRead(dir.Path("torus.obj"), dir.Path("first.vrmesh"), {"--faces-per-voxel", "300", "--up", "z"});
     const auto expected = Triangles(torus);
     ASSERT_TRUE(SameTriangles(Triangles(first), expected));
     struct Case {
@@ -192,7 +199,7 @@ TEST(Convert, BinaryPlyPositionsSurviveBitForBit) {
         for (float& x : p) x = x * 1.0001f + jitter(random);
     sphere.materials.clear();
     WriteText(dir.Path("sphere.ply"), PlyBinary(sphere));
-    auto voxels = ConvertAndRead(dir.Path("sphere.ply"), dir.Path("sphere.vrmesh"));
+    auto voxels = ConvertAndRead(dir.Path("sphere.ply"), dir.Path("sphere.vrmesh"), {"--up", "z"});
     EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), Triangles(sphere)));
     ASSERT_EQ(Vrmesh({"convert", dir.Path("sphere.vrmesh"), dir.Path("back.ply")}).status, 0);
     auto again = ConvertAndRead(dir.Path("back.ply"), dir.Path("back.vrmesh"));
@@ -321,7 +328,7 @@ TEST(Convert, PreviewIsASimplifiedSubsetThatKeepsTheShape) {
         const SourceMesh torus = Torus(c.rings, c.segments, 1);
         WriteText(dir.Path("torus.obj"), ObjText(torus, false));
         auto voxels = ConvertAndRead(dir.Path("torus.obj"), dir.Path("torus.vrmesh"),
-                                     {"--preview-faces", std::to_string(c.previewFaces)});
+                                     {"--preview-faces", std::to_string(c.previewFaces), "--up", "z"});
         const ReadVoxel* preview = Preview(voxels);
         ASSERT_NE(preview, nullptr);
         EXPECT_LE(preview->faces.size(), std::size_t(c.previewFaces));
@@ -475,27 +482,45 @@ TEST(Convert, ReadsTheOtherCommonFormatsAsAssimpWritesThem) {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(dir.Path("torus.obj"), aiProcess_Triangulate);
     ASSERT_NE(scene, nullptr) << importer.GetErrorString();
-    const auto expected = WithoutMaterials(Triangles(torus));
+    // Assimp's scene is Y up; each exporter writes it in its format's way, and the converter turns
+    // what is Y up in the file to Z up.
+    enum Expect { kAsIs, kTurned, kTurnedByTheExporter };
     struct Case {
         const char* format;  // Assimp's exporter id
         const char* file;
-        bool zUp;  // the format is Z-up: its exporter turns Y up into Z up
+        Expect expect;
+        const char* up;  // the report's line
     };
-    for (Case c :
-         {Case{"stl", "torus.stl", false}, Case{"stlb", "binary.stl", false}, Case{"collada", "torus.dae", false},
-          Case{"fbxa", "torus.fbx", false}, Case{"3ds", "torus.3ds", true}}) {
+    const Case cases[] = {
+        // Written as they stand and read as STL's custom has it, Z up: not turned.
+        {"stl", "torus.stl", kAsIs, "up: Z (STL's custom)"},
+        {"stlb", "binary.stl", kAsIs, "up: Z (STL's custom)"},
+        // Declared Y up in the file.
+        {"collada", "torus.dae", kTurned, "up: Y (COLLADA up_axis), turned to Z"},
+        {"fbxa", "torus.fbx", kTurned, "up: Y (FBX GlobalSettings), turned to Z"},
+        // 3DS is Z up: its exporter turns Y up into Z up, (x, y, z) -> (x, -z, y), and the
+        // converter keeps it.
+        {"3ds", "torus.3ds", kTurnedByTheExporter, "up: Z (3DS's custom)"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         Assimp::Exporter exporter;
         ASSERT_EQ(exporter.Export(scene, c.format, dir.Path(c.file)), AI_SUCCESS) << exporter.GetErrorString();
-        auto voxels = ConvertAndRead(dir.Path(c.file), dir.Path(std::string(c.file) + ".vrmesh"));
-        if (c.zUp) {
-            // (x, y, z) comes back as (x, -z, y).
-            SourceMesh turned = torus;
-            for (auto& p : turned.positions) p = {p[0], p[2] == 0.0f ? 0.0f : -p[2], p[1]};
-            EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), WithoutMaterials(Triangles(turned))));
-        } else {
-            EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), expected));
+        const std::string target = dir.Path(std::string(c.file) + ".vrmesh");
+        ToolRun run = Vrmesh({"convert", dir.Path(c.file), target});
+        ASSERT_EQ(run.status, 0) << run.err;
+        // The report's second line: the up axis, then the unit where the file declares one.
+        const std::string second = run.out.substr(run.out.find('\n') + 1);
+        EXPECT_EQ(second.substr(0, second.find_first_of(";\n")), c.up) << run.out;
+        std::vector<ReadVoxel> voxels;
+        ASSERT_TRUE(ReadVoxels(target, &voxels));
+        SourceMesh expected = torus;
+        for (auto& p : expected.positions) {
+            if (c.expect == kTurned) p = {p[0], -p[2], p[1]};
+            // The exporter's matrix makes -0 of +0.
+            if (c.expect == kTurnedByTheExporter) p = {p[0], p[2] == 0.0f ? 0.0f : -p[2], p[1]};
         }
+        EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), WithoutMaterials(Triangles(expected))));
         EXPECT_NE(Preview(voxels), nullptr);
     }
 }
@@ -826,6 +851,233 @@ TEST(Convert, HostileSourcesAreRefusedWithTheirReason) {
         EXPECT_EQ(run.err.rfind("vrmesh: ", 0), 0u) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(dir.Files(), before);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Base64(const std::string& bytes) {
+    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 2]));
+        for (int k = 0; k < 4; ++k) out += k < 2 || i + k - 1 < bytes.size() ? kDigits[(n >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+// A glTF file of one mesh (positions as float32, triangles as uint32) in an embedded buffer.
+std::string GltfText(const SourceMesh& mesh) {
+    std::string data;
+    for (const auto& p : mesh.positions) data.append(reinterpret_cast<const char*>(p.data()), 12);
+    const std::size_t indexOffset = data.size();
+    for (const auto& t : mesh.triangles) data.append(reinterpret_cast<const char*>(t.data()), 12);
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (const auto& p : mesh.positions)
+        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+    char bounds[200];
+    std::snprintf(bounds, sizeof bounds, R"("min":[%.9g,%.9g,%.9g],"max":[%.9g,%.9g,%.9g])", lo[0], lo[1], lo[2], hi[0],
+                  hi[1], hi[2]);
+    return std::string(R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)") +
+           R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)" +
+           R"("buffers":[{"byteLength":)" + std::to_string(data.size()) +
+           R"(,"uri":"data:application/octet-stream;base64,)" + Base64(data) + R"("}],)" +
+           R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" + std::to_string(indexOffset) +
+           R"(},{"buffer":0,"byteOffset":)" + std::to_string(indexOffset) + R"(,"byteLength":)" +
+           std::to_string(data.size() - indexOffset) + R"(}],)" +
+           R"("accessors":[{"bufferView":0,"componentType":5126,"count":)" + std::to_string(mesh.positions.size()) +
+           R"(,"type":"VEC3",)" + bounds + R"(},{"bufferView":1,"componentType":5125,"count":)" +
+           std::to_string(3 * mesh.triangles.size()) + R"(,"type":"SCALAR"}]})";
+}
+
+// Positions as Assimp reads them from a file (no step applied), in file order.
+std::vector<std::array<uint32_t, 3>> FilePositionBits(const std::string& path) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    std::vector<std::array<uint32_t, 3>> out;
+    if (!scene) return out;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+        for (unsigned v = 0; v < scene->mMeshes[m]->mNumVertices; ++v) {
+            std::array<uint32_t, 3> bits;
+            std::memcpy(bits.data(), &scene->mMeshes[m]->mVertices[v], 12);
+            out.push_back(bits);
+        }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A small Y-up shape: positions with every mantissa bit in use, -0 and +0 among them.
+SourceMesh Scrambled() {
+    SourceMesh mesh = Sphere(8, 10);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> jitter(-1e-3f, 1e-3f);
+    for (auto& p : mesh.positions)
+        for (float& x : p) x = x * 1.0001f + jitter(random);
+    mesh.positions[3] = {0.0f, -0.0f, 0.0f};
+    mesh.positions[4] = {-0.0f, 0.0f, -0.0f};
+    mesh.materials.clear();
+    mesh.cornerNormals.clear();
+    return mesh;
+}
+
+SourceMesh TurnedToZUp(SourceMesh mesh) {
+    for (auto& p : mesh.positions) p = {p[0], -p[2], p[1]};
+    return mesh;
+}
+
+// Each format's up axis, or --up's: Y up is turned into the host's Z up by (x, -z, y), every bit
+// kept; Z up is kept. The report says which and why.
+TEST(Convert, TurnsTheSourcesUpAxisIntoTheHostsZUp) {
+    TempDir dir;
+    const SourceMesh mesh = Scrambled();
+    WriteText(dir.Path("shape.gltf"), GltfText(mesh));
+    WriteText(dir.Path("shape.ply"), PlyBinary(mesh));
+    SourceMesh quantized = Torus(12, 8, 1);
+    quantized.cornerNormals.clear();
+    WriteText(dir.Path("shape.obj"), ObjText(quantized, false));
+    struct Case {
+        const char* file;
+        std::vector<std::string> options;
+        bool turned;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"shape.gltf", {}, true, "up: Y (glTF), turned to Z; unit: metre (glTF)"},
+        {"shape.gltf", {"--up", "z"}, false, "up: Z (--up); unit: metre (glTF)"},
+        {"shape.ply", {}, true, "up: Y (PLY's custom), turned to Z"},
+        {"shape.obj", {}, true, "up: Y (OBJ's custom), turned to Z"},
+        {"shape.obj", {"--up=z"}, false, "up: Z (--up)"},
+        {"shape.obj", {"--up", "y"}, true, "up: Y (--up), turned to Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.options.empty() ? "" : " " + c.options.back()));
+        std::vector<std::string> args{"convert", dir.Path(c.file), dir.Path("out.vrmesh"), "--force"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ToolRun run = Vrmesh(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.substr(run.out.find('\n') + 1), std::string(c.report) + "\n");
+        std::vector<ReadVoxel> voxels;
+        ASSERT_TRUE(ReadVoxels(dir.Path("out.vrmesh"), &voxels));
+        const SourceMesh& source = std::string(c.file) == "shape.obj" ? quantized : mesh;
+        SourceMesh expected = c.turned ? TurnedToZUp(source) : source;
+        // OBJ's zeros come back as +0 (its writer keeps no sign of zero).
+        if (c.turned && std::string(c.file) == "shape.obj")
+            for (auto& p : expected.positions) p[1] += 0.0f;
+        expected.materials.clear();
+        EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), WithoutMaterials(Triangles(expected))));
+    }
+}
+
+// Out of .vrmesh each format gets its own Y up back: a file converted in and out again holds its
+// positions bit for bit, -0 included (OBJ: as its decimals carry them).
+TEST(Convert, RoundTripsThroughTheTurnAreBitExact) {
+    TempDir dir;
+    const SourceMesh mesh = Scrambled();
+    WriteText(dir.Path("a.gltf"), GltfText(mesh));
+    WriteText(dir.Path("a.ply"), PlyBinary(mesh));
+    SourceMesh quantized = Torus(12, 8, 1);
+    quantized.cornerNormals.clear();
+    WriteText(dir.Path("a.obj"), ObjText(quantized, false));
+    for (const char* ext : {".gltf", ".ply", ".obj"}) {
+        SCOPED_TRACE(ext);
+        const std::string in = dir.Path(std::string("a") + ext), out = dir.Path(std::string("b") + ext);
+        ASSERT_EQ(Vrmesh({"convert", in, dir.Path("a.vrmesh"), "--force"}).status, 0);
+        ToolRun back = Vrmesh({"convert", dir.Path("a.vrmesh"), out, "--force"});
+        ASSERT_EQ(back.status, 0) << back.err;
+        EXPECT_NE(back.out.find("turned from Z"), std::string::npos) << back.out;
+        EXPECT_EQ(FilePositionBits(out), FilePositionBits(in));
+        // And the other way: the .vrmesh made again from the output is the same mesh.
+        ASSERT_EQ(Vrmesh({"convert", out, dir.Path("b.vrmesh"), "--force"}).status, 0);
+        std::vector<ReadVoxel> first, second;
+        ASSERT_TRUE(ReadVoxels(dir.Path("a.vrmesh"), &first));
+        ASSERT_TRUE(ReadVoxels(dir.Path("b.vrmesh"), &second));
+        EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(second)), WithoutMaterials(Triangles(first))));
+    }
+}
+
+// --scale multiplies every position (exactly for a power of two), both ways; default 1.
+TEST(Convert, ScaleMultipliesEveryPosition) {
+    TempDir dir;
+    const SourceMesh mesh = Scrambled();
+    WriteText(dir.Path("a.ply"), PlyBinary(mesh));
+    ToolRun run = Vrmesh({"convert", dir.Path("a.ply"), dir.Path("a.vrmesh"), "--scale", "4", "--up", "z"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("; scaled by 4\n"), std::string::npos) << run.out;
+    SourceMesh scaled = mesh;
+    for (auto& p : scaled.positions)
+        for (float& x : p) x *= 4;
+    std::vector<ReadVoxel> voxels;
+    ASSERT_TRUE(ReadVoxels(dir.Path("a.vrmesh"), &voxels));
+    EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), WithoutMaterials(Triangles(scaled))));
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("a.vrmesh"), dir.Path("b.ply"), "--scale=0.25", "--up", "z"}).status, 0);
+    EXPECT_EQ(FilePositionBits(dir.Path("b.ply")), FilePositionBits(dir.Path("a.ply")));
+    for (const char* bad : {"0", "-2", "abc", "inf", "nan", ""}) {
+        SCOPED_TRACE(bad);
+        ToolRun refused = Vrmesh({"convert", dir.Path("a.ply"), dir.Path("c.vrmesh"), "--scale", bad});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("is not a positive number"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(Vrmesh({"convert", dir.Path("a.ply"), dir.Path("c.vrmesh"), "--up", "x"}).status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the vrmesh program on a terminal of its own (standard output and error both), returning
+// all it wrote there.
+std::string RunOnTerminal(const std::vector<std::string>& args) {
+    const char* bin = std::getenv("KORVANE_BIN_DIR");
+    if (!bin) return {};
+    const std::string program = std::string(bin) + "/vrmesh";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return text;
+}
+
+// A run long enough to show its progress line ends it before the report: the report's line holds
+// nothing of it.
+TEST(Convert, TheProgressLineIsClearedBeforeTheReport) {
+    ASSERT_NE(std::getenv("KORVANE_BIN_DIR"), nullptr);
+    TempDir dir;
+    const PieceMesh mesh = Pieces(1500, 14, 18);
+    SourceMesh source;
+    for (std::size_t v = 0; v < mesh.positions.size(); v += 3)
+        source.positions.push_back({mesh.positions[v], mesh.positions[v + 1], mesh.positions[v + 2]});
+    for (std::size_t t = 0; t < mesh.indices.size(); t += 3)
+        source.triangles.push_back({mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]});
+    WriteText(dir.Path("big.ply"), PlyBinary(source));
+    const std::vector<std::vector<std::string>> runs = {
+        {"convert", dir.Path("big.ply"), dir.Path("big.vrmesh")},
+        {"thumbnail", dir.Path("big.vrmesh"), dir.Path("big.png"), "--geometry", "--size", "1024"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        const std::string text = RunOnTerminal(args);
+        const auto at = text.find("wrote ");
+        ASSERT_NE(at, std::string::npos) << text;
+        if (text.find('%') == std::string::npos) continue;  // done before the progress showed
+        // What stands before the report on its line: the progress line's clearing.
+        const auto lineStart = text.rfind('\r', at);
+        ASSERT_NE(lineStart, std::string::npos) << text;
+        EXPECT_EQ(text.substr(lineStart, at - lineStart), "\r\033[K") << text;
     }
 }
 

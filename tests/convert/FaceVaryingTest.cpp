@@ -254,12 +254,16 @@ Source Sphere(int rings, int segments) {
     return s;
 }
 
+// Every conversion here keeps Z up ("--up z"), so that the files compare with their sources as
+// Assimp reads them; turning is the convert tests' part.
 TEST(FaceVaryingConvert, EachVoxelStoresWeldedValuesAndTheCornersKeepTheirOwn) {
     TempDir dir;
     Export(Cube(true, 2), "glb2", dir.Path("cube.glb"));
     Export(Cube(false, 0), "glb2", dir.Path("bare.glb"));
-    ASSERT_EQ(Vrmesh({"convert", dir.Path("cube.glb"), dir.Path("cube.vrmesh"), "--faces-per-voxel", "5"}), 0);
-    ASSERT_EQ(Vrmesh({"convert", dir.Path("bare.glb"), dir.Path("bare.vrmesh"), "--faces-per-voxel", "5"}), 0);
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("cube.glb"), dir.Path("cube.vrmesh"), "--faces-per-voxel", "5", "--up", "z"}),
+              0);
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("bare.glb"), dir.Path("bare.vrmesh"), "--faces-per-voxel", "5", "--up", "z"}),
+              0);
     EXPECT_TRUE(SameFaces(FileFaces(dir.Path("cube.vrmesh"), 2), SceneFaces(dir.Path("cube.glb"), 2, true)));
 
     // Positions and faces are those of the same mesh without normals and texture coordinates,
@@ -278,7 +282,7 @@ TEST(FaceVaryingConvert, EachVoxelStoresWeldedValuesAndTheCornersKeepTheirOwn) {
     // Welded within the voxel: the whole cube in one voxel has 6 normals, 14 values of set 0
     // (7 u columns, 2 v rows) and 12 of set 1 (a grid of 3 x 2 squares), where a split by
     // corner would keep 36 each.
-    ASSERT_EQ(Vrmesh({"convert", dir.Path("cube.glb"), dir.Path("one.vrmesh")}), 0);
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("cube.glb"), dir.Path("one.vrmesh"), "--up", "z"}), 0);
     VoxelMeshFile reader;
     ASSERT_TRUE(reader.Open(dir.Path("one.vrmesh").c_str()));
     MeshVoxel* voxel = reader.GetVoxel(0);
@@ -292,19 +296,20 @@ TEST(FaceVaryingConvert, EachVoxelStoresWeldedValuesAndTheCornersKeepTheirOwn) {
 TEST(FaceVaryingConvert, EveryExportFormatWritesThemBackAndRoundTripsKeepEveryCorner) {
     TempDir dir;
     Export(Cube(true, 2), "glb2", dir.Path("cube.glb"));
-    ASSERT_EQ(Vrmesh({"convert", dir.Path("cube.glb"), dir.Path("cube.vrmesh"), "--faces-per-voxel", "5"}), 0);
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("cube.glb"), dir.Path("cube.vrmesh"), "--faces-per-voxel", "5", "--up", "z"}),
+              0);
     const std::vector<Face> stored = FileFaces(dir.Path("cube.vrmesh"), 2);
     // OBJ and PLY carry one texture-coordinate set.
     for (auto [name, sets] : {std::pair{"out.gltf", 2}, {"out.glb", 2}, {"out.obj", 1}, {"out.ply", 1}}) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(Vrmesh({"convert", dir.Path("cube.vrmesh"), dir.Path(name)}), 0);
+        ASSERT_EQ(Vrmesh({"convert", dir.Path("cube.vrmesh"), dir.Path(name), "--up", "z"}), 0);
         std::vector<Face> expected = stored;
         for (Face& face : expected)
             for (Corner& corner : face) std::fill(corner.begin() + 6 + 2 * sets, corner.end(), 0u);
         std::sort(expected.begin(), expected.end());
         EXPECT_TRUE(SameFaces(SceneFaces(dir.Path(name), sets, true), expected));
         const std::string back = dir.Path(std::string(name) + ".vrmesh");
-        ASSERT_EQ(Vrmesh({"convert", dir.Path(name), back, "--faces-per-voxel", "5"}), 0);
+        ASSERT_EQ(Vrmesh({"convert", dir.Path(name), back, "--faces-per-voxel", "5", "--up", "z"}), 0);
         EXPECT_TRUE(SameFaces(FileFaces(back, sets), expected));
     }
 }
@@ -318,10 +323,10 @@ TEST(FaceVaryingConvert, TexturedSourcesOfEachFormatConvertWithEveryCorner) {
         Export(Cube(true, 2), format, dir.Path(name));
         const std::vector<Face> source = SceneFaces(dir.Path(name), sets, true);
         const std::string converted = dir.Path(std::string(name) + ".vrmesh");
-        ASSERT_EQ(Vrmesh({"convert", dir.Path(name), converted, "--faces-per-voxel", "5"}), 0);
+        ASSERT_EQ(Vrmesh({"convert", dir.Path(name), converted, "--faces-per-voxel", "5", "--up", "z"}), 0);
         EXPECT_TRUE(SameFaces(FileFaces(converted, sets), source));
         const std::string back = dir.Path(std::string(name) + ".glb");
-        ASSERT_EQ(Vrmesh({"convert", converted, back}), 0);
+        ASSERT_EQ(Vrmesh({"convert", converted, back, "--up", "z"}), 0);
         EXPECT_TRUE(SameFaces(SceneFaces(back, sets, true), source));
     }
 }
@@ -333,7 +338,7 @@ TEST(FaceVaryingConvert, ANodeTransformTurnsTheNormalsWithThePositions) {
     aiMatrix4x4::RotationZ(float(M_PI / 2), turn);
     aiMatrix4x4::Scaling(aiVector3D(3, 1, 1), stretch);
     Export(Cube(true, 0), "glb2", dir.Path("turned.glb"), turn * stretch);
-    ASSERT_EQ(Vrmesh({"convert", dir.Path("turned.glb"), dir.Path("turned.vrmesh")}), 0);
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("turned.glb"), dir.Path("turned.vrmesh"), "--up", "z"}), 0);
     VoxelMeshFile reader;
     ASSERT_TRUE(reader.Open(dir.Path("turned.vrmesh").c_str()));
     MeshVoxel* voxel = reader.GetVoxel(0);
@@ -363,14 +368,16 @@ TEST(FaceVaryingConvert, BinaryPlyCarriesArbitraryNormalsAndCoordinatesBitForBit
     TempDir dir;
     Export(Sphere(12, 16), "plyb", dir.Path("sphere.ply"));
     const std::vector<Face> source = SceneFaces(dir.Path("sphere.ply"), 1, true);
-    ASSERT_EQ(Vrmesh({"convert", dir.Path("sphere.ply"), dir.Path("sphere.vrmesh"), "--faces-per-voxel", "50"}), 0);
+    ASSERT_EQ(
+        Vrmesh({"convert", dir.Path("sphere.ply"), dir.Path("sphere.vrmesh"), "--faces-per-voxel", "50", "--up", "z"}),
+        0);
     EXPECT_TRUE(SameFaces(FileFaces(dir.Path("sphere.vrmesh"), 1), source));
-    ASSERT_EQ(Vrmesh({"convert", dir.Path("sphere.vrmesh"), dir.Path("out.ply")}), 0);
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("sphere.vrmesh"), dir.Path("out.ply"), "--up", "z"}), 0);
     EXPECT_TRUE(SameFaces(SceneFaces(dir.Path("out.ply"), 1, true), source));
     // Within a voxel, corners alike in all their parts share a vertex in the output: smooth ones,
     // those beside the texture seam, the poles' not.
-    ASSERT_EQ(Vrmesh({"convert", dir.Path("sphere.ply"), dir.Path("one.vrmesh")}), 0);
-    ASSERT_EQ(Vrmesh({"convert", dir.Path("one.vrmesh"), dir.Path("one.ply")}), 0);
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("sphere.ply"), dir.Path("one.vrmesh"), "--up", "z"}), 0);
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("one.vrmesh"), dir.Path("one.ply"), "--up", "z"}), 0);
     Assimp::Importer importer;
     const aiScene* out = importer.ReadFile(dir.Path("one.ply"), 0);
     ASSERT_NE(out, nullptr);

@@ -78,7 +78,10 @@ void Rewrite(const std::string& from, const std::string& to, void (*change)(std:
 TEST(SmoothThumbnail, StoredNormalsShadeSmoothAndABrokenPairIsDrawnFlatWithAWarning) {
     TempDir dir;
     WriteText(dir.Path("torus.obj"), ObjText(Torus(40, 16, 1), false));
-    ASSERT_EQ(Vrmesh({"convert", dir.Path("torus.obj"), dir.Path("smooth.vrmesh"), "--faces-per-voxel", "500"}), 0);
+    // The fixture torus is modelled Z up, the host's way.
+    ASSERT_EQ(
+        Vrmesh({"convert", dir.Path("torus.obj"), dir.Path("smooth.vrmesh"), "--faces-per-voxel", "500", "--up", "z"}),
+        0);
     Rewrite(dir.Path("smooth.vrmesh"), dir.Path("flat.vrmesh"), [](std::vector<MemoryChannel>& channels) {
         std::erase_if(channels, [](const MemoryChannel& c) {
             return c.id == kNormalValueChannel || c.id == kNormalCornerChannel;

@@ -33,7 +33,7 @@ protected:
         CompanyLinkHot = StudioLinkHot = CompanyLinkOpened = StudioLinkOpened = false;
         theUtility.hInstance = GetModuleHandleA(nullptr);  // the resources are linked into this program
         SavedCursor = GetCursor();
-        HandCursor = LoadCursorA(theUtility.hInstance, MAKEINTRESOURCEA(HandCursorResource));
+        HandCursor = LoadCursorA(theUtility.hInstance, MAKEINTRESOURCEA(IDR_HAND_CURSOR));
         for (const CallbackScript& script : CallbackScripts) theUtility.ExecuteStringScript(script.registration);
     }
     void TearDown() override {
@@ -99,26 +99,26 @@ TEST_F(UtilityDialogTest, OpensWithTheSceneListedAndTheRadiosAsTheTemplateHasThe
     TaggedProxy("p", "C:\\p.vrmesh1");
     Open();
     EXPECT_TRUE(IsWindowVisible(theUtility.hDialog));
-    EXPECT_EQ(Items(MeshListId), (std::vector<std::string>{"C:\\m.vrmesh1", "C:\\m.vrmesh2"}));
-    EXPECT_EQ(Items(ProxyListId), (std::vector<std::string>{"C:\\p.vrmesh1"}));
-    EXPECT_TRUE(Enabled(BoxRadioId) && Enabled(PreviewRadioId));
-    EXPECT_FALSE(Checked(BoxRadioId) || Checked(PreviewRadioId) || Checked(GenerateMaterialsCheckId));
-    EXPECT_EQ(MeshListWnd, Item(MeshListId));
-    EXPECT_EQ(ProxyListWnd, Item(ProxyListId));
+    EXPECT_EQ(Items(IDC_MESH_LIST), (std::vector<std::string>{"C:\\m.vrmesh1", "C:\\m.vrmesh2"}));
+    EXPECT_EQ(Items(IDC_PROXY_LIST), (std::vector<std::string>{"C:\\p.vrmesh1"}));
+    EXPECT_TRUE(Enabled(IDC_BOX_RADIO) && Enabled(IDC_PREVIEW_RADIO));
+    EXPECT_FALSE(Checked(IDC_BOX_RADIO) || Checked(IDC_PREVIEW_RADIO) || Checked(IDC_GENERATE_MATERIALS));
+    EXPECT_EQ(MeshListWnd, Item(IDC_MESH_LIST));
+    EXPECT_EQ(ProxyListWnd, Item(IDC_PROXY_LIST));
     EXPECT_EQ(theUtility.Control(0), 0u) << "an open dialog is only focused";
 }
 
 TEST_F(UtilityDialogTest, GenerateMaterialsTogglesAndSurvivesReopening) {
     Open();
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, GenerateMaterialsCheckId));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_GENERATE_MATERIALS));
     EXPECT_TRUE(GenerateMaterials);
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, GenerateMaterialsCheckId));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_GENERATE_MATERIALS));
     EXPECT_FALSE(GenerateMaterials) << "two clicks leave the flag as it was";
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, GenerateMaterialsCheckId));
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, CloseButtonId));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_GENERATE_MATERIALS));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_CLOSE_BUTTON));
     EXPECT_EQ(theUtility.hDialog, nullptr);
     Open();
-    EXPECT_TRUE(Checked(GenerateMaterialsCheckId));
+    EXPECT_TRUE(Checked(IDC_GENERATE_MATERIALS));
     EXPECT_TRUE(GenerateMaterials);
 }
 
@@ -129,20 +129,20 @@ TEST_F(UtilityDialogTest, ListSelectionBecomesTheHostSelectionWithOneUndoEntryPe
     INode* p = TaggedProxy("p", "C:\\p.vrmesh1");
     Open();
     const std::size_t undoBefore = maxsdk::UndoEntryNames().size();
-    ASSERT_TRUE(uiauto::SelectListItems(Item(MeshListId), {0, 2}));
+    ASSERT_TRUE(uiauto::SelectListItems(Item(IDC_MESH_LIST), {0, 2}));
     EXPECT_EQ(HostSelection(), (std::vector<INode*>{a, c}));
     // The sweep that the selection change ran shows the host's selection again.
-    EXPECT_EQ(uiauto::ListSelection(Item(MeshListId)), (std::vector<int>{0, 2}));
+    EXPECT_EQ(uiauto::ListSelection(Item(IDC_MESH_LIST)), (std::vector<int>{0, 2}));
 
     std::size_t undoNow = maxsdk::UndoEntryNames().size();
-    ASSERT_TRUE(uiauto::SelectListItems(Item(MeshListId), {}));
+    ASSERT_TRUE(uiauto::SelectListItems(Item(IDC_MESH_LIST), {}));
     EXPECT_EQ(HostSelection(), (std::vector<INode*>{a, c})) << "deselecting every entry keeps the host's selection";
     EXPECT_EQ(maxsdk::UndoEntryNames().size(), undoNow);
 
-    ASSERT_TRUE(uiauto::SelectListItems(Item(MeshListId), {0, 2}));
-    ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), {0}));
+    ASSERT_TRUE(uiauto::SelectListItems(Item(IDC_MESH_LIST), {0, 2}));
+    ASSERT_TRUE(uiauto::SelectListItems(Item(IDC_PROXY_LIST), {0}));
     EXPECT_EQ(HostSelection(), (std::vector<INode*>{p, a, c})) << "proxies first, then the meshes";
-    EXPECT_EQ(uiauto::ListSelection(Item(ProxyListId)), (std::vector<int>{0}));
+    EXPECT_EQ(uiauto::ListSelection(Item(IDC_PROXY_LIST)), (std::vector<int>{0}));
     const std::vector<std::string> undo = maxsdk::UndoEntryNames();
     ASSERT_EQ(undo.size(), undoBefore + 7);
     for (std::size_t i = undoBefore; i < undo.size(); ++i) EXPECT_EQ(undo[i], "Select");
@@ -150,7 +150,7 @@ TEST_F(UtilityDialogTest, ListSelectionBecomesTheHostSelectionWithOneUndoEntryPe
     // A list entry whose node is gone selects nothing and adds no undo entry.
     Ip()->DeleteNode(b_, FALSE);
     undoNow = maxsdk::UndoEntryNames().size();
-    ASSERT_TRUE(uiauto::SelectListItems(Item(MeshListId), {1}));
+    ASSERT_TRUE(uiauto::SelectListItems(Item(IDC_MESH_LIST), {1}));
     EXPECT_EQ(HostSelection(), (std::vector<INode*>{p})) << "the proxy entry is still selected";
     EXPECT_EQ(maxsdk::UndoEntryNames().size(), undoNow + 1);
 }
@@ -161,15 +161,15 @@ TEST_F(UtilityDialogTest, HostSelectionIsShownInTheListsIgnoringCase) {
     INode* twin = Node("twin");
     Open();
     maxsdk::actions::SelectNodes({b});
-    EXPECT_EQ(uiauto::ListSelection(Item(MeshListId)), (std::vector<int>{1}));
+    EXPECT_EQ(uiauto::ListSelection(Item(IDC_MESH_LIST)), (std::vector<int>{1}));
     // A script tags the selected node with a key that differs from a listed one only in case
     // (no event, so the lists are not refilled) and asks for the selection to be shown.
     maxsdk::actions::SelectNodes({twin});
     twin->SetUserPropString(MeshTagName, "C:\\M.VRMESH1");
     ASSERT_TRUE(Run("updateKorvaneSelection()"));
-    EXPECT_EQ(uiauto::ListSelection(Item(MeshListId)), (std::vector<int>{0}));
+    EXPECT_EQ(uiauto::ListSelection(Item(IDC_MESH_LIST)), (std::vector<int>{0}));
     // Pushed back, the entry needs the exact key: its node is a, not the twin.
-    ASSERT_TRUE(uiauto::SelectListItems(Item(MeshListId), {0}));
+    ASSERT_TRUE(uiauto::SelectListItems(Item(IDC_MESH_LIST), {0}));
     EXPECT_EQ(HostSelection().size(), 1u);
     EXPECT_NE(HostSelection()[0], twin);
 }
@@ -189,12 +189,12 @@ TEST_F(UtilityDialogTest, RadioStateFollowsTheOneSelectedProxy) {
         {{}, false, false, false}, {{1}, false, true, true},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), c.selection));
+        ASSERT_TRUE(uiauto::SelectListItems(Item(IDC_PROXY_LIST), c.selection));
         SCOPED_TRACE(::testing::Message() << "selection of " << c.selection.size());
-        EXPECT_EQ(Checked(BoxRadioId), c.box);
-        EXPECT_EQ(Checked(PreviewRadioId), c.preview);
-        EXPECT_EQ(Enabled(BoxRadioId), c.enabled);
-        EXPECT_EQ(Enabled(PreviewRadioId), c.enabled);
+        EXPECT_EQ(Checked(IDC_BOX_RADIO), c.box);
+        EXPECT_EQ(Checked(IDC_PREVIEW_RADIO), c.preview);
+        EXPECT_EQ(Enabled(IDC_BOX_RADIO), c.enabled);
+        EXPECT_EQ(Enabled(IDC_PREVIEW_RADIO), c.enabled);
     }
 }
 
@@ -209,22 +209,22 @@ TEST_F(UtilityDialogTest, BoxAndPreviewActOnExactlyTheSelectedProxiesWhateverThe
     Open();
     // One entry picked in the list enables the buttons; both picked in the viewport are shown
     // in the list without touching them.
-    ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), {0}));
+    ASSERT_TRUE(uiauto::SelectListItems(Item(IDC_PROXY_LIST), {0}));
     maxsdk::actions::SelectNodes({first, second});
-    ASSERT_EQ(uiauto::ListSelection(Item(ProxyListId)), (std::vector<int>{0, 1}));
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, PreviewRadioId));
+    ASSERT_EQ(uiauto::ListSelection(Item(IDC_PROXY_LIST)), (std::vector<int>{0, 1}));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_PREVIEW_RADIO));
     EXPECT_EQ(Display(first), 1);
     EXPECT_EQ(Display(second), 1);
-    EXPECT_TRUE(Checked(PreviewRadioId));
-    EXPECT_TRUE(uiauto::ListSelection(Item(ProxyListId)).empty()) << "the lists come back without selection";
+    EXPECT_TRUE(Checked(IDC_PREVIEW_RADIO));
+    EXPECT_TRUE(uiauto::ListSelection(Item(IDC_PROXY_LIST)).empty()) << "the lists come back without selection";
 
-    ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), {1}));
-    EXPECT_TRUE(Checked(PreviewRadioId)) << "the radio state script found the node by handle";
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, BoxRadioId));
+    ASSERT_TRUE(uiauto::SelectListItems(Item(IDC_PROXY_LIST), {1}));
+    EXPECT_TRUE(Checked(IDC_PREVIEW_RADIO)) << "the radio state script found the node by handle";
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_BOX_RADIO));
     EXPECT_EQ(Display(second), 0);
     EXPECT_EQ(Display(first), 1);
-    ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), {1}));
-    EXPECT_TRUE(Checked(BoxRadioId));
+    ASSERT_TRUE(uiauto::SelectListItems(Item(IDC_PROXY_LIST), {1}));
+    EXPECT_TRUE(Checked(IDC_BOX_RADIO));
     EXPECT_EQ(Listener().find("-- "), std::string::npos) << Listener();
 }
 
@@ -233,7 +233,7 @@ TEST_F(UtilityDialogTest, BoxWithNothingSelectedOnlyRedraws) {
     p->GetObjectRef()->SetProperty("display", maxsdk::PropertyValue(1));
     Open();
     const int redraws = maxsdk::RedrawViewsCount();
-    SendMessageA(Item(BoxRadioId), BM_CLICK, 0, 0);
+    SendMessageA(Item(IDC_BOX_RADIO), BM_CLICK, 0, 0);
     EXPECT_EQ(Display(p), 1);
     EXPECT_EQ(maxsdk::RedrawViewsCount(), redraws + 1);
 }
@@ -242,13 +242,13 @@ TEST_F(UtilityDialogTest, MergeDropsOnlyTheMeshTag) {
     INode* kept = Mesh("kept", "C:\\m.vrmesh1", "note = first line\r\n");
     INode* merged = Mesh("merged", "C:\\m.vrmesh2", "wood = oak\r\n");
     Open();
-    ASSERT_TRUE(uiauto::SelectListItems(Item(MeshListId), {1}));
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, MergeButtonId));
+    ASSERT_TRUE(uiauto::SelectListItems(Item(IDC_MESH_LIST), {1}));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_MERGE));
     TSTR buffer;
     merged->GetUserPropBuffer(buffer);
     EXPECT_EQ(buffer.str(), "wood = oak\r\n");
     EXPECT_EQ(Tag(kept, MeshTagName), "C:\\m.vrmesh1");
-    EXPECT_EQ(Items(MeshListId), (std::vector<std::string>{"C:\\m.vrmesh1"}));
+    EXPECT_EQ(Items(IDC_MESH_LIST), (std::vector<std::string>{"C:\\m.vrmesh1"}));
     ASSERT_NE(Ip()->GetINodeByHandle(merged->GetHandle()), nullptr) << "the node stays in the scene";
 }
 
@@ -262,45 +262,45 @@ TEST_F(UtilityDialogTest, RemoveDeletesEveryNodeOfTheKey) {
     // The sweep gave the copy a key of its own; a script gives it the shared key back.
     twin->SetUserPropString(MeshTagName, "C:\\m.vrmesh2");
     ASSERT_TRUE(Run("populateKorvaneListBoxes()"));
-    ASSERT_EQ(Items(MeshListId), (std::vector<std::string>{"C:\\m.vrmesh1", "C:\\m.vrmesh2", "C:\\m.vrmesh2"}));
+    ASSERT_EQ(Items(IDC_MESH_LIST), (std::vector<std::string>{"C:\\m.vrmesh1", "C:\\m.vrmesh2", "C:\\m.vrmesh2"}));
     int redraws = maxsdk::RedrawViewsCount();
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, RemoveProxyButtonId));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_REMOVE_PROXY));
     EXPECT_EQ(maxsdk::RedrawViewsCount(), redraws) << "the proxy Remove with nothing selected does nothing";
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, RemoveMeshButtonId));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_REMOVE_MESH));
     EXPECT_EQ(maxsdk::RedrawViewsCount(), redraws + 1) << "the mesh Remove always redraws";
 
-    const std::vector<std::string> keys = Items(MeshListId);
+    const std::vector<std::string> keys = Items(IDC_MESH_LIST);
     const auto at = std::find(keys.begin(), keys.end(), "C:\\m.vrmesh2");
     ASSERT_NE(at, keys.end());
     // Selected by a program (no notification), so no selection push runs the sweep, which would
     // give the copy a key of its own first.
-    SendMessageA(Item(MeshListId), LB_SETSEL, TRUE, static_cast<LPARAM>(at - keys.begin()));
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, RemoveMeshButtonId));
+    SendMessageA(Item(IDC_MESH_LIST), LB_SETSEL, TRUE, static_cast<LPARAM>(at - keys.begin()));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_REMOVE_MESH));
     EXPECT_EQ(Ip()->GetINodeByHandle(twinA), nullptr);
     EXPECT_EQ(Ip()->GetINodeByHandle(twinB), nullptr);
-    EXPECT_EQ(Items(MeshListId), (std::vector<std::string>{"C:\\m.vrmesh1"}));
+    EXPECT_EQ(Items(IDC_MESH_LIST), (std::vector<std::string>{"C:\\m.vrmesh1"}));
 
-    ASSERT_TRUE(uiauto::SelectListItems(Item(ProxyListId), {0}));
+    ASSERT_TRUE(uiauto::SelectListItems(Item(IDC_PROXY_LIST), {0}));
     redraws = maxsdk::RedrawViewsCount();
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, RemoveProxyButtonId));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_REMOVE_PROXY));
     EXPECT_EQ(Ip()->GetINodeByHandle(proxy), nullptr);
     EXPECT_GT(maxsdk::RedrawViewsCount(), redraws);
-    EXPECT_TRUE(Items(ProxyListId).empty());
+    EXPECT_TRUE(Items(IDC_PROXY_LIST).empty());
 }
 
 TEST_F(UtilityDialogTest, AddButtonsAskForOneMeshFileAndRunTheirOwnImport) {
     const std::string file = SampleFile("add.vrmesh");
     Open();
     uiauto::QueueFilePath(file);
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, AddMeshButtonId));
-    ASSERT_EQ(Items(MeshListId).size(), 1u);
-    EXPECT_EQ(Items(MeshListId)[0], file + "1");
-    EXPECT_TRUE(Items(ProxyListId).empty()) << "the mesh Add never reaches the proxy import";
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_ADD_MESH));
+    ASSERT_EQ(Items(IDC_MESH_LIST).size(), 1u);
+    EXPECT_EQ(Items(IDC_MESH_LIST)[0], file + "1");
+    EXPECT_TRUE(Items(IDC_PROXY_LIST).empty()) << "the mesh Add never reaches the proxy import";
     uiauto::QueueFilePath(file);
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, AddProxyButtonId));
-    EXPECT_EQ(Items(MeshListId).size(), 1u);
-    ASSERT_EQ(Items(ProxyListId).size(), 1u);
-    EXPECT_EQ(Items(ProxyListId)[0], file + "1");
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_ADD_PROXY));
+    EXPECT_EQ(Items(IDC_MESH_LIST).size(), 1u);
+    ASSERT_EQ(Items(IDC_PROXY_LIST).size(), 1u);
+    EXPECT_EQ(Items(IDC_PROXY_LIST)[0], file + "1");
 
     const std::vector<uiauto::FileDialogRecord> dialogs = uiauto::FileDialogs();
     ASSERT_EQ(dialogs.size(), 2u);
@@ -321,12 +321,12 @@ TEST_F(UtilityDialogTest, AddButtonsAskForOneMeshFileAndRunTheirOwnImport) {
 TEST_F(UtilityDialogTest, CancelledOrOverlongPicksImportNothing) {
     Open();
     uiauto::QueueFileCancel();
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, AddMeshButtonId));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_ADD_MESH));
     uiauto::QueueFilePath("C:\\" + std::string(300, 'x') + ".vrmesh");
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, AddProxyButtonId));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_ADD_PROXY));
     EXPECT_EQ(uiauto::FileDialogs().size(), 2u);
-    EXPECT_TRUE(Items(MeshListId).empty());
-    EXPECT_TRUE(Items(ProxyListId).empty());
+    EXPECT_TRUE(Items(IDC_MESH_LIST).empty());
+    EXPECT_TRUE(Items(IDC_PROXY_LIST).empty());
     EXPECT_TRUE(uiauto::MessageBoxes().empty()) << "nothing is shown";
 }
 
@@ -338,11 +338,11 @@ TEST_F(UtilityDialogTest, CommandsWithoutARowAndListDoubleClicksAreHandledAndIgn
     for (int id : {1010, 1012, 1023, 1024, 4242, 0}) {
         EXPECT_EQ(UtilityDlgProc(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0), TRUE) << id;
     }
-    EXPECT_EQ(UtilityDlgProc(dialog, WM_COMMAND, MAKEWPARAM(MeshListId, LBN_DBLCLK), 0), TRUE);
+    EXPECT_EQ(UtilityDlgProc(dialog, WM_COMMAND, MAKEWPARAM(IDC_MESH_LIST, LBN_DBLCLK), 0), TRUE);
     EXPECT_EQ(UtilityDlgProc(dialog, WM_USER, 0, 0), FALSE);
     EXPECT_EQ(maxsdk::RedrawViewsCount(), redraws);
     EXPECT_TRUE(IsWindow(dialog));
-    EXPECT_EQ(Items(MeshListId).size(), 1u);
+    EXPECT_EQ(Items(IDC_MESH_LIST).size(), 1u);
 }
 
 TEST_F(UtilityDialogTest, AnOwedRefreshIsServedByTheNextMessageOnce) {
@@ -355,7 +355,7 @@ TEST_F(UtilityDialogTest, AnOwedRefreshIsServedByTheNextMessageOnce) {
     SendMessageA(theUtility.hDialog, WM_NULL, 0, 0);
     EXPECT_FALSE(PendingRefresh);
     EXPECT_EQ(maxsdk::RedrawViewsCount(), redraws + 1);
-    EXPECT_EQ(Items(MeshListId), (std::vector<std::string>{"C:\\m.vrmesh1"})) << "the sweep refilled the lists";
+    EXPECT_EQ(Items(IDC_MESH_LIST), (std::vector<std::string>{"C:\\m.vrmesh1"})) << "the sweep refilled the lists";
     SendMessageA(theUtility.hDialog, WM_NULL, 0, 0);
     EXPECT_EQ(maxsdk::RedrawViewsCount(), redraws + 1);
 }
@@ -373,9 +373,9 @@ TEST_F(UtilityDialogTest, ClosingLeavesNoHandleBehindAndThePrimitivesStillWork) 
     EXPECT_EQ(MeshKeys.size(), 2u) << "without a dialog the key lists are still refreshed";
     // A fresh dialog: lists refilled, radios enabled and unchecked.
     Open();
-    EXPECT_EQ(Items(MeshListId).size(), 2u);
-    EXPECT_TRUE(Enabled(BoxRadioId) && Enabled(PreviewRadioId));
-    EXPECT_FALSE(Checked(BoxRadioId) || Checked(PreviewRadioId));
+    EXPECT_EQ(Items(IDC_MESH_LIST).size(), 2u);
+    EXPECT_TRUE(Enabled(IDC_BOX_RADIO) && Enabled(IDC_PREVIEW_RADIO));
+    EXPECT_FALSE(Checked(IDC_BOX_RADIO) || Checked(IDC_PREVIEW_RADIO));
 }
 
 // ---- Credits ----
@@ -384,7 +384,7 @@ POINT Center(HWND control) { return uiauto::CenterOf(control); }
 
 TEST_F(UtilityDialogTest, TheHandShowsOverALinkAndTheSavedCursorComesBackOnLeaving) {
     Open();
-    const HWND company = Item(CompanyTextId);
+    const HWND company = Item(IDC_COMPANY_TEXT);
     ASSERT_NE(HandCursor, nullptr);
     RECT rect{};
     GetWindowRect(company, &rect);
@@ -404,8 +404,8 @@ TEST_F(UtilityDialogTest, TheHandShowsOverALinkAndTheSavedCursorComesBackOnLeavi
 
 TEST_F(UtilityDialogTest, ADoubleClickOpensTheAddressOfTheTextUnderThePointerOnly) {
     Open();
-    const POINT studio = Center(Item(StudioTextId));
-    const POINT company = Center(Item(CompanyTextId));
+    const POINT studio = Center(Item(IDC_STUDIO_TEXT));
+    const POINT company = Center(Item(IDC_COMPANY_TEXT));
     RECT dialogRect{};
     GetWindowRect(theUtility.hDialog, &dialogRect);
 
@@ -466,8 +466,8 @@ LinkDrawing Drawn(HWND control) {
 
 TEST_F(UtilityDialogTest, LinksAreDrawnInTheirColoursAndAnOpenedLinkKeepsItsColour) {
     Open();
-    LinkDrawing studio = Drawn(Item(StudioTextId));
-    LinkDrawing company = Drawn(Item(CompanyTextId));
+    LinkDrawing studio = Drawn(Item(IDC_STUDIO_TEXT));
+    LinkDrawing company = Drawn(Item(IDC_COMPANY_TEXT));
     EXPECT_EQ(studio.text, StudioName);
     EXPECT_EQ(company.text, CompanyName);
     EXPECT_EQ(studio.textColor, CreditsLinkColor);
@@ -475,13 +475,13 @@ TEST_F(UtilityDialogTest, LinksAreDrawnInTheirColoursAndAnOpenedLinkKeepsItsColo
     EXPECT_TRUE(studio.underlined) << "the underline lies inside the client area, where it shows";
     EXPECT_TRUE(company.underlined);
 
-    const POINT at = Center(Item(StudioTextId));
+    const POINT at = Center(Item(IDC_STUDIO_TEXT));
     uiauto::MovePointer(at.x, at.y);
     uiauto::DoubleClickAt(at.x, at.y);
-    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, CloseButtonId));
+    ASSERT_TRUE(uiauto::ClickControl(theUtility.hDialog, IDC_CLOSE_BUTTON));
     Open();
-    studio = Drawn(Item(StudioTextId));
-    company = Drawn(Item(CompanyTextId));
+    studio = Drawn(Item(IDC_STUDIO_TEXT));
+    company = Drawn(Item(IDC_COMPANY_TEXT));
     EXPECT_EQ(studio.textColor, CreditsOpenedColor);
     EXPECT_EQ(studio.lineColor, CreditsOpenedColor);
     EXPECT_EQ(company.textColor, CreditsLinkColor);

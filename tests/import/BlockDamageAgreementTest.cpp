@@ -10,7 +10,7 @@
 #include "VoxelFixtures.h"
 #include "Commands.h"
 #include "import/MeshAssembly.h"
-#include "import/MeshSizeHint.h"
+#include "assembly/MeshSizeHint.h"
 #include "meshfile/BlockScan.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMeshFile.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "import/ChannelLayout.h"
+#include "assembly/ChannelLayout.h"
 
 namespace KRV {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "VoxelFixtures.h"
 #include "import/MeshAssembly.h"
-#include "import/MeshSizeHint.h"
+#include "assembly/MeshSizeHint.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/HostServices.h"
 #include "support/MemoryRawFile.h"

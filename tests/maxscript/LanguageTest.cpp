@@ -84,6 +84,52 @@ TEST_F(ScriptFixture, NewVariablesAreLocalToTheirBlockAndGlobalAtTopLevel) {
     EXPECT_EQ(out, "2\n");
 }
 
+// Scoping is lexical: a function sees the variables of the place it was made in and the globals,
+// never its caller's locals. Each case runs its definitions at top level, then evaluates.
+struct ScopeCase {
+    const char* definitions;
+    const char* expr;
+    const char* value;
+};
+
+std::ostream& operator<<(std::ostream& os, const ScopeCase& c) { return os << c.definitions << " => " << c.expr; }
+
+class Scope : public ScriptFixture, public ::testing::WithParamInterface<ScopeCase> {};
+
+TEST_P(Scope, Evaluates) {
+    Run(GetParam().definitions);
+    EXPECT_EQ(Eval(GetParam().expr), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, Scope,
+    ::testing::Values(
+        // the caller's local is out of sight: bump changes the global
+        ScopeCase{"count = 0\nfn bump = (count += 1)\nfn run = (local count = 100; bump(); count)", "#(run(), count)",
+                  "#(100, 1)"},
+        ScopeCase{"fn show = who\nfn call who = show()", "call 5", "undefined"},
+        ScopeCase{"fn peek = secret", "(local secret = 1; peek())", "undefined"},
+        // a function made inside another calls itself by its name
+        ScopeCase{"fn mk = (local calls = 0; fn r n = (calls += 1; if n <= 0 then calls else r (n - 1)))\nf = mk()",
+                  "#(f 10, f 0)", "#(11, 12)"},
+        // local functions call each other once the later one is declared
+        ScopeCase{"fn parity n = (local isOdd; fn isEven k = if k == 0 then true else isOdd (k - 1)\n"
+                  "fn isOdd k = if k == 0 then false else isEven (k - 1)\n isEven n)",
+                  "#(parity 10, parity 7)", "#(true, false)"},
+        // a closure outlives its function and keeps its variable
+        ScopeCase{"fn mk = (local n = 0; fn inc = (n += 1))\nc = mk()\nc()", "#(c(), (mk())())", "#(2, 1)"},
+        // globals assigned inside a function: declared there, or already global
+        ScopeCase{"total = 1\nfn grow = (global made = 3; total += made)\ngrow()", "#(made, total)", "#(3, 4)"},
+        ScopeCase{"fn f = (fresh = 2; fresh)\nf()", "#(f(), fresh)", "#(2, undefined)"},
+        // a local shadows the global of its name, which stays as it was
+        ScopeCase{"x = 1\nfn f = (local x = 2; x += 1; x)", "#(f(), x)", "#(3, 1)"},
+        ScopeCase{"x = 1\nfn f x = (x = x * 10; x)", "#(f 4, x)", "#(40, 1)"},
+        // nested functions two deep see every enclosing function's locals, not their callers'
+        ScopeCase{"fn outer a = (fn middle b = (fn inner c = a + b + c; inner 3); middle 2)", "outer 1", "6"},
+        ScopeCase{"fn outer a = (local m = 10; fn middle = (fn inner = (m += a; m); inner); middle())\n"
+                  "fn caller = (local m = 1000; local i = outer 5; #(i(), i(), m))",
+                  "caller()", "#(15, 20, 1000)"}));
+
 // A keyword default may call functions and open blocks (frames and scopes come and go meanwhile).
 TEST_F(ScriptFixture, KeywordDefaultsMayRunCode) {
     Run("fn deep n = if n == 0 then (local a = 1; (local b = 2; a + b)) else deep (n - 1)\n"

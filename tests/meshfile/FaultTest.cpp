@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "meshfile/MeshSaveState.h"
+#include "meshfile/VoxelMeshWriter.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "support/MemoryMesh.h"
 #include "support/MemoryRawFile.h"
@@ -110,13 +110,12 @@ enum class SavePath { Stream, Incremental };
 
 int32_t Save(MemoryMesh& mesh, RawFile& out, SavePath path) {
     if (path == SavePath::Stream) return mesh.SaveToStream(out);
-    MeshSaveState* state = mesh.BeginSave(out);
-    if (!state) return 0;
+    VoxelMeshWriter writer(out);
     for (int32_t i = 0; i < mesh.GetNumVoxels(); ++i) {
         MeshBox box;
-        mesh.SaveVoxel(mesh.voxels[i], mesh.GetVoxelBBox(box, i), mesh.GetVoxelFlags(i), state);
+        writer.Save(mesh.voxels[i], mesh.GetVoxelBBox(box, i), mesh.GetVoxelFlags(i));
     }
-    return mesh.EndSave(state);
+    return writer.Finish() ? 1 : 0;
 }
 
 TEST(FaultTest, SavesReportEveryFailedOperation) {

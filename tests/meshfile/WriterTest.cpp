@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "meshfile/MeshSaveState.h"
 #include "meshfile/VoxelMeshFile.h"
+#include "meshfile/VoxelMeshWriter.h"
 #include "support/ByteWriter.h"
 #include "support/MemoryMesh.h"
 #include "support/MemoryRawFile.h"
@@ -18,13 +18,12 @@ namespace {
 std::vector<uint8_t> SaveIncrementally(const std::vector<MemoryVoxel>& voxels) {
     MemoryMesh mesh(voxels);
     MemoryRawFile out({}, true);
-    MeshSaveState* state = mesh.BeginSave(out);
-    EXPECT_NE(state, nullptr);
+    VoxelMeshWriter writer(out);
     for (int32_t i = 0; i < mesh.GetNumVoxels(); ++i) {
         MeshBox box;
-        EXPECT_EQ(mesh.SaveVoxel(mesh.voxels[i], mesh.GetVoxelBBox(box, i), mesh.GetVoxelFlags(i), state), 1);
+        EXPECT_TRUE(writer.Save(mesh.voxels[i], mesh.GetVoxelBBox(box, i), mesh.GetVoxelFlags(i)));
     }
-    EXPECT_EQ(mesh.EndSave(state), 1);
+    EXPECT_TRUE(writer.Finish());
     EXPECT_EQ(out.position, out.bytes.size());
     return out.bytes;
 }
@@ -107,18 +106,19 @@ TEST(WriterTest, VoxelWithoutItsDataFailsTheSave) {
     EXPECT_EQ(mesh.SaveToStream(out), 0);
 
     MemoryRawFile incremental({}, true);
-    MeshSaveState* state = mesh.BeginSave(incremental);
+    VoxelMeshWriter writer(incremental);
     MeshBox box;
-    EXPECT_EQ(mesh.SaveVoxel(mesh.voxels[0], box, 0, state), 1);
-    EXPECT_EQ(mesh.SaveVoxel(mesh.voxels[1], box, 0, state), 0);
-    EXPECT_EQ(mesh.SaveVoxel(mesh.voxels[2], box, 0, state), 0);
-    EXPECT_EQ(mesh.EndSave(state), 0);
+    EXPECT_TRUE(writer.Save(mesh.voxels[0], box, 0));
+    EXPECT_FALSE(writer.Save(mesh.voxels[1], box, 0));
+    EXPECT_FALSE(writer.Save(mesh.voxels[2], box, 0));
+    EXPECT_FALSE(writer.Finish());
     // No table was written: the file does not pass for a mesh file.
     MemoryRawFile check(incremental.bytes);
     VoxelMeshFile reader;
     EXPECT_EQ(reader.Open(check), 0);
-    EXPECT_EQ(mesh.EndSave(nullptr), 0);
-    EXPECT_EQ(mesh.SaveVoxel(mesh.voxels[0], box, 0, nullptr), 0);
+    // A finished writer saves nothing more.
+    EXPECT_FALSE(writer.Save(mesh.voxels[0], box, 0));
+    EXPECT_FALSE(writer.Finish());
 }
 
 TEST(WriterTest, SaveToFileWritesTheStreamBytes) {

@@ -187,6 +187,10 @@ def test_progress_is_told_and_its_exception_raised(sources, tmp_path):
     assert stages[0] == "reading" and "writing voxels" in stages
     assert all(0 <= done <= total for _, done, total in seen)
 
+    drawn = []
+    vrmesh.thumbnail(tmp_path / "a.vrmesh", tmp_path / "a.png", progress=lambda *a: drawn.append(a))
+    assert drawn and {stage for stage, _, _ in drawn} == {"drawing"} and drawn[-1][1] == drawn[-1][2]
+
     calls = []
 
     def refuse(stage, done, total):
@@ -240,3 +244,23 @@ def test_a_conversion_lets_other_threads_run_and_convert(slow_source, sources, t
     assert not a.is_alive() and errors == []
     assert a_was_inside and overlaps and overlaps[0]
     assert (tmp_path / "a.ply").stat().st_size > 0
+
+
+def test_up_and_scale_as_the_command_takes_them(tmp_path, put):
+    """A Y-up OBJ is turned Z up by default, kept with up="z", scaled by scale; the report says which."""
+    obj = put("tri.obj", b"v 0 0 0\nv 1 0 0\nv 0 2 0\nf 1 2 3\n")
+    turned = vrmesh.convert(obj, tmp_path / "turned.vrmesh")
+    assert turned.up == "up: Y (OBJ's custom), turned to Z" and turned.unit == ""
+    kept = vrmesh.convert(obj, tmp_path / "kept.vrmesh", up="z", scale=4)
+    assert kept.up == "up: Z (--up)"
+    with vrmesh.open(tmp_path / "turned.vrmesh") as f:
+        assert sorted(map(tuple, f.voxels[0].channel(0).tolist())) == [(0, 0, 0), (0, -0.0, 2), (1, 0, 0)]
+    with vrmesh.open(tmp_path / "kept.vrmesh") as f:
+        assert sorted(map(tuple, f.voxels[0].channel(0).tolist())) == [(0, 0, 0), (0, 8, 0), (4, 0, 0)]
+    assert pickle.loads(pickle.dumps(turned)).up == turned.up
+    for keywords in ({"up": "x"}, {"up": 1}, {"scale": 0}, {"scale": -1.0}, {"scale": float("nan")}):
+        with pytest.raises(ValueError):
+            vrmesh.convert(obj, tmp_path / "refused.vrmesh", **keywords)
+    with pytest.raises(TypeError):
+        vrmesh.convert(obj, tmp_path / "refused.vrmesh", scale="2")
+    assert not (tmp_path / "refused.vrmesh").exists()

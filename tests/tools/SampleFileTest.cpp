@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "meshfile/VoxelMeshFile.h"
+#include "meshfile/VoxelMeshWriter.h"
 #include "MeshBytes.h"
 #include "Sample.h"
 
@@ -98,15 +99,14 @@ TEST(SampleFile, SampleMeshHoldsOneVoxelWhileSaving) {
     const std::string incremental = dir.Path("incremental.vrmesh");
     PlatformRawFile out;
     ASSERT_EQ(out.OpenForWriting(incremental.c_str(), 0), 0);
-    MeshSaveState* state = mesh.BeginSave(out);
-    ASSERT_NE(state, nullptr);
+    VoxelMeshWriter writer(out);
     for (int i = 0; i < mesh.GetNumVoxels(); ++i) {
         MeshVoxel* v = mesh.GetVoxel(i);
         MeshBox box;
-        ASSERT_EQ(mesh.SaveVoxel(*v, mesh.GetVoxelBBox(box, i), mesh.GetVoxelFlags(i), state), 1);
+        ASSERT_TRUE(writer.Save(*v, mesh.GetVoxelBBox(box, i), mesh.GetVoxelFlags(i)));
         mesh.ReleaseVoxel(v);
     }
-    ASSERT_EQ(mesh.EndSave(state), 1);
+    ASSERT_TRUE(writer.Finish());
     ASSERT_EQ(out.Close(), 0);
     EXPECT_EQ(testmesh::ReadBytes(whole), testmesh::ReadBytes(incremental));
 }

@@ -7,19 +7,31 @@
 #include <vector>
 
 #include "Cli.h"
+#include "meshfile/MeshOpenError.h"
 #include "SampleShape.h"
 
 namespace vrmesh {
 
-// What verify finds in one file: whether it opened, its first fault (empty when sound), and what
-// was counted on the way.
+// What verify finds in one file, before the command, the contact sheet or the Python module's
+// vrmesh.verify words it: whether it opened, its first fault, and what was counted on the way.
 struct FileCheck {
-    bool opened = false;
+    bool opened = false;  // opened as a mesh file
+    // The first fault ("voxel 3 channel 1: checksum mismatch ..."), the open error's text when the
+    // file does not open as a mesh file; empty when every block is whole and every checksum matches.
     std::string problem;
+    MeshOpenError openError = MeshOpenError::None;  // why the file did not open (None for a file
+                                                    // whose size could not be had)
     int voxels = 0;
     long long channels = 0;
     uint64_t size = 0;
     uint64_t geometryFaces = 0;
+    bool Sound() const { return problem.empty(); }
+    // Not read at all (missing, locked, a name too long, a read error, no memory for the table),
+    // rather than read and found unsound.
+    bool Unreadable() const {
+        return openError == MeshOpenError::NameTooLong || openError == MeshOpenError::CannotOpen ||
+               openError == MeshOpenError::ReadFailed || openError == MeshOpenError::OutOfMemory;
+    }
 };
 FileCheck CheckFile(const std::string& path);
 

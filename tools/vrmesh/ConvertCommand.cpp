@@ -3,6 +3,8 @@
 // batch (BatchRun). Native builds only.
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "BatchRun.h"
@@ -15,8 +17,8 @@ namespace vrmesh {
 namespace {
 
 constexpr const char* kConvertUsage =
-    "usage: vrmesh convert IN OUT [--faces-per-voxel N] [--preview-faces N] [--preview] [--threads N] [--force] "
-    "[--quiet]\n"
+    "usage: vrmesh convert IN OUT [--faces-per-voxel N] [--preview-faces N] [--preview] [--up y|z] [--scale F] "
+    "[--threads N] [--force] [--quiet]\n"
     "       vrmesh convert SRC_DIR|FILE... DST_DIR [-j N] [--ext LIST] [--to obj|ply|gltf|glb] [--thumbnails] "
     "[--sheet] [--json] [the options above]";
 
@@ -46,7 +48,17 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     parser.Flag("--json", &json);
     parser.Flag("--thumbnails", &thumbnails);
     parser.Flag("--sheet", &sheet);
+    std::string up, scale;
+    parser.Choice("--up", &up, {"y", "z"});
+    parser.Text("--scale", &scale);
     if (!parser.Parse(args, err)) return kExitUsage;
+    if (!up.empty()) options.up = up[0];
+    if (parser.Given("--scale")) {
+        char* end = nullptr;
+        options.scale = std::strtod(scale.c_str(), &end);
+        if (scale.empty() || *end || !(options.scale > 0) || !std::isfinite(options.scale))
+            return parser.Usage(err, "--scale: '" + scale + "' is not a positive number");
+    }
     const std::vector<std::string>& files = parser.Positional();
     if (files.size() < 2) return parser.Usage(err, "convert takes an input and an output file");
     options.setFacesPerVoxel = parser.Given("--faces-per-voxel");
@@ -106,6 +118,10 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         out << "wrote " << outPath << ": " << report.vertices << " vertices, " << report.faces << " faces"
             << (options.preview ? " (preview)" : "") << "\n";
     }
+    out << report.up;
+    if (!report.unit.empty()) out << "; unit: " << report.unit;
+    if (options.scale != 1) out << "; scaled by " << scale;
+    out << "\n";
     return kExitOk;
 }
 

@@ -103,10 +103,11 @@ void DescribeVoxel(VoxelMeshFile& reader, int32_t index, VoxelReport* out) {
 }  // namespace
 
 bool InspectFile(const std::string& path, const std::function<void(const FileReport&)>& onHeader,
-                 const std::function<bool(const VoxelReport&)>& visit, std::string* error) {
+                 const std::function<bool(const VoxelReport&)>& visit, std::string* error, MeshOpenError* openError) {
     VoxelMeshFile reader;
     if (!reader.Open(path.c_str())) {
         if (error) *error = reader.GetOpenErrorText();
+        if (openError) *openError = reader.GetOpenError();
         return false;
     }
     // Everything is read through the reader's own handle: the file is opened once.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "meshfile/MeshBox.h"
+#include "meshfile/MeshOpenError.h"
 
 namespace vrmesh {
 
@@ -53,8 +54,10 @@ struct FileReport {
 
 // Opens `path`, passes its header to `onHeader`, then calls `visit` for voxel 0, 1, ... holding one voxel at a time;
 // a false return from `visit` stops the walk. On a file that does not open, returns false with
-// the reader's reason in `error`.
+// the reader's reason in `error` and its kind in `openError` (None when the open succeeded but
+// the file's size could not be had).
 bool InspectFile(const std::string& path, const std::function<void(const FileReport&)>& onHeader,
-                 const std::function<bool(const VoxelReport&)>& visit, std::string* error);
+                 const std::function<bool(const VoxelReport&)>& visit, std::string* error,
+                 MeshOpenError* openError = nullptr);
 
 }  // namespace vrmesh

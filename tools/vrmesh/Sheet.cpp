@@ -277,4 +277,14 @@ bool WriteSheet(const std::vector<SheetCard>& cards, const std::string& out, con
     return pending.Commit(error);
 }
 
+bool WriteLibrarySheet(const std::string& destination, int thumbnailSize, std::string* page, std::size_t* cards,
+                       std::string* error) {
+    std::vector<SheetCard> found;
+    for (const std::string& mesh : FindMeshFiles(destination))
+        found.push_back(InspectCard(mesh, destination, thumbnailSize > 0 ? thumbnailSize : 256));
+    *page = destination + "/sheet.html";
+    *cards = found.size();
+    return WriteSheet(found, *page, fs::path(destination).filename().string(), error);
+}
+
 }  // namespace vrmesh

@@ -12,8 +12,12 @@ TerminalProgress::TerminalProgress(std::ostream& stream, bool quiet)
     : err(stream), enabled(!quiet && &stream == &std::cerr && isatty(STDERR_FILENO)),
       start(std::chrono::steady_clock::now()), last(start) {}
 
-TerminalProgress::~TerminalProgress() {
+TerminalProgress::~TerminalProgress() { Finish(); }
+
+void TerminalProgress::Finish() {
     if (shown) err << "\r\033[K" << std::flush;
+    shown = false;
+    enabled = false;
 }
 
 void TerminalProgress::Report(const char* stage, uint64_t done, uint64_t total) {

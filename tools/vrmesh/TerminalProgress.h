@@ -15,6 +15,9 @@ public:
     TerminalProgress(std::ostream& err, bool quiet);
     // Clears the line.
     ~TerminalProgress() override;
+    // Clears the line and shows nothing more: called before the command's report or error, which
+    // would otherwise follow the progress on its line.
+    void Finish();
     void Report(const char* stage, uint64_t done, uint64_t total) override;
 
 private:

@@ -40,6 +40,7 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
     batch::ThumbnailStats stats;
     std::string error, errorFile;
     const bool made = batch::MakeThumbnail(in, picture, size, geometry, force, &stats, &error, &errorFile, &progress);
+    progress.Finish();
     for (const std::string& warning : stats.warnings) ReportFileError(err, in, warning);
     if (!made) {
         ReportFileError(err, errorFile, error);

@@ -54,34 +54,30 @@ FileCheck CheckFile(const std::string& path) {
                     if (c.id == 1 && c.numElements > 0) check.geometryFaces += static_cast<uint64_t>(c.numElements);
             return fault.empty();
         },
-        &error);
+        &error, &check.openError);
     check.problem = !check.opened ? error : fault;
     return check;
 }
 
 int VerifyCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
     const FileCheck check = CheckFile(path);
-    const bool opened = check.opened;
-    const std::string& problem = check.problem;
-    const int voxels = check.voxels;
-    const long long channels = check.channels;
     if (json) {
         // One object a line: the file, whether it passed, and what was counted or found.
         nlohmann::ordered_json j;
         j["file"] = path;
-        j["ok"] = problem.empty();
-        if (opened) {
-            j["voxels"] = voxels;
-            j["channels"] = channels;
+        j["ok"] = check.Sound();
+        if (check.opened) {
+            j["voxels"] = check.voxels;
+            j["channels"] = check.channels;
         }
-        j["fault"] = problem.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(problem);
+        j["fault"] = check.Sound() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(check.problem);
         out << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     }
-    if (!problem.empty()) {
-        ReportFileError(err, path, problem);
+    if (!check.Sound()) {
+        ReportFileError(err, path, check.problem);
         return kExitFailure;
     }
-    if (!json) out << path << ": ok, " << voxels << " voxels, " << channels << " channels\n";
+    if (!json) out << path << ": ok, " << check.voxels << " voxels, " << check.channels << " channels\n";
     return kExitOk;
 }
 

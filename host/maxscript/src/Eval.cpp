@@ -185,10 +185,13 @@ struct Eval {
         case NodeKind::DoWhile: return doLoop(in, n);
         case NodeKind::Try: return tryCatch(in, n);
         case NodeKind::FnDef: {
-            // A function made in a block or function keeps the locals it sees there.
+            // A function made in a block or function keeps the locals it sees there, its own
+            // name among them.
+            std::string name = lower(n.name);
+            in.declareForDefinition(name);
             ValueRef fn(new FunctionValue(std::shared_ptr<const Node>(in.owner_, &n), in.owner_, in.captureHere(),
                                           in.currentSelf()));
-            in.assignVar(lower(n.name), fn);
+            in.assignVar(name, fn);
             return fn;
         }
         case NodeKind::StructDef: {

@@ -46,7 +46,6 @@ Interp& interp() {
 
 Interp::Interp() {
     frames_.emplace_back();
-    frames_.back().run = true;
     defineBuiltin("true", ValueRef(&true_value));
     defineBuiltin("false", ValueRef(&false_value));
     defineBuiltin("undefined", ValueRef(&undefined));
@@ -95,16 +94,6 @@ ValueRef* Interp::findInFrame(Frame& f, const std::string& name) {
 
 ValueRef* Interp::findLocal(const std::string& name) { return findInFrame(frames_.back(), name); }
 
-// Reads also see the locals of the calling frames up to the start of the run, so that functions
-// defined in a block find each other and the block's variables.
-ValueRef* Interp::findVisible(const std::string& name) {
-    for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
-        if (ValueRef* v = findInFrame(*f, name)) return v;
-        if (f->run) break;
-    }
-    return nullptr;
-}
-
 void Interp::declareLocal(const std::string& name, const ValueRef& v) {
     auto& scopes = frames_.back().scopes;
     if (scopes.empty()) {
@@ -130,14 +119,13 @@ std::shared_ptr<const Captures> Interp::captureHere() {
     return c;
 }
 
+// Scoping is lexical: a function sees its own locals, its instance's members and what it captured
+// where it was made, then the globals; never the locals of its caller.
 ValueRef Interp::lookup(const std::string& name) {
-    if (ValueRef* v = findVisible(name)) return *v;
+    if (ValueRef* v = findLocal(name)) return *v;
     // A member function calls its instance's other member functions by name.
-    for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
-        if (f->self)
-            if (ValueRef m = static_cast<StructInstanceValue*>(f->self.get())->method(name)) return m;
-        if (f->run) break;
-    }
+    if (const ValueRef& self = frames_.back().self)
+        if (ValueRef m = static_cast<StructInstanceValue*>(self.get())->method(name)) return m;
     auto g = globals_.find(name);
     if (g != globals_.end()) return g->second;
     auto s = systemGlobals_.find(name);
@@ -168,6 +156,11 @@ void Interp::assignVar(const std::string& name, const ValueRef& v) {
         return;
     }
     declareLocal(name, v);
+}
+
+void Interp::declareForDefinition(const std::string& name) {
+    if (findLocal(name) || systemGlobals_.count(name) || globals_.count(name) || frames_.back().scopes.empty()) return;
+    declareLocal(name, ValueRef(&undefined));
 }
 
 void Interp::setGlobal(const std::string& name, const ValueRef& v) {
@@ -343,7 +336,6 @@ bool Interp::runGuarded(const std::function<void()>& body) {
     ++runDepth_;
     // A nested run starts at top level: its own frame, the caller's locals out of sight.
     frames_.emplace_back();
-    frames_.back().run = true;
     auto savedOwner = owner_;
     bool good = true;
     bool interrupted = false;
@@ -410,7 +402,6 @@ ValueRef Interp::evaluate(std::string_view text) {
     auto savedOwner = owner_;
     owner_ = prog;
     frames_.emplace_back();
-    frames_.back().run = true;
     ++runDepth_;
     struct Restore {
         Interp& in;

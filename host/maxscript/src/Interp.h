@@ -97,18 +97,20 @@ private:
         std::vector<std::pair<std::string, CellRef>> vars;
     };
     // A call's frame: its scopes, what its function captured, and the struct instance of a
-    // member function (its members read and written as variables).
+    // member function (its members read and written as variables). A run's frame has no scope
+    // at its top level, where names are global.
     struct Frame {
         std::deque<Scope> scopes;
-        bool run = false;
         std::shared_ptr<const Captures> captures;
         ValueRef self;
     };
     static ValueRef* findInFrame(Frame& f, const std::string& name);
 
     ValueRef* findLocal(const std::string& name);
-    ValueRef* findVisible(const std::string& name);
     void declareLocal(const std::string& name, const ValueRef& v);
+    // Makes the local that assigning a new name here would make, before the definition that
+    // gets the name captures what is in sight: a local function's body then sees itself.
+    void declareForDefinition(const std::string& name);
     bool runTop(std::string_view text, bool listener);
     void report(const std::string& message);
 

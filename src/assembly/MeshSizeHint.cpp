@@ -1,10 +1,10 @@
 // MeshSizeHint: vertex and face totals read from each block's channel headers before assembly.
-#include "import/MeshSizeHint.h"
+#include "assembly/MeshSizeHint.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "import/ChannelLayout.h"
+#include "assembly/ChannelLayout.h"
 #include "meshfile/BlockScan.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/VoxelFlags.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "import/MeshSizeHint.h"
-#include "import/VoxelAssembly.h"
+#include "assembly/MeshSizeHint.h"
+#include "assembly/VoxelAssembly.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 
@@ -33,7 +33,7 @@ struct MeshFileRequest {
 //  2. a joined voxel whose block the file cuts off (the reader would load it without channels,
 //     as if it had none) or whose block runs into the next block, found by ReadMeshSizeHint,
 //     which also sizes the sink once for the whole mesh;
-//  3. whatever JoinGeometryVoxels refuses (import/VoxelAssembly.h holds those rules, and what it
+//  3. whatever JoinGeometryVoxels refuses (assembly/VoxelAssembly.h holds those rules, and what it
 //     skips instead of refusing).
 // The reader is left open. A caller with stricter needs (the converter writes other formats)
 // checks the assembled result on top of this, never instead of it.

@@ -1,5 +1,5 @@
 // VoxelAssembly: the host-free join of geometry voxels into one mesh through a sink.
-#include "import/VoxelAssembly.h"
+#include "assembly/VoxelAssembly.h"
 
 namespace KRV {
 

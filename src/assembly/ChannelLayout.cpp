@@ -1,5 +1,5 @@
 // ChannelLayout: channel checks against the element layouts, and the text of each fault.
-#include "import/ChannelLayout.h"
+#include "assembly/ChannelLayout.h"
 
 #include <cassert>
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "import/ChannelLayout.h"
-#include "import/MeshSizeHint.h"
+#include "assembly/ChannelLayout.h"
+#include "assembly/MeshSizeHint.h"
 #include "meshfile/MeshVoxel.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMesh.h"
@@ -211,7 +211,7 @@ private:
 // Joins every voxel of source flagged voxelFlag (VOXEL_FLAG_GEOMETRY unless asked otherwise),
 // in order, into sink, holding one voxel at a time; the others are never loaded. The source is
 // left open. The file-level refusals (shared blocks, blocks the file cuts off) are not made here:
-// callers with a file call AssembleMeshFile (import/MeshFileAssembly.h).
+// callers with a file call AssembleMeshFile (assembly/MeshFileAssembly.h).
 //
 // Face indices are offset by the vertex count before the voxel; face info lands on the voxel's
 // own faces (or, in a voxel without faces, on the last voxel's with faces); materialNames takes
