@@ -3,6 +3,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -116,6 +117,97 @@ TEST(Thumbnail, ErrorsNameTheFileAndLeaveNoPicture) {
     EXPECT_EQ(Vrmesh({"thumbnail", dir.Path("bare.vrmesh"), dir.Path("taken.png"), "--geometry", "--force"}), 0);
     Picture picture;
     EXPECT_TRUE(Decode(dir.Path("taken.png"), &picture));
+}
+
+// Meshes far below any fixed near plane or spanning nearly the floats' whole range frame like
+// any other; one that cannot be drawn (no face has an area) is refused, never a blank picture.
+TEST(Thumbnail, AnyScaleIsFramedAndWhatCannotBeDrawnIsRefused) {
+    TempDir dir;
+    for (float scale : {1e-10f, 1.0f, 1e20f, 2.2e37f}) {
+        SCOPED_TRACE(scale);
+        SourceMesh torus = Torus(32, 16, 1);
+        for (auto& p : torus.positions)
+            for (float& x : p) x *= scale;
+        // Binary PLY: the floats exactly, which no OBJ reader promises at these exponents.
+        WriteText(dir.Path("scaled.ply"), PlyBinary(torus));
+        std::string err;
+        ASSERT_EQ(Vrmesh({"convert", dir.Path("scaled.ply"), dir.Path("scaled.vrmesh"), "--force", "--quiet"}, &err), 0)
+            << err;
+        ASSERT_EQ(
+            Vrmesh({"thumbnail", dir.Path("scaled.vrmesh"), dir.Path("scaled.png"), "--size", "64", "--force"}, &err),
+            0)
+            << err;
+        Picture picture;
+        ASSERT_TRUE(Decode(dir.Path("scaled.png"), &picture));
+        auto [opaque, partial] = Coverage(picture);
+        EXPECT_GT(opaque, 64u * 64u / 8) << "the shape fills the frame";
+        for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(picture.rgba[i * 4 + 3], 0) << "the top row is empty";
+    }
+    // Triangles along one line: a box to frame, nothing to cover.
+    WriteText(dir.Path("flat.obj"), "v 0 0 0\nv 1 1 1\nv 2 2 2\nv 3 3 3\nf 1 2 3\nf 2 3 4\n");
+    std::string err;
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("flat.obj"), dir.Path("flat.vrmesh"), "--quiet"}, &err), 0) << err;
+    EXPECT_EQ(Vrmesh({"thumbnail", dir.Path("flat.vrmesh"), dir.Path("flat.png"), "--geometry"}, &err), 1);
+    EXPECT_NE(err.find("flat.vrmesh: nothing of it covers a pixel"), std::string::npos) << err;
+    EXPECT_FALSE(std::ifstream(dir.Path("flat.png")).good());
+}
+
+// Voxels read and set up on several threads are drawn in file order: the same bytes on every
+// thread count.
+TEST(Thumbnail, ThePictureIsTheSameOnEveryThreadCount) {
+    TempDir dir;
+    ASSERT_EQ(Vrmesh({"sample", dir.Path("s.vrmesh"), "--voxels", "13", "--faces-per-voxel", "700"}), 0);
+    std::string first;
+    for (const char* threads : {"1", "2", "5", "8"}) {
+        const std::string png = dir.Path(std::string("t") + threads + ".png");
+        std::string err;
+        ASSERT_EQ(
+            Vrmesh({"thumbnail", dir.Path("s.vrmesh"), png, "--geometry", "--size", "80", "--threads", threads}, &err),
+            0)
+            << err;
+        std::ifstream in(png, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        if (first.empty()) first = bytes;
+        EXPECT_EQ(bytes, first) << threads << " threads";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The box of the picture's opaque pixels: width and height.
+std::pair<uint32_t, uint32_t> OpaqueExtent(const Picture& p) {
+    uint32_t x0 = p.width, x1 = 0, y0 = p.height, y1 = 0;
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x)
+            if (p.rgba[(std::size_t(y) * p.width + x) * 4 + 3] == 255)
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    return x1 < x0 ? std::pair<uint32_t, uint32_t>{0, 0} : std::pair<uint32_t, uint32_t>{x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// A tall thin shape written Y up, as OBJ exporters write: converted with the defaults it stands
+// in the picture (taller than wide); taken as Z up it lies (wider than tall).
+TEST(Thumbnail, AYUpSourceStandsUpright) {
+    TempDir dir;
+    WriteText(dir.Path("post.obj"),
+              "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nv -1 8 -1\nv 1 8 -1\nv 1 8 1\nv -1 8 1\n"
+              "f 1 2 3 4\nf 5 8 7 6\nf 1 5 6 2\nf 2 6 7 3\nf 3 7 8 4\nf 4 8 5 1\n");
+    for (bool asZUp : {false, true}) {
+        SCOPED_TRACE(asZUp ? "--up z" : "its format's up axis");
+        std::vector<std::string> args{"convert", dir.Path("post.obj"), dir.Path("post.vrmesh"), "--force"};
+        if (asZUp) args.insert(args.end(), {"--up", "z"});
+        ASSERT_EQ(Vrmesh(args), 0);
+        ASSERT_EQ(Vrmesh({"thumbnail", dir.Path("post.vrmesh"), dir.Path("post.png"), "--size", "128", "--force"}), 0);
+        Picture picture;
+        ASSERT_TRUE(Decode(dir.Path("post.png"), &picture));
+        const auto [width, height] = OpaqueExtent(picture);
+        if (asZUp) {
+            EXPECT_GT(width, height);
+        } else {
+            EXPECT_GT(height, 2 * width);
+        }
+    }
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ struct Child {
     pid_t pid = -1;
     int fd = -1;
     std::size_t job = 0;
+    uint64_t memory = 0;  // its estimate when it started
     std::string text;
 };
 
@@ -139,6 +140,10 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
         if (!record.Add(result, &error)) {
             clearProgress();
             err << "vrmesh: " << error << "\n";
+        }
+        if (!result.warning.empty()) {
+            clearProgress();
+            err << "vrmesh: warning: " << result.output << ": " << result.warning << "\n";
         }
         if (request.json) out << batch::JsonLine(result) << "\n" << std::flush;
     };
@@ -213,8 +218,8 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
                 continue;
             }
             fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-            running.push_back(Child{pid, fds[0], index, {}});
-            runningMemory += estimate(job);
+            running.push_back(Child{pid, fds[0], index, estimate(job), {}});
+            runningMemory += running.back().memory;
             current = job.relative;
         }
 
@@ -245,12 +250,12 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
                                             " (" + strsignal(WTERMSIG(status)) + ")"
                                       : "the conversion ended without a result (exit status " +
                                             std::to_string(WEXITSTATUS(status)) + ")";
-                batch::RemovePending(job.output);
-                batch::RemovePending(job.thumbnail);
+                batch::RemovePending(job.output, c.pid);
+                batch::RemovePending(job.thumbnail, c.pid);
                 result = batch::FailedResult(job, why, 0);
             }
             result.peakMemory = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
-            const uint64_t guessed = estimate(job);
+            const uint64_t guessed = c.memory;
             runningMemory -= std::min(runningMemory, guessed);
             if (job.memory > 0 && result.peakMemory > guessed) {
                 double& g = growth[ExtensionOf(job.input)];
@@ -279,8 +284,8 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
             close(c.fd);
             while (waitpid(c.pid, nullptr, 0) < 0 && errno == EINTR) {
             }
-            batch::RemovePending(plan.jobs[c.job].output);
-            batch::RemovePending(plan.jobs[c.job].thumbnail);
+            batch::RemovePending(plan.jobs[c.job].output, c.pid);
+            batch::RemovePending(plan.jobs[c.job].thumbnail, c.pid);
         }
         summary.interrupted = true;
         summary.notRun = static_cast<int>(running.size() + waiting.size()) + stopped;

@@ -84,6 +84,9 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
         if (parser.Given("--ext") && request.options.extensions.empty())
             return parser.Usage(err, "--ext needs an extension");
+        for (const std::string& ext : request.options.extensions)
+            if (convert::IsVrmeshName("." + ext) && to.empty())
+                return parser.Usage(err, "--ext " + ext + " needs --to: what .vrmesh inputs become");
         request.jobs = jobs;
         request.threads = options.threads;
         request.json = json;
@@ -108,6 +111,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         ReportFileError(err, failure.path, failure.reason);
         return kExitFailure;
     }
+    if (!report.warning.empty()) err << "vrmesh: warning: " << outPath << ": " << report.warning << "\n";
     if (report.toVrmesh) {
         const convert::VrmeshWriteStats& stats = report.stats;
         out << "wrote " << outPath << ": " << stats.geometryVoxels + 1 << " voxels (" << stats.geometryVoxels
