@@ -158,10 +158,15 @@ def _connect(args):
     # conversion takes about a fifth longer. A conversion frees what it took when it ends.
     environ = dict(dask.config.get("distributed.nanny.pre-spawn-environ", {}))
     environ.pop("MALLOC_TRIM_THRESHOLD_", None)
-    # One conversion per worker process, on this machine only, without the dashboard.
-    with dask.config.set({"distributed.nanny.pre-spawn-environ": environ}):
+    # One conversion per worker process, on this machine only, without the dashboard. The workers
+    # come from a fork server that has imported Dask once, rather than each importing it anew.
+    settings = {"distributed.nanny.pre-spawn-environ": environ,
+                "distributed.worker.multiprocessing-method": "forkserver"}
+    with dask.config.set(settings):
+        # The scheduler's HTTP server (health, metrics) on a free port of 127.0.0.1.
         cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
-                               scheduler_port=0, dashboard_address=None)
+                               scheduler_port=0, dashboard_address=None,
+                               scheduler_kwargs={"dashboard_address": "127.0.0.1:0"})
     return Client(cluster, set_as_default=False), cluster
 
 
@@ -212,7 +217,10 @@ def _task_failure(error):
 
 
 def run(args):
-    from distributed import as_completed
+    try:
+        from distributed import as_completed
+    except ImportError:
+        raise FarmError("Dask is not installed (Debian's python3-distributed)") from None
 
     started = time.monotonic()
     out = sys.stdout
@@ -251,7 +259,7 @@ def run(args):
         else:
             finish(native._batch_run(job["text"]))
 
-    interrupted, not_run = False, 0
+    interrupted, not_run, unfinished = False, 0, []
     if waiting:
         client, cluster = _connect(args)
         try:
@@ -290,6 +298,7 @@ def run(args):
                     top_up()
             except KeyboardInterrupt:
                 interrupted, not_run = True, len(running) + len(queue)
+                unfinished = list(running.values())
                 client.cancel(list(running), force=True)
         finally:
             progress.clear()
@@ -300,6 +309,14 @@ def run(args):
         for job in waiting:
             native._batch_remove_pending(job["output"])
             native._batch_remove_pending(job["thumbnail"])
+        # A new file's conversion that placed its output as the run stopped, unrecorded: the plan
+        # found nothing there, so it is this run's, and it goes, for the next run to make again
+        # (a file there that the record does not know is the user's to the batch).
+        for job in unfinished if interrupted else []:
+            if job["why"] == "new":
+                for made in (job["output"], job["thumbnail"]):
+                    if made and os.path.isfile(made):
+                        os.unlink(made)
     progress.clear()
 
     if args.sheet and not interrupted:
@@ -337,6 +354,10 @@ def main(argv=None):
     except FarmError as e:
         print(f"vrmesh.farm: {e}", file=sys.stderr)
         return EXIT_FAILURE
+    except KeyboardInterrupt:
+        # Stopped before any task ran (the plan, the cluster's start): nothing to record.
+        print("vrmesh.farm: interrupted", file=sys.stderr)
+        return 128 + (_stop_signal or signal.SIGINT)
 
 
 if __name__ == "__main__":

@@ -201,6 +201,13 @@ private:
 
 }  // namespace
 
+std::string MaterialCountWarning(uint32_t materials) {
+    if (materials <= kPluginMaterialSlots) return {};
+    return std::to_string(materials) + " materials: the plug-in makes " + std::to_string(kPluginMaterialSlots) +
+           " material slots, faces on ids " + std::to_string(kPluginMaterialSlots) +
+           " and above get no material of their own";
+}
+
 bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options,
                  VrmeshWriteStats* stats, std::string* error, Progress* progress) {
     assert(error != nullptr);
@@ -211,6 +218,17 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     if (triangles == 0) {
         *error = "the mesh holds no triangles";
         return false;
+    }
+    if (mesh.materialNames.size() > kMaxMaterials) {
+        *error = std::to_string(mesh.materialNames.size()) + " materials: more than the " +
+                 std::to_string(kMaxMaterials) + " material ids a face can have";
+        return false;
+    }
+    for (std::size_t m = 0; m < mesh.materialNames.size(); ++m) {
+        if (mesh.materialNames[m].find('\0') != std::string::npos) {
+            *error = "material " + std::to_string(m) + "'s name holds a zero byte, which a mesh file's names cannot";
+            return false;
+        }
     }
     const uint32_t perVoxel = std::clamp<uint32_t>(options.facesPerVoxel, 1, kMaxFacesPerVoxel);
     const unsigned threads = WorkerCount(options.threads);
@@ -255,16 +273,25 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     // their bits, so nothing waits for a weld of the whole mesh. Each piece can be built as soon as
     // it is cut, while the others still are.
     SpatialSplit split;
+    bool stop = false, splitOutOfMemory = false;
     std::thread splitter([&] {
-        SplitSpatially(source, mesh.indices.data(), triangles, perVoxel, threads, &split,
-                       [&](std::size_t piece, std::size_t first, std::size_t last) {
-                           {
-                               std::lock_guard<std::mutex> hold(lock);
-                               pieces[piece] = {first, last};
-                               pieceReady[piece] = 1;
-                           }
-                           changed.notify_all();
-                       });
+        try {
+            SplitSpatially(source, mesh.indices.data(), triangles, perVoxel, threads, &split,
+                           [&](std::size_t piece, std::size_t first, std::size_t last) {
+                               {
+                                   std::lock_guard<std::mutex> hold(lock);
+                                   pieces[piece] = {first, last};
+                                   pieceReady[piece] = 1;
+                               }
+                               changed.notify_all();
+                           });
+        } catch (const std::bad_alloc&) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                splitOutOfMemory = stop = true;
+            }
+            changed.notify_all();
+        }
     });
     JoinOnExit joinSplitter{splitter};
 
@@ -286,7 +313,6 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     std::vector<char> done(window, 0);
     std::vector<VoxelScratch> scratch(workers);
     std::size_t next = 0, written = 0;
-    bool stop = false;
     auto build = [&](unsigned w) {
         for (;;) {
             std::size_t v;
@@ -298,7 +324,12 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
                 changed.wait(hold, [&] { return stop || pieceReady[v] != 0; });
                 if (stop) return;
             }
-            builder.Build(pieces[v].first, pieces[v].second, v + 1 == voxelCount, scratch[w], &built[v % window]);
+            try {
+                builder.Build(pieces[v].first, pieces[v].second, v + 1 == voxelCount, scratch[w], &built[v % window]);
+            } catch (const std::bad_alloc&) {
+                built[v % window].voxel.FreeChannels();
+                built[v % window].ok = false;
+            }
             {
                 std::lock_guard<std::mutex> hold(lock);
                 done[v % window] = 1;
@@ -312,7 +343,12 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         BuiltVoxel& voxel = built[v % window];
         {
             std::unique_lock<std::mutex> hold(lock);
-            changed.wait(hold, [&] { return done[v % window] != 0; });
+            changed.wait(hold, [&] { return done[v % window] != 0 || splitOutOfMemory; });
+        }
+        if (splitOutOfMemory) {
+            ok = false;
+            *error = "out of memory for the cuts";
+            break;
         }
         if (!voxel.ok) {
             ok = false;
