@@ -1,21 +1,19 @@
 // vrmesh.convert and vrmesh.thumbnail: one file at a time through the command's own code
-// (convert/ConvertFile, vrmesh's Thumbnail), the interpreter lock released while they work.
+// (convert/ConvertFile, batch/Thumbnail), the interpreter lock released while they work.
 #include "Converter.h"
 
 #include <pybind11/pybind11.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "ModuleSupport.h"
-#include "Commands.h"
+#include "batch/Thumbnail.h"
 #include "convert/ConvertFile.h"
 
 namespace pyvrmesh {
@@ -167,44 +165,35 @@ ConvertResult Convert(py::handle src, py::handle dst, py::handle facesPerVoxel, 
     return result;
 }
 
-// Through the command itself, in this process: its words are the reasons.
-ThumbnailResult Thumbnail(py::handle src, py::handle png, py::handle size, py::handle geometry, py::handle force) {
+bool EndsWithPng(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png";
+}
+
+ThumbnailResult Thumbnail(py::handle src, py::handle png, py::handle size, py::handle geometry, py::handle force,
+                          py::object progressArg) {
     const PathArg in = ToPath(src, "src"), out = ToPath(png, "png");
-    const uint32_t pixels = CountOption(size, "size", 1, kMaxThumbnailSize);
-    std::vector<std::string> args = {"thumbnail", "--quiet", "--size", std::to_string(pixels)};
-    if (FlagOption(geometry, "geometry")) args.push_back("--geometry");
-    if (FlagOption(force, "force")) args.push_back("--force");
-    args.insert(args.end(), {"--", in.name, out.name});
-    std::ostringstream said, err;
-    int status;
+    const int pixels = static_cast<int>(CountOption(size, "size", 1, kMaxThumbnailSize));
+    const bool drawGeometry = FlagOption(geometry, "geometry"), replace = FlagOption(force, "force");
+    if (!EndsWithPng(out.name)) throw py::value_error("the picture must be a .png file");
+    CallbackProgress progress(CheckProgress(std::move(progressArg)));
+    batch::ThumbnailStats stats;
+    convert::ConvertFailure failure;
+    bool ok;
     const auto start = std::chrono::steady_clock::now();
     {
         py::gil_scoped_release unlocked;
-        status = vrmesh::ThumbnailCommand(args, said, err);
+        ok = batch::MakeThumbnail(in.name, out.name, pixels, drawGeometry, replace, &stats, &failure.reason,
+                                  &failure.path, &progress);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (status != vrmesh::kExitOk) {
-        std::string text = err.str();
-        text = text.substr(0, text.find('\n'));
-        if (text.rfind("vrmesh: ", 0) == 0) text.erase(0, 8);
-        convert::ConvertFailure failure;
-        failure.usage = status == vrmesh::kExitUsage;
-        for (const std::string* name : {&in.name, &out.name})
-            if (!failure.usage && text.compare(0, name->size() + 2, *name + ": ") == 0) {
-                failure.path = *name;
-                text.erase(0, name->size() + 2);
-                break;
-            }
-        failure.reason = text;
-        RaiseFailure(failure, in, out);
-    }
-    // "wrote OUT.png: S x S, N preview faces"
+    progress.RaiseIfFailed();
+    if (!ok) RaiseFailure(failure, in, out);
     ThumbnailResult result;
     result.input = in.shown, result.output = out.shown;
-    result.size = static_cast<int>(pixels), result.seconds = seconds;
-    const std::string text = said.str();
-    if (auto comma = text.rfind(", "); comma != std::string::npos)
-        result.faces = std::strtoull(text.c_str() + comma + 2, nullptr, 10);
+    result.size = pixels, result.faces = stats.faces;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
 
@@ -279,7 +268,7 @@ void AddConverter(py::module_& m) {
           "Converts src to dst as `vrmesh convert` does (into .vrmesh from what Assimp reads, or out of it to "
           ".obj, .ply, .gltf, .glb); returns a ConvertReport, raises ConvertError.");
     m.def("thumbnail", &Thumbnail, py::arg("src"), py::arg("png"), py::kw_only(), py::arg("size") = 256,
-          py::arg("geometry") = false, py::arg("force") = false,
+          py::arg("geometry") = false, py::arg("force") = false, py::arg("progress") = py::none(),
           "Draws a .vrmesh file's preview (or geometry) into a PNG as `vrmesh thumbnail` does; returns a "
           "ThumbnailReport, raises ConvertError.");
 }

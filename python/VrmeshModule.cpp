@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ArraySource.h"
+#include "BatchBindings.h"
 #include "Converter.h"
 #include "ErrorRecordingFile.h"
 #include "MeshArrays.h"
@@ -681,4 +682,5 @@ PYBIND11_MODULE(_vrmesh, m) {
           "Writes geometry voxels (flag 1) and an optional preview voxel (flag 2) to a .vrmesh file.");
     m.def("verify", &VerifyFile, py::arg("path"), "(ok, problems): the verdict of `vrmesh verify`.");
     AddConverter(m);
+    AddBatch(m);
 }

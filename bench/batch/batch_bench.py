@@ -6,11 +6,14 @@
               `--threads 1`, and by 8 single-file `vrmesh convert` processes side by side; the
               batch's peak memory (all its processes together) is sampled
   rerun       `vrmesh convert SRC DST` over 1,000 up-to-date files
+  stop        SIGINT and SIGTERM sent to the throughput batch 0.6 s in: the time until it has
+              exited, its children ended and their private folders removed
   sheet       the first paint of a contact sheet of 10,000 cards in headless chromium
 
-Usage: bench/batch/batch_bench.py [--only throughput|rerun|sheet] [--rounds N]
+Usage: bench/batch/batch_bench.py [--only throughput|rerun|stop|sheet] [--rounds N]
 Exit status 1 when a target is missed: -j 8 below 6 x the sequential run or slower than the 8
-processes, a rerun of 1,000 files over 1 s, a first paint over 2 s.
+processes, a rerun of 1,000 files over 1 s, a stop over 1 s or leaving a private folder, a
+largest paint over 2 s.
 """
 import argparse
 import concurrent.futures
@@ -184,6 +187,30 @@ def rerun(rounds):
     return statistics.median(times) < 1.0
 
 
+def stop(rounds):
+    import signal
+    src = make_library()
+    out = os.path.join(WORK, "stopped")
+    ok = True
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        times = []
+        for _ in range(max(3, rounds)):
+            shutil.rmtree(out, ignore_errors=True)
+            process = subprocess.Popen([VRMESH, "convert", src, out, "-j", "8", "--quiet"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.6)
+            start = time.perf_counter()
+            process.send_signal(sig)
+            process.wait()
+            times.append(time.perf_counter() - start)
+            left = [d for _, dirs, _ in os.walk(out) for d in dirs if d.startswith(".")]
+            ok = ok and process.returncode == 128 + sig and not left
+        print(f"stop by {sig.name}: median {statistics.median(times) * 1000:.0f} ms "
+              f"(runs: {', '.join(f'{t * 1000:.0f}' for t in times)} ms)")
+        ok = ok and statistics.median(times) < 1.0
+    return ok
+
+
 def sheet(rounds):
     lib = os.path.join(WORK, "sheet")
     if not os.path.exists(os.path.join(WORK, "sheet.done")):
@@ -221,7 +248,7 @@ def sheet(rounds):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--only", choices=["throughput", "rerun", "sheet"])
+    parser.add_argument("--only", choices=["throughput", "rerun", "stop", "sheet"])
     parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
     if not os.access(VRMESH, os.X_OK):
@@ -229,7 +256,7 @@ def main():
     os.makedirs(WORK, exist_ok=True)
     print(f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}")
     ok = True
-    for name, case in [("throughput", throughput), ("rerun", rerun), ("sheet", sheet)]:
+    for name, case in [("throughput", throughput), ("rerun", rerun), ("stop", stop), ("sheet", sheet)]:
         if args.only in (None, name):
             ok = case(args.rounds) and ok
     print(f"load average {os.getloadavg()[0]:.1f}")

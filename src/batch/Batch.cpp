@@ -611,6 +611,40 @@ void Summary::Add(const Result& r) {
     }
 }
 
+void RemovePending(const std::string& target) {
+    if (target.empty()) return;
+    const fs::path path(target);
+    const std::string prefix = "." + path.filename().string().substr(0, 64) + ".";
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0 && entry.is_directory(ec))
+            fs::remove_all(entry.path(), ec);
+    }
+}
+
+namespace {
+
+std::string Clock(double seconds) {
+    const long s = static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+}  // namespace
+
+std::string ProgressLine(std::size_t done, std::size_t total, int failed, const std::string& current, double seconds,
+                         uint64_t bytesDone, uint64_t bytesToDo) {
+    std::string line = "[" + std::to_string(done) + "/" + std::to_string(total) + "]";
+    if (failed) line += " " + std::to_string(failed) + " failed";
+    line += " " + current + "  " + Clock(seconds) + " elapsed";
+    if (bytesDone > 0 && bytesToDo > bytesDone)
+        line += ", ~" + Clock(seconds * static_cast<double>(bytesToDo - bytesDone) / bytesDone) + " left";
+    return line.substr(0, 160);
+}
+
 std::string Summary::Text() const {
     char time[32];
     std::snprintf(time, sizeof time, "%.1f", seconds);

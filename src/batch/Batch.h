@@ -117,6 +117,16 @@ bool JobFromJson(const std::string& text, Job* job, BatchOptions* options);
 std::string ResultToJson(const Result& result);
 bool ResultFromJson(const std::string& text, Result* result);
 
+// The private folders that convert/PendingOutput makes beside a target (".NAME.XXXXXX"), left
+// behind by a process that died while writing it: removed. Call only when no writer of `target`
+// is left running.
+void RemovePending(const std::string& target);
+
+// The progress line of a run on a terminal: "[done/total] N failed CURRENT  M:SS elapsed, ~M:SS
+// left", the time left judged by the input bytes done, at most 160 characters.
+std::string ProgressLine(std::size_t done, std::size_t total, int failed, const std::string& current, double seconds,
+                         uint64_t bytesDone, uint64_t bytesToDo);
+
 struct Summary {
     int converted = 0, upToDate = 0, failed = 0, notRun = 0;
     std::vector<std::pair<std::string, std::string>> failures;  // input, reason

@@ -63,12 +63,18 @@ bool CheckPly(const std::string& path, std::string* error) {
     in.seekg(0, std::ios::end);
     const unsigned long long fileSize = static_cast<unsigned long long>(in.tellg());
     in.seekg(0);
+    // Only the first bytes are read, where the header must end: a file without line breaks is
+    // not read whole.
+    std::string head(static_cast<std::size_t>(std::min<unsigned long long>(fileSize, kMaxPlyHeader)), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+    std::istringstream lines(head);
     std::string header;
     std::string line;
     std::vector<PlyElement> elements;
     std::string format;
     bool ended = false;
-    while (header.size() < kMaxPlyHeader && std::getline(in, line)) {
+    while (std::getline(lines, line) && !lines.eof()) {
         header += line + '\n';
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::istringstream words(line);

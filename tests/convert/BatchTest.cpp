@@ -250,6 +250,7 @@ TEST(Batch, UsageErrorsOfTheBatchOptions) {
         {"convert", dir.Path("src/torus.obj"), dir.Path("t.vrmesh"), "-j", "2"},
         {"convert", dir.Path("src/torus.obj"), dir.Path("t.vrmesh"), "--json"},
         {"convert", dir.Path("src"), dir.Path("dst"), "--to", "stl"},
+        {"convert", dir.Path("src"), dir.Path("dst"), "--ext", "obj,VRMESH"},
         {"convert", dir.Path("src"), dir.Path("dst"), "-j", "0"},
         {"convert", dir.Path("src"), dir.Path("dst"), "--threads", "x"},
         {"convert", dir.Path("src/torus.obj"), dir.Path("src/props/cube.obj"), dir.Path("x.vrmesh")},

@@ -3,6 +3,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -116,6 +117,44 @@ TEST(Thumbnail, ErrorsNameTheFileAndLeaveNoPicture) {
     EXPECT_EQ(Vrmesh({"thumbnail", dir.Path("bare.vrmesh"), dir.Path("taken.png"), "--geometry", "--force"}), 0);
     Picture picture;
     EXPECT_TRUE(Decode(dir.Path("taken.png"), &picture));
+}
+
+}  // namespace
+
+namespace {
+
+// The box of the picture's opaque pixels: width and height.
+std::pair<uint32_t, uint32_t> OpaqueExtent(const Picture& p) {
+    uint32_t x0 = p.width, x1 = 0, y0 = p.height, y1 = 0;
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x)
+            if (p.rgba[(std::size_t(y) * p.width + x) * 4 + 3] == 255)
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    return x1 < x0 ? std::pair<uint32_t, uint32_t>{0, 0} : std::pair<uint32_t, uint32_t>{x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// A tall thin shape written Y up, as OBJ exporters write: converted with the defaults it stands
+// in the picture (taller than wide); taken as Z up it lies (wider than tall).
+TEST(Thumbnail, AYUpSourceStandsUpright) {
+    TempDir dir;
+    WriteText(dir.Path("post.obj"),
+              "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nv -1 8 -1\nv 1 8 -1\nv 1 8 1\nv -1 8 1\n"
+              "f 1 2 3 4\nf 5 8 7 6\nf 1 5 6 2\nf 2 6 7 3\nf 3 7 8 4\nf 4 8 5 1\n");
+    for (bool asZUp : {false, true}) {
+        SCOPED_TRACE(asZUp ? "--up z" : "its format's up axis");
+        std::vector<std::string> args{"convert", dir.Path("post.obj"), dir.Path("post.vrmesh"), "--force"};
+        if (asZUp) args.insert(args.end(), {"--up", "z"});
+        ASSERT_EQ(Vrmesh(args), 0);
+        ASSERT_EQ(Vrmesh({"thumbnail", dir.Path("post.vrmesh"), dir.Path("post.png"), "--size", "128", "--force"}), 0);
+        Picture picture;
+        ASSERT_TRUE(Decode(dir.Path("post.png"), &picture));
+        const auto [width, height] = OpaqueExtent(picture);
+        if (asZUp) {
+            EXPECT_GT(width, height);
+        } else {
+            EXPECT_GT(height, 2 * width);
+        }
+    }
 }
 
 }  // namespace

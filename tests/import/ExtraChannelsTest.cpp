@@ -8,6 +8,7 @@
 #include "import/MeshAssembly.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/VoxelMeshFile.h"
+#include "support/MemoryRawFile.h"
 #include "gateway/HostServices.h"
 
 namespace KRV {
@@ -75,6 +76,32 @@ TEST(ExtraChannelsTest, BrokenNormalAndTextureChannelsImportExactlyAsWithoutThem
     EXPECT_EQ(extra.count, plain.count);
     EXPECT_EQ(extra.names, plain.names);
     EXPECT_EQ(extra.words, plain.words);
+}
+
+TEST(ExtraChannelsTest, TheImportReadsNoneOfTheirBytes) {
+    ScratchDir dir;
+    TestVoxel voxel = FanVoxel(50);
+    voxel.channels.push_back(FaceInfo(std::vector<FaceInfoEntry>(48, {1, 7, 0})));
+    const std::vector<std::uint32_t> values(3 * 20000, 0x3F000000u), corners(3 * 48, 0);
+    voxel.channels.push_back(Channel(kNormalValueChannel, 12, values));
+    voxel.channels.push_back(Channel(kNormalCornerChannel, 12, corners));
+    voxel.channels.push_back(Channel(UvValueChannel(0), 8, values));
+    voxel.channels.push_back(Channel(UvCornerChannel(0), 12, corners));
+    ASSERT_TRUE(WriteVoxelFile(dir.File("extra.vrmesh"), {voxel}));
+    MemoryRawFile file(ReadWholeFile(dir.File("extra.vrmesh")));
+    const std::size_t extraBytes = 2 * values.size() * 4 + 2 * corners.size() * 4;
+    ASSERT_GT(file.bytes.size(), extraBytes);
+    VoxelMeshFile reader;
+    ASSERT_EQ(reader.Open(file), 1);
+    Mesh mesh;
+    std::int32_t count = -1;
+    std::string error;
+    ASSERT_TRUE(BuildMeshFromVoxels(reader, mesh, &count, nullptr, &error)) << error;
+    EXPECT_EQ(mesh.getNumFaces(), 48);
+    // The header, the table, the size hint's scan of the headers and the four channels: what a
+    // file without the pairs costs, and far less than the pairs themselves.
+    EXPECT_LT(file.bytesRead, 2 * (file.bytes.size() - extraBytes));
+    EXPECT_LT(file.bytesRead, extraBytes / 100);
 }
 
 }  // namespace

@@ -187,6 +187,10 @@ def test_progress_is_told_and_its_exception_raised(sources, tmp_path):
     assert stages[0] == "reading" and "writing voxels" in stages
     assert all(0 <= done <= total for _, done, total in seen)
 
+    drawn = []
+    vrmesh.thumbnail(tmp_path / "a.vrmesh", tmp_path / "a.png", progress=lambda *a: drawn.append(a))
+    assert drawn and {stage for stage, _, _ in drawn} == {"drawing"} and drawn[-1][1] == drawn[-1][2]
+
     calls = []
 
     def refuse(stage, done, total):

@@ -27,6 +27,8 @@ const samples = [
 for (const s of samples) run("sample", path.join(lib, s.file), ...s.args);
 run("convert", path.join(testData, "convert", "crates.obj"), path.join(lib, "props", "crates.vrmesh"), "--quiet");
 fs.writeFileSync(path.join(lib, "cut.vrmesh"), Buffer.from("vray\x0c\0\0\0\0\0\0\0", "latin1"));
+// A name that is not UTF-8: its picture must still load.
+fs.copyFileSync(path.join(lib, "mid-ring.vrmesh"), Buffer.concat([Buffer.from(lib + "/odd-"), Buffer.from([0xff]), Buffer.from(".vrmesh")]));
 console.log(run("sheet", lib).trim());
 const page_ = path.join(lib, "sheet.html");
 
@@ -55,7 +57,8 @@ try {
 
   // One card per file, in name order, with the file's figures.
   let shown = await cards();
-  assert.deepEqual(shown.map(c => c.name), ["big-ring.vrmesh", "crates.vrmesh", "cut.vrmesh", "mid-ring.vrmesh", "small <ring>.vrmesh"]);
+  assert.deepEqual(shown.map(c => c.name),
+    ["big-ring.vrmesh", "crates.vrmesh", "cut.vrmesh", "mid-ring.vrmesh", "odd-\ufffd.vrmesh", "small <ring>.vrmesh"]);
   const byName = Object.fromEntries(shown.map(c => [c.name, c]));
   for (const s of samples) {
     const c = byName[path.basename(s.file)];
@@ -65,6 +68,7 @@ try {
     const materials = Number(s.args[5]);
     assert.equal(c.materials, Array.from({ length: materials }, (_, i) => `Torus_Band_${i}`).join(", "), s.file);
   }
+  assert.equal(byName["odd-\ufffd.vrmesh"].faces, 1200);
   assert.equal(byName["crates.vrmesh"].faces, 24);
   assert.equal(byName["crates.vrmesh"].materials, "Oak, Steel, Felt");
   assert.equal(byName["cut.vrmesh"].verifies, false);
@@ -72,7 +76,7 @@ try {
 
   // Every picture loads once it is scrolled to.
   const pictures = await page.$$(".card img");
-  assert.equal(pictures.length, 4);
+  assert.equal(pictures.length, 5);
   for (const img of pictures) {
     await img.scrollIntoView();
     await page.waitForFunction(e => e.complete && e.naturalWidth > 0, { timeout: 10000 }, img);
@@ -87,7 +91,7 @@ try {
   assert.deepEqual(await filter("RING"), ["big-ring.vrmesh", "mid-ring.vrmesh", "small <ring>.vrmesh"]);
   assert.deepEqual(await filter("steel"), ["crates.vrmesh"]);
   assert.deepEqual(await filter("torus_band_3"), ["small <ring>.vrmesh"]);
-  assert.equal(await page.$eval("#count", e => e.textContent), "1 of 5 files");
+  assert.equal(await page.$eval("#count", e => e.textContent), "1 of 6 files");
   assert.deepEqual(await filter(""), shown.map(c => c.name));
 
   // Sorting: most faces first, biggest first, back to names.
@@ -100,7 +104,8 @@ try {
   const library = JSON.parse(fs.readFileSync(page_, "utf8").match(/id="library">(.*?)<\/script>/s)[1].replace(/<\\\//g, "</"));
   const bytes = sizeOrder.map(i => library[i].size);
   assert.deepEqual(bytes, [...bytes].sort((a, b) => b - a));
-  for (const c of library) assert.equal(c.size, fs.statSync(path.join(lib, c.file)).size, c.file);
+  for (const c of library.filter(c => !c.file.includes("\ufffd")))
+    assert.equal(c.size, fs.statSync(path.join(lib, c.file)).size, c.file);
   assert.deepEqual((await sortBy("name")).map(c => c.name), shown.map(c => c.name));
 
   // A click shows the picture large with the file's details.

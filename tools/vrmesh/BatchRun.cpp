@@ -80,32 +80,11 @@ uint64_t AvailableMemory() {
     return 8ull << 30;
 }
 
-// The private folders PendingOutput makes beside a target (".NAME.XXXXXX"), left behind by a
-// process that died: removed once it is gone.
-void RemovePending(const std::string& target) {
-    if (target.empty()) return;
-    const fs::path path(target);
-    const std::string prefix = "." + path.filename().string().substr(0, 64) + ".";
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path.parent_path(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0 && entry.is_directory(ec))
-            fs::remove_all(entry.path(), ec);
-    }
-}
-
-std::string Clock(double seconds) {
-    const long s = static_cast<long>(seconds + 0.5);
-    char text[32];
-    if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-    return text;
-}
-
 struct Child {
     pid_t pid = -1;
     int fd = -1;
     std::size_t job = 0;
+    uint64_t memory = 0;  // its estimate when it started
     std::string text;
 };
 
@@ -235,8 +214,8 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
                 continue;
             }
             fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-            running.push_back(Child{pid, fds[0], index, {}});
-            runningMemory += estimate(job);
+            running.push_back(Child{pid, fds[0], index, estimate(job), {}});
+            runningMemory += running.back().memory;
             current = job.relative;
         }
 
@@ -267,12 +246,12 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
                                             " (" + strsignal(WTERMSIG(status)) + ")"
                                       : "the conversion ended without a result (exit status " +
                                             std::to_string(WEXITSTATUS(status)) + ")";
-                RemovePending(job.output);
-                RemovePending(job.thumbnail);
+                batch::RemovePending(job.output);
+                batch::RemovePending(job.thumbnail);
                 result = batch::FailedResult(job, why, 0);
             }
             result.peakMemory = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
-            const uint64_t guessed = estimate(job);
+            const uint64_t guessed = c.memory;
             runningMemory -= std::min(runningMemory, guessed);
             if (job.memory > 0 && result.peakMemory > guessed) {
                 double& g = growth[ExtensionOf(job.input)];
@@ -287,13 +266,9 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
 
         if (showProgress && std::chrono::steady_clock::now() - lastShown > std::chrono::milliseconds(200)) {
             lastShown = std::chrono::steady_clock::now();
-            const double seconds = elapsed();
-            std::string line = "[" + std::to_string(done) + "/" + std::to_string(plan.jobs.size()) + "]";
-            if (summary.failed) line += " " + std::to_string(summary.failed) + " failed";
-            line += " " + current + "  " + Clock(seconds) + " elapsed";
-            if (bytesDone > 0 && bytesToDo > bytesDone)
-                line += ", ~" + Clock(seconds * static_cast<double>(bytesToDo - bytesDone) / bytesDone) + " left";
-            err << "\r\033[K" << line.substr(0, 160) << std::flush;
+            err << "\r\033[K"
+                << batch::ProgressLine(done, plan.jobs.size(), summary.failed, current, elapsed(), bytesDone, bytesToDo)
+                << std::flush;
             progressShown = true;
         }
     }
@@ -305,8 +280,8 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
             close(c.fd);
             while (waitpid(c.pid, nullptr, 0) < 0 && errno == EINTR) {
             }
-            RemovePending(plan.jobs[c.job].output);
-            RemovePending(plan.jobs[c.job].thumbnail);
+            batch::RemovePending(plan.jobs[c.job].output);
+            batch::RemovePending(plan.jobs[c.job].thumbnail);
         }
         summary.interrupted = true;
         summary.notRun = static_cast<int>(running.size() + waiting.size()) + stopped;
@@ -315,16 +290,13 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
     if (!record.Compact(&error)) err << "vrmesh: " << error << "\n";
 
     if (request.sheet && !gStopSignal) {
-        std::vector<SheetCard> cards;
-        for (const std::string& mesh : FindMeshFiles(plan.destination))
-            cards.push_back(InspectCard(mesh, plan.destination,
-                                        request.options.thumbnailSize > 0 ? request.options.thumbnailSize : 256));
-        const std::string page = plan.destination + "/sheet.html";
-        if (!WriteSheet(cards, page, fs::path(plan.destination).filename().string(), &error)) {
+        std::string page;
+        std::size_t cards = 0;
+        if (!WriteLibrarySheet(plan.destination, request.options.thumbnailSize, &page, &cards, &error)) {
             err << "vrmesh: " << page << ": " << error << "\n";
             summary.failed += 1;
         } else {
-            talk << "wrote " << page << ": " << cards.size() << " cards\n";
+            talk << "wrote " << page << ": " << cards << " cards\n";
         }
     }
     summary.seconds = elapsed();

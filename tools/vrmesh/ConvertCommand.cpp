@@ -84,6 +84,9 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
         if (parser.Given("--ext") && request.options.extensions.empty())
             return parser.Usage(err, "--ext needs an extension");
+        for (const std::string& ext : request.options.extensions)
+            if (convert::IsVrmeshName("." + ext) && to.empty())
+                return parser.Usage(err, "--ext " + ext + " needs --to: what .vrmesh inputs become");
         request.jobs = jobs;
         request.threads = options.threads;
         request.json = json;

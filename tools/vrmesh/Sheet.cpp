@@ -65,6 +65,24 @@ std::string HtmlText(const std::string& text) {
     return out;
 }
 
+// A relative path as a URL: every byte but letters, digits, "-._~" and "/" percent-encoded, so
+// that names that are not UTF-8 still reach their files.
+std::string UrlPath(const std::string& path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string url;
+    for (unsigned char c : path) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~' || c == '/') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
+}
+
 constexpr const char* kStyle = R"(
 :root { color-scheme: light dark; --bg: #f4f3f1; --card: #fff; --ink: #222; --dim: #666; --line: #ddd; }
 @media (prefers-color-scheme: dark) { :root { --bg: #1c1c1e; --card: #2a2a2d; --ink: #eee; --dim: #aaa; --line: #444; } }
@@ -98,12 +116,11 @@ constexpr const char* kScript = R"(
 const library = JSON.parse(document.getElementById("library").textContent);
 const box = document.getElementById("cards");
 const esc = s => String(s).replace(/[&<>"']/g, c => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;"})[c]);
-const url = p => p.split("/").map(encodeURIComponent).join("/");
 const bytes = n => n < 1024 ? n + " B" : n < 1048576 ? (n / 1024).toFixed(1) + " KB" : (n / 1048576).toFixed(1) + " MB";
 const number = n => n.toLocaleString("en-US");
 box.innerHTML = library.map((c, i) =>
   `<article class="card" data-i="${i}" tabindex="0">` +
-  (c.thumbnail ? `<img loading="lazy" decoding="async" width="256" height="256" src="${esc(url(c.thumbnail))}" alt="${esc(c.name)}">`
+  (c.thumbnail ? `<img loading="lazy" decoding="async" width="256" height="256" src="${esc(c.picture)}" alt="${esc(c.name)}">`
                : `<div class="none">no picture</div>`) +
   `<h2 class="name">${esc(c.name)}</h2>` +
   `<p><span class="faces">${number(c.faces)}</span> faces · <span class="voxels">${c.voxels}</span> voxels · <span class="size">${bytes(c.size)}</span></p>` +
@@ -142,7 +159,7 @@ const detail = document.getElementById("detail");
 function show(c) {
   const big = document.getElementById("big");
   big.hidden = !c.thumbnail;
-  if (c.thumbnail) { big.src = url(c.thumbnail); big.alt = c.name; }
+  if (c.thumbnail) { big.src = c.picture; big.alt = c.name; }
   const rows = [["file", c.file], ["size", `${bytes(c.size)} (${number(c.size)} bytes)`], ["faces", number(c.faces)],
                 ["voxels", c.voxels], ["materials", c.materials.map((m, id) => `${id}: ${m}`).join("\n") || "none"],
                 ["verifies", c.verifies ? "yes" : "no: " + c.fault]];
@@ -241,6 +258,7 @@ bool WriteSheet(const std::vector<SheetCard>& cards, const std::string& out, con
                            {"verifies", c.verifies},
                            {"fault", c.fault},
                            {"thumbnail", c.thumbnail},
+                           {"picture", UrlPath(c.thumbnail)},
                            {"thumbnailError", c.thumbnailError}});
     }
     std::string data = library.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -275,6 +293,16 @@ bool WriteSheet(const std::vector<SheetCard>& cards, const std::string& out, con
         }
     }
     return pending.Commit(error);
+}
+
+bool WriteLibrarySheet(const std::string& destination, int thumbnailSize, std::string* page, std::size_t* cards,
+                       std::string* error) {
+    std::vector<SheetCard> found;
+    for (const std::string& mesh : FindMeshFiles(destination))
+        found.push_back(InspectCard(mesh, destination, thumbnailSize > 0 ? thumbnailSize : 256));
+    *page = destination + "/sheet.html";
+    *cards = found.size();
+    return WriteSheet(found, *page, fs::path(destination).filename().string(), error);
 }
 
 }  // namespace vrmesh

@@ -32,4 +32,10 @@ SheetCard InspectCard(const std::string& path, const std::string& sheetFolder, i
 bool WriteSheet(const std::vector<SheetCard>& cards, const std::string& out, const std::string& title,
                 std::string* error);
 
+// The sheet of a batch's destination, DESTINATION/sheet.html, a card for every .vrmesh file under
+// it, thumbnails made where missing (`thumbnailSize`, or 256 when 0). False with a reason;
+// `page` is set either way.
+bool WriteLibrarySheet(const std::string& destination, int thumbnailSize, std::string* page, std::size_t* cards,
+                       std::string* error);
+
 }  // namespace vrmesh
