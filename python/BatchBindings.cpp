@@ -166,7 +166,8 @@ py::tuple Sheet(const std::string& destination, int thumbnailSize) {
 
 void AddBatch(py::module_& m) {
     m.def("_batch_sheet", &Sheet, py::arg("destination"), py::arg("thumbnail_size"));
-    m.def("_batch_remove_pending", &batch::RemovePending, py::arg("target"));
+    m.def(
+        "_batch_remove_pending", [](const std::string& target) { batch::RemovePending(target); }, py::arg("target"));
     m.def("_batch_progress_line", &batch::ProgressLine, py::arg("done"), py::arg("total"), py::arg("failed"),
           py::arg("current"), py::arg("seconds"), py::arg("bytes_done"), py::arg("bytes_to_do"));
     m.def("_batch_plan", &Plan, py::arg("sources"), py::arg("destination"), py::arg("options"));

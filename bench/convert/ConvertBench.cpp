@@ -1,6 +1,6 @@
 // vrmesh convert and thumbnail on the benchmark sample, beside their anchors: Assimp's own load
 // of the same binary PLY (convert may take 1.5 times it) and the plug-in's mesh import of the
-// .vrmesh (thumbnail --geometry --size 512 may take 3 times it). ConvertBesideAssimp alternates
+// .vrmesh (thumbnail --geometry --size 512 may take 2 times it; ThumbnailBesideImport). ConvertBesideAssimp alternates
 // convert with its anchor and reports the ratio of their medians: the figure to read, since the
 // anchor alone moves by hundreds of milliseconds with the machine's load.
 #include <benchmark/benchmark.h>
@@ -210,6 +210,47 @@ void ThumbnailGeometry512(benchmark::State& state) {
     std::filesystem::remove(target);
 }
 
+// The thumbnail's figure to read, as ConvertBesideAssimp: nine alternating pairs of the plug-in's
+// mesh import and `thumbnail --geometry --size 512`, after one untimed pair; the medians
+// (`import_ms`, `thumbnail_ms`) and their ratio.
+void ThumbnailBesideImport(benchmark::State& state) {
+    const std::string path = importbench::SamplePath();
+    const std::string target = (std::filesystem::temp_directory_path() / "korvane-convert-bench.png").string();
+    using Clock = std::chrono::steady_clock;
+    auto import = [&] {
+        const Clock::time_point start = Clock::now();
+        Mesh mesh;
+        std::vector<std::string> names;
+        benchanchors::AssembleFile(path, mesh, &names);
+        benchmark::DoNotOptimize(mesh.faces);
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    auto thumbnail = [&] {
+        const Clock::time_point start = Clock::now();
+        const bool ok = Run({"thumbnail", path, target, "--geometry", "--size", "512", "--force", "--quiet"}) == 0;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return ok ? ms : -1.0;
+    };
+    import();
+    if (thumbnail() < 0) {
+        state.SkipWithError("thumbnail failed");
+        return;
+    }
+    std::vector<double> anchor, drawn;
+    for (auto _ : state) {
+        anchor.push_back(import());
+        drawn.push_back(thumbnail());
+        if (drawn.back() < 0) {
+            state.SkipWithError("thumbnail failed");
+            return;
+        }
+    }
+    std::filesystem::remove(target);
+    state.counters["import_ms"] = Median(anchor);
+    state.counters["thumbnail_ms"] = Median(drawn);
+    state.counters["ratio"] = Median(drawn) / Median(anchor);
+}
+
 }  // namespace
 
 // The preview of hostile meshes at the default 10,000 faces: copies of one triangle over three
@@ -274,4 +315,5 @@ BENCHMARK(ConvertPlyBare)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ConvertPlyTextured)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ImportMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ThumbnailGeometry512)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ThumbnailBesideImport)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 
 #include "HostActions.h"
 #include "MaxScriptHost.h"
+#include "registry/DuplicateKey.h"
 #include "gateway/ModuleState.h"
 #include "gateway/VRayServices.h"
 #include "registry/Primitives.h"
@@ -146,7 +147,7 @@ void BM_PlainFormSweep(benchmark::State& state) {
             if (!proxyTagged && !meshTagged) continue;
             const TSTR& tag = proxyTagged ? ProxyTagName : MeshTagName;
             std::size_t j = 0;
-            if (theUtility.FindDuplicateKey(nodes, tag, work.str(), i, j)) {
+            if (plain::FindDuplicateKey(nodes, tag, work.str(), i, j)) {
                 std::string key = work.str();
                 theUtility.MakeInstanceKey(key, proxyTagged ? ProxyKeys : MeshKeys);
                 nodes[std::max(i, j)]->SetUserPropString(tag, TSTR(key));

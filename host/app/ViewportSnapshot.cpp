@@ -158,7 +158,11 @@ render::Camera ViewCamera(const render::Vec3& lo, const render::Vec3& hi, float 
 
 int SideArg(const maxscript::CallArgs& args, std::size_t i, int fallback) {
     if (args.positional.size() <= i) return fallback;
-    int value = args.positional[i]->to_int();
+    Value* arg = args.positional[i];
+    if (std::strcmp(arg->class_name(), "Integer") != 0)
+        throw RuntimeError("host.viewportSnapshot: a side must be a whole number of pixels, got " +
+                           maxscript::PrintForm(arg));
+    int value = arg->to_int();
     if (value < 1 || value > kMaxSide)
         throw RuntimeError("host.viewportSnapshot: a side of " + std::to_string(value) + " pixels (1 to " +
                            std::to_string(kMaxSide) + ")");
@@ -187,12 +191,20 @@ void DefineViewportSnapshot() {
                 hi = {std::max(hi.x, p[0]), std::max(hi.y, p[1]), std::max(hi.z, p[2])};
             }
         if (!(lo.x <= hi.x)) lo = {-50, -50, 0}, hi = {50, 50, 50};  // an empty scene: the home grid's space
-        render::Canvas canvas(width, height, 3, ViewCamera(lo, hi, float(width) / float(height)));
+        // Nine samples a pixel, fewer where they would take more memory than the renderer allows.
+        const int samples = render::SamplesFor(width, height, 3);
+        render::Canvas canvas(width, height, samples, ViewCamera(lo, hi, float(width) / float(height)));
+        const std::size_t sampleCount = std::size_t(width) * height * samples * samples;
+        canvas.SetWorkBudget(render::Canvas::BudgetFor(sampleCount));
         for (const Batch& b : batches)
             canvas.DrawTriangles(b.positions.data(), b.positions.size() / 3, b.indices.data(), b.indices.size() / 3,
                                  b.color, b.normals.empty() ? nullptr : b.normals.data());
+        if (canvas.OverBudget())
+            throw RuntimeError("host.viewportSnapshot: " + path +
+                               ": the scene's faces overlap too deeply to draw at this size");
         std::string error;
-        if (!render::WritePng(path, canvas.Resolve(kViewportGray, 1), &error))
+        // Written beside the file and renamed over it: a failed write leaves the old picture.
+        if (!render::ReplacePng(path, canvas.Resolve(kViewportGray, 1), &error))
             throw RuntimeError("host.viewportSnapshot: " + path + ": " + error);
         return &ok;
     });

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "batch/Thumbnail.h"
+#include "convert/PendingOutput.h"
 #include "convert/SceneExport.h"
 #include "convert/SceneImport.h"
 #include "meshfile/VoxelMeshFile.h"
@@ -168,10 +169,15 @@ static_assert(sizeof(convert::ConvertOptions) == 32,
               "convert::ConvertOptions changed: add the new option to OptionsKey, JobToJson and JobFromJson");
 
 std::string OptionsKey(const convert::ConvertOptions& options, bool toVrmesh) {
-    char scale[40];
-    std::snprintf(scale, sizeof scale, "%.17g", options.scale);
-    const std::string common =
-        std::string(" up=") + (options.up ? std::string(1, options.up) : "format") + " scale=" + scale;
+    // The up axis and the scale only when given, so that the keys of records made before they
+    // existed still match.
+    std::string common;
+    if (options.up) common += std::string(" up=") + options.up;
+    if (options.scale != 1) {
+        char scale[40];
+        std::snprintf(scale, sizeof scale, "%.17g", options.scale);
+        common += std::string(" scale=") + scale;
+    }
     if (toVrmesh)
         return "faces-per-voxel=" + std::to_string(options.facesPerVoxel) +
                " preview-faces=" + std::to_string(options.previewFaces) + common;
@@ -401,6 +407,7 @@ Result RunOne(const Job& job, const BatchOptions& options, convert::Progress* pr
         return FailedResult(job, where + failure.reason, elapsed());
     }
     r.faces = report.faces;
+    r.warning = report.warning;
     r.voxels = toVrmesh ? report.stats.geometryVoxels + 1 : VoxelCount(job.input);
     if (!job.thumbnail.empty()) {
         ThumbnailStats stats;
@@ -471,6 +478,7 @@ std::string JsonLine(const Result& r) {
     j["output"] = r.output;
     j["status"] = StatusName(r.status);
     j["error"] = r.status == Status::Failed ? Json(r.error) : Json(nullptr);
+    j["warning"] = r.warning.empty() ? Json(nullptr) : Json(r.warning);
     j["faces"] = r.faces;
     j["voxels"] = r.voxels;
     j["seconds"] = std::round(r.seconds * 1000.0) / 1000.0;
@@ -558,6 +566,7 @@ std::string ResultToJson(const Result& r) {
     j["thumbnail"] = r.thumbnail;
     j["status"] = StatusName(r.status);
     j["error"] = r.error;
+    j["warning"] = r.warning;
     j["faces"] = r.faces;
     j["voxels"] = r.voxels;
     j["seconds"] = r.seconds;
@@ -584,6 +593,7 @@ bool ResultFromJson(const std::string& text, Result* r) {
                     : status == "up-to-date" ? Status::UpToDate
                                              : Status::Failed;
         r->error = j.at("error").get<std::string>();
+        r->warning = j.value("warning", std::string());
         r->faces = j.at("faces").get<uint64_t>();
         r->voxels = j.at("voxels").get<uint32_t>();
         r->seconds = j.at("seconds").get<double>();
@@ -611,16 +621,14 @@ void Summary::Add(const Result& r) {
     }
 }
 
-void RemovePending(const std::string& target) {
+void RemovePending(const std::string& target, long pid) {
     if (target.empty()) return;
-    const fs::path path(target);
-    const std::string prefix = "." + path.filename().string().substr(0, 64) + ".";
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path.parent_path(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0 && entry.is_directory(ec))
-            fs::remove_all(entry.path(), ec);
+    if (pid <= 0) {
+        convert::PendingOutput::RemoveStaleFoldersFor(target);
+        return;
     }
+    const std::string folder = fs::path(target).parent_path().string();
+    convert::PendingOutput::RemoveFoldersOf(folder.empty() ? "." : folder, pid);
 }
 
 namespace {

@@ -70,8 +70,9 @@ const char* StatusName(Status status);  // "converted", "up-to-date", "failed"
 struct Result {
     std::string input, relative, output, thumbnail;
     Status status = Status::Failed;
-    std::string error;   // the reason, for a failure
-    uint64_t faces = 0;  // of the output's geometry (or preview)
+    std::string error;    // the reason, for a failure
+    std::string warning;  // what a user should know of a conversion that succeeded (ConvertReport)
+    uint64_t faces = 0;   // of the output's geometry (or preview)
     uint32_t voxels = 0;
     double seconds = 0;
     uint64_t peakMemory = 0;  // measured, when the conversion ran in a process of its own
@@ -117,10 +118,10 @@ bool JobFromJson(const std::string& text, Job* job, BatchOptions* options);
 std::string ResultToJson(const Result& result);
 bool ResultFromJson(const std::string& text, Result* result);
 
-// The private folders that convert/PendingOutput makes beside a target (".NAME.XXXXXX"), left
-// behind by a process that died while writing it: removed. Call only when no writer of `target`
-// is left running.
-void RemovePending(const std::string& target);
+// The private folders that convert/PendingOutput makes beside a target, left behind by a process
+// that died while writing it: removed. With `pid`, those of that process (which must be gone);
+// without, those for `target` whose process on this host is gone.
+void RemovePending(const std::string& target, long pid = 0);
 
 // The progress line of a run on a terminal: "[done/total] N failed CURRENT  M:SS elapsed, ~M:SS
 // left", the time left judged by the input bytes done, at most 160 characters.

@@ -1,10 +1,13 @@
-// MakeThumbnail: the table's boxes (or the measured vertices) frame a three-quarter view; each
-// voxel is drawn and let go in turn.
+// MakeThumbnail: the table's boxes (or the measured vertices) frame a three-quarter view; the
+// voxels are read and set up on several threads a window at a time and drawn in file order.
 #include "batch/Thumbnail.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "convert/PendingOutput.h"
 #include "meshfile/FaceVarying.h"
@@ -18,6 +21,9 @@ namespace {
 
 // The clay colour of a thumbnail.
 constexpr render::Color kSurface{0.80f, 0.77f, 0.72f};
+// A voxel of more faces is drawn on its own rather than set up beside others, so that what is
+// held at once stays bounded.
+constexpr uint32_t kMostFacesPrepared = 1u << 18;
 
 bool FiniteBox(const MeshBox& b) {
     return std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.minZ) && std::isfinite(b.maxX) &&
@@ -84,7 +90,8 @@ bool MeasureBox(VoxelMeshFile& reader, uint32_t wanted, render::Vec3* lo, render
 }  // namespace
 
 bool MakeThumbnail(const std::string& in, const std::string& picture, int size, bool geometry, bool replace,
-                   ThumbnailStats* stats, std::string* error, std::string* errorFile, convert::Progress* progress) {
+                   ThumbnailStats* stats, std::string* error, std::string* errorFile, convert::Progress* progress,
+                   unsigned threads) {
     const uint32_t wanted = geometry ? VOXEL_FLAG_GEOMETRY : VOXEL_FLAG_PREVIEW;
     const char* nothing = geometry ? "the file has no geometry to draw"
                                    : "the file has no preview to draw (--geometry draws the whole mesh)";
@@ -94,6 +101,15 @@ bool MakeThumbnail(const std::string& in, const std::string& picture, int size, 
         *error = reader.GetOpenErrorText();
         return false;
     }
+    // Only the vertices, the faces and (for the geometry) the normals are drawn: the other
+    // channels' data is sought past.
+    const FaceVaryingPair normalPair = FaceVaryingPair::Normals();
+    std::vector<uint16_t> loaded{0, 1};
+    if (geometry) {
+        loaded.push_back(static_cast<uint16_t>(normalPair.valueChannel));
+        loaded.push_back(static_cast<uint16_t>(normalPair.cornerChannel));
+    }
+    reader.SetLoadedChannels(loaded);
     convert::PendingOutput pending;
     if (!pending.Begin(picture, replace, error)) {
         reader.Close();
@@ -121,32 +137,107 @@ bool MakeThumbnail(const std::string& in, const std::string& picture, int size, 
         return false;
     }
 
-    // Nine samples a pixel; four for big pictures, where pixels are small anyway.
-    render::Canvas canvas(size, size, size <= 1024 ? 3 : 2, render::ThreeQuarterView(lo, hi, 1.0f));
-    uint64_t faces = 0;
-    const int32_t count = reader.GetNumVoxels();
-    for (int32_t i = 0; i < count; ++i) {
-        if (!(reader.GetVoxelFlags(i) & wanted)) continue;
-        MeshVoxel* voxel = reader.GetVoxel(i);
-        VoxelGeometry g;
-        if (voxel && GeometryOf(voxel, &g)) {
-            // Geometry voxels are shaded by their stored normals where they have them; the preview
-            // holds positions and faces only.
-            std::string problem;
-            const std::vector<float> normals =
-                geometry ? StoredNormals(*voxel, g.faceCount, &problem) : std::vector<float>();
-            if (!problem.empty() && stats)
-                stats->warnings.push_back("voxel " + std::to_string(i) + " " + problem + " (drawn flat)");
-            canvas.DrawTriangles(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface,
-                                 normals.empty() ? nullptr : normals.data());
-            faces += g.faceCount;
-        }
-        if (voxel) reader.ReleaseVoxel(voxel);
-        if (progress) progress->Report("drawing", static_cast<uint64_t>(i) + 1, static_cast<uint64_t>(count));
+    // Nine samples a pixel; four for big pictures, where pixels are small anyway, and one for the
+    // biggest, whose samples would take more memory than the renderer allows.
+    const int samples = render::SamplesFor(size, size, size <= 1024 ? 3 : 2);
+    render::Canvas canvas(size, size, samples, render::ThreeQuarterView(lo, hi, 1.0f), threads);
+    const std::size_t sampleCount = std::size_t(size) * size * samples * samples;
+    canvas.SetWorkBudget(render::Canvas::BudgetFor(sampleCount));
+    // Voxels are read and set up on several threads, each with a reader of its own, a window at a
+    // time, then drawn in file order: the picture is that of drawing them one after another.
+    std::vector<int32_t> chosen;
+    for (int32_t i = 0; i < reader.GetNumVoxels(); ++i)
+        if (reader.GetVoxelFlags(i) & wanted) chosen.push_back(i);
+    const unsigned workers = threads > 0 ? threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    // Up to seven more readers: past eight, more threads only compete for the disk and memory.
+    VoxelMeshFile extra[7];
+    std::vector<VoxelMeshFile*> readers;
+    for (unsigned k = 1; k < workers && k <= 7 && chosen.size() > 1; ++k) {
+        VoxelMeshFile& more = extra[k - 1];
+        if (!more.Open(in.c_str())) break;
+        more.SetLoadedChannels(loaded);
+        readers.push_back(&more);
     }
+    const std::size_t window = 2 * (readers.size() + 1);
+    std::vector<render::Canvas::Prepared> prepared(window);
+    std::vector<uint64_t> drawn(window);
+    std::vector<std::string> problems(window);
+    std::vector<std::vector<float>> normals(window);
+    uint64_t faces = 0;
+    for (std::size_t w0 = 0; w0 < chosen.size() && !canvas.OverBudget(); w0 += window) {
+        const std::size_t n = std::min(window, chosen.size() - w0);
+        std::atomic<std::size_t> next{0};
+        // Voxels too big to hold set up beside others are drawn on their own, in order.
+        std::vector<char> alone(n, 0);
+        auto work = [&](VoxelMeshFile& from) {
+            for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+                drawn[i] = 0;
+                problems[i].clear();
+                // The batches keep their buffers from one window to the next.
+                prepared[i].Clear();
+                MeshVoxel* voxel = from.GetVoxel(chosen[w0 + i]);
+                VoxelGeometry g;
+                if (voxel && GeometryOf(voxel, &g)) {
+                    // Geometry voxels are shaded by their stored normals where they have them; the
+                    // preview holds positions and faces only.
+                    if (g.faceCount > kMostFacesPrepared) {
+                        alone[i] = 1;
+                    } else {
+                        normals[i] = geometry ? StoredNormals(*voxel, g.faceCount, &problems[i]) : std::vector<float>();
+                        const float* smooth = normals[i].empty() ? nullptr : normals[i].data();
+                        canvas.Prepare(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface, smooth,
+                                       &prepared[i]);
+                        normals[i].clear();
+                    }
+                    drawn[i] = g.faceCount;
+                }
+                if (voxel) from.ReleaseVoxel(voxel);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (VoxelMeshFile* more : readers) helpers.emplace_back([&, more] { work(*more); });
+        work(reader);
+        for (std::thread& t : helpers) t.join();
+        std::vector<const render::Canvas::Prepared*> batch;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (alone[i]) {
+                canvas.Draw(batch.data(), batch.size());
+                batch.clear();
+                MeshVoxel* voxel = reader.GetVoxel(chosen[w0 + i]);
+                VoxelGeometry g;
+                if (voxel && GeometryOf(voxel, &g)) {
+                    const std::vector<float> smooth =
+                        geometry ? StoredNormals(*voxel, g.faceCount, &problems[i]) : std::vector<float>();
+                    canvas.DrawTriangles(g.positions, g.vertexCount, g.faces, g.faceCount, kSurface,
+                                         smooth.empty() ? nullptr : smooth.data());
+                }
+                if (voxel) reader.ReleaseVoxel(voxel);
+            } else {
+                batch.push_back(&prepared[i]);
+            }
+            faces += drawn[i];
+            if (!problems[i].empty() && stats)
+                stats->warnings.push_back("voxel " + std::to_string(chosen[w0 + i]) + " " + problems[i] +
+                                          " (drawn flat)");
+        }
+        canvas.Draw(batch.data(), batch.size());
+        if (progress) progress->Report("drawing", w0 + n, chosen.size());
+    }
+    for (VoxelMeshFile* more : readers) more->Close();
     reader.Close();
     if (faces == 0) {
         *error = nothing;
+        return false;
+    }
+    // A picture that would be blank, or whose faces would take out of proportion to draw, is
+    // refused rather than written.
+    if (canvas.OverBudget()) {
+        *error = "its faces overlap too deeply to draw at this size (past " +
+                 std::to_string(render::Canvas::BudgetFor(sampleCount)) + " sample tests)";
+        return false;
+    }
+    if (canvas.CoveredSamples() == 0) {
+        *error = "nothing of it covers a pixel at this size: its faces are degenerate (no area) or too thin to draw";
         return false;
     }
     const render::Image image = canvas.Resolve(render::Color{}, 0.0f);

@@ -1,5 +1,5 @@
 // A thumbnail of a .vrmesh file: its preview (or whole geometry) drawn from a three-quarter view,
-// one voxel held at a time; geometry voxels shaded by their stored normals where they have them.
+// a few voxels held at a time; geometry voxels shaded by their stored normals where they have them.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,11 @@ struct ThumbnailStats {
 
 // Draws `mesh` into `picture` (a .png, size x size pixels), which appears whole or not at all;
 // an existing picture is replaced only with `replace`. False with a reason naming nothing but
-// the fault (the caller names the file).
+// the fault (the caller names the file): also for a picture nothing of the mesh covers, and for
+// faces that overlap too deeply to draw (the renderer's work budget). `threads` read, set up and
+// draw (0: the machine's, up to eight); the picture is the same on every count.
 bool MakeThumbnail(const std::string& mesh, const std::string& picture, int size, bool geometry, bool replace,
                    ThumbnailStats* stats, std::string* error, std::string* errorFile,
-                   convert::Progress* progress = nullptr);
+                   convert::Progress* progress = nullptr, unsigned threads = 0);
 
 }  // namespace batch

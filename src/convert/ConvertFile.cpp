@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <new>
+#include <unordered_set>
 
 #include "convert/PendingOutput.h"
 #include "convert/SceneExport.h"
@@ -39,6 +42,27 @@ bool CheckInput(const std::string& path, ConvertFailure* failure) {
     return true;
 }
 
+// An OBJ that names more materials than a face id can hold is refused before Assimp reads it:
+// its reader takes about 35 KB and a linear search per material (70,000 of them: 2.5 GB, 8 s).
+bool CheckObjMaterials(const std::string& path, ConvertFailure* failure) {
+    auto dot = path.find_last_of('.');
+    std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != "obj") return true;
+    std::ifstream file(path, std::ios::binary);
+    std::unordered_set<std::string> names;
+    for (std::string line; std::getline(file, line);) {
+        std::size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line.compare(at, 6, "usemtl") != 0) continue;
+        at = line.find_first_not_of(" \t", at + 6);
+        names.insert(at == std::string::npos ? std::string() : line.substr(at));
+        if (names.size() > kMaxMaterials)
+            return Fail(failure, path,
+                        "more than " + std::to_string(kMaxMaterials) + " materials, the material ids a face can have");
+    }
+    return true;
+}
+
 bool ToVrmesh(const std::string& in, const std::string& outPath, const ConvertOptions& options, ConvertReport* report,
               ConvertFailure* failure, Progress* progress) {
     VrmeshWriteOptions write;
@@ -49,6 +73,7 @@ bool ToVrmesh(const std::string& in, const std::string& outPath, const ConvertOp
     PendingOutput pending;
     std::string error;
     if (!pending.Begin(outPath, options.replace, &error)) return Fail(failure, outPath, error);
+    if (!CheckObjMaterials(in, failure)) return false;
     TriangleMesh mesh;
     ImportOptions read;
     read.up = options.up;
@@ -58,8 +83,10 @@ bool ToVrmesh(const std::string& in, const std::string& outPath, const ConvertOp
     if (!ImportScene(in, &mesh, &error, progress, read, &info)) return Fail(failure, in, error);
     report->up = info.UpLine();
     report->unit = info.unit;
-    if (!WriteVrmesh(mesh, pending.WritePath(), write, &report->stats, &error, progress) || !pending.Commit(&error))
+    if (!WriteVrmesh(mesh, pending.ShortWritePath(), write, &report->stats, &error, progress) ||
+        !pending.Commit(&error))
         return Fail(failure, outPath, error);
+    report->warning = MaterialCountWarning(report->stats.materials);
     report->vertices = report->stats.vertices;
     report->faces = report->stats.faces;
     report->materials = report->stats.materials;
@@ -71,7 +98,9 @@ bool FromVrmesh(const std::string& in, const std::string& outPath, const std::st
     if (!CheckInput(in, failure)) return false;
     PendingOutput pending;
     std::string error;
-    if (!pending.Begin(outPath, options.replace, &error)) return Fail(failure, outPath, error);
+    if (!CheckExportName(outPath, format, &error) ||
+        !pending.Begin(outPath, options.replace, &error, ExportCompanions(outPath, format)))
+        return Fail(failure, outPath, error);
     TriangleMesh mesh;
     if (!ReadVrmesh(in, options.preview, &mesh, &error, progress)) return Fail(failure, in, error);
     report->vertices = mesh.VertexCount();
@@ -118,7 +147,11 @@ bool ConvertFile(const std::string& in, const std::string& out, const ConvertOpt
         if (options.up && options.up != 'y' && options.up != 'z') return Usage(failure, "--up takes y or z");
         if (!CanImportExtension(in)) return Fail(failure, in, "no reader for this file's extension");
         report->toVrmesh = true;
-        ok = ToVrmesh(in, out, options, report, failure, progress);
+        try {
+            ok = ToVrmesh(in, out, options, report, failure, progress);
+        } catch (const std::bad_alloc&) {
+            ok = Fail(failure, in, "out of memory");
+        }
     } else if (fromVrmesh) {
         if (options.setFacesPerVoxel || options.setPreviewFaces)
             return Usage(failure, "--faces-per-voxel and --preview-faces are for output into .vrmesh");
@@ -128,7 +161,11 @@ bool ConvertFile(const std::string& in, const std::string& out, const ConvertOpt
         const std::string format = ExportFormatFor(out);
         if (format.empty())
             return Usage(failure, "cannot write '" + out + "': the output must be .obj, .ply, .gltf or .glb");
-        ok = FromVrmesh(in, out, format, options, report, failure, progress);
+        try {
+            ok = FromVrmesh(in, out, format, options, report, failure, progress);
+        } catch (const std::bad_alloc&) {
+            ok = Fail(failure, in, "out of memory");
+        }
     } else {
         return Usage(failure, "one of the two files must be a .vrmesh");
     }

@@ -35,6 +35,9 @@ struct ConvertReport {
     uint64_t faces = 0;
     uint32_t materials = 0;
     double seconds = 0;
+    // A conversion that succeeded with something its user should know (more materials than the
+    // plug-in has slots for); empty when none.
+    std::string warning;
     // "up: Y (glTF), turned to Z" into .vrmesh, "up: Y (glTF), turned from Z" out of it.
     std::string up;
     std::string unit;  // into .vrmesh: the unit the source declares, and where; or empty

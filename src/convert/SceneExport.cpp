@@ -2,12 +2,21 @@
 #include "convert/SceneExport.h"
 
 #include <assimp/Exporter.hpp>
+#include <assimp/IOStream.hpp>
+#include <assimp/IOSystem.hpp>
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <set>
+
+#include "meshfile/PlatformRawFile.h"
 
 namespace convert {
 namespace {
@@ -21,7 +30,125 @@ std::string LowerExtension(const std::string& path) {
     return ext;
 }
 
+std::string BaseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The first failure of any file the exporter wrote; the exporters of some formats (OBJ, PLY)
+// do not look at what their writes return.
+struct WriteFailure {
+    std::string path;
+    int code = 0;
+    void Note(const std::string& file, int error) {
+        if (code == 0) path = file, code = error ? error : EIO;
+    }
+};
+
+// A file written for the exporter: every write, the flush, the sync and the close are checked.
+class CheckedStream final : public Assimp::IOStream {
+public:
+    CheckedStream(std::FILE* file, std::string path, WriteFailure* failure)
+        : file(file), path(std::move(path)), failure(failure) {}
+    ~CheckedStream() override {
+        const bool flushed = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+        const int code = errno;
+        if (std::fclose(file) != 0 || !flushed) failure->Note(path, flushed ? errno : code);
+    }
+    size_t Read(void* buffer, size_t size, size_t count) override { return std::fread(buffer, size, count, file); }
+    size_t Write(const void* buffer, size_t size, size_t count) override {
+        const size_t written = std::fwrite(buffer, size, count, file);
+        if (written != count) failure->Note(path, errno);
+        return written;
+    }
+    aiReturn Seek(size_t offset, aiOrigin origin) override {
+        const int whence = origin == aiOrigin_SET ? SEEK_SET : origin == aiOrigin_CUR ? SEEK_CUR : SEEK_END;
+        if (std::fseek(file, static_cast<long>(offset), whence) == 0) return aiReturn_SUCCESS;
+        failure->Note(path, errno);
+        return aiReturn_FAILURE;
+    }
+    size_t Tell() const override { return static_cast<size_t>(std::ftell(file)); }
+    size_t FileSize() const override {
+        const long at = std::ftell(file);
+        std::fseek(file, 0, SEEK_END);
+        const long size = std::ftell(file);
+        std::fseek(file, at, SEEK_SET);
+        return static_cast<size_t>(size);
+    }
+    void Flush() override {
+        if (std::fflush(file) != 0) failure->Note(path, errno);
+    }
+
+private:
+    std::FILE* file;
+    std::string path;
+    WriteFailure* failure;
+};
+
+class CheckedFiles final : public Assimp::IOSystem {
+public:
+    explicit CheckedFiles(WriteFailure* failure) : failure(failure) {}
+    bool Exists(const char* file) const override { return access(file, F_OK) == 0; }
+    char getOsSeparator() const override { return '/'; }
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        std::FILE* f = std::fopen(file, mode);
+        if (!f) {
+            failure->Note(file, errno);
+            return nullptr;
+        }
+        return new CheckedStream(f, file, failure);
+    }
+    void Close(Assimp::IOStream* stream) override { delete stream; }
+
+private:
+    WriteFailure* failure;
+};
+
+// A name as an OBJ material library carries it: on one line, no comment sign, no spaces at its
+// ends (the reader trims them), and not empty.
+std::string ObjSafeName(const std::string& name) {
+    std::string safe;
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        safe += (u < 0x20 || u == 0x7F || c == '#') ? '_' : c;
+    }
+    while (!safe.empty() && safe.back() == ' ') safe.back() = '_';
+    for (char& c : safe) {
+        if (c != ' ') break;
+        c = '_';
+    }
+    return safe.empty() ? "_" : safe;
+}
+
 }  // namespace
+
+std::vector<std::string> ExportCompanions(const std::string& path, const std::string& format) {
+    if (format == "obj") return {BaseName(path) + ".mtl"};
+    if (format == "gltf2") return {BaseName(path) + ".bin"};
+    return {};
+}
+
+bool CheckExportName(const std::string& path, const std::string& format, std::string* error) {
+    if (format != "obj" && format != "gltf2") return true;
+    // The companion's name goes into the file: an OBJ's mtllib line, a glTF's buffer URI.
+    const std::string base = BaseName(path);
+    for (char c : base) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '#' || (format == "gltf2" && (c == '%' || c == '?'))) {
+            *error = "the name cannot be written into the file's reference to " +
+                     ExportCompanions(path, format).front() + " (a control character, '#'" +
+                     (format == "gltf2" ? ", '%' or '?'" : "") + ")";
+            return false;
+        }
+    }
+    if (format == "obj" && (base.empty() || base.front() == ' ' || base.back() == ' ')) {
+        *error = "the name cannot be written into the OBJ's mtllib line (empty, or spaces at its ends)";
+        return false;
+    }
+    return true;
+}
 
 std::string ExportFormatFor(const std::string& path) {
     const std::string ext = LowerExtension(path);
@@ -54,11 +181,18 @@ bool ExportScene(const TriangleMesh& mesh, const std::string& path, const std::s
     };
     for (uint32_t id : mesh.materialIds) ++faceCount[slotOf(id)];
 
+    // OBJ names are made safe for its line-based material library, each kept distinct.
+    std::set<std::string> taken;
     std::vector<uint32_t> localOf(mesh.VertexCount(), UINT32_MAX);
     for (std::size_t s = 0; s < ids.size(); ++s) {
         auto* material = new aiMaterial();
-        const std::string& name =
+        std::string name =
             ids[s] < mesh.materialNames.size() ? mesh.materialNames[ids[s]] : "Material_" + std::to_string(ids[s]);
+        if (format == "obj") {
+            const std::string safe = ObjSafeName(name);
+            name = safe;
+            for (int k = 2; !taken.insert(name).second; ++k) name = safe + "_" + std::to_string(k);
+        }
         aiString aiName(name);
         material->AddProperty(&aiName, AI_MATKEY_NAME);
         scene->mMaterials[s] = material;
@@ -125,10 +259,23 @@ bool ExportScene(const TriangleMesh& mesh, const std::string& path, const std::s
         }
     }
 
-    Assimp::Exporter exporter;
-    if (exporter.Export(scene.get(), format, path) != aiReturn_SUCCESS) {
-        const char* reason = exporter.GetErrorString();
-        *error = reason && *reason ? reason : "the export failed";
+    WriteFailure failure;
+    aiReturn result;
+    std::string reason;
+    {
+        Assimp::Exporter exporter;
+        exporter.SetIOHandler(new CheckedFiles(&failure));
+        result = exporter.Export(scene.get(), format, path);
+        if (const char* text = exporter.GetErrorString()) reason = text;
+    }
+    if (failure.code != 0) {
+        const auto slash = failure.path.find_last_of('/');
+        *error = "cannot write " + (slash == std::string::npos ? failure.path : failure.path.substr(slash + 1)) + ": " +
+                 SystemErrorText(failure.code);
+        return false;
+    }
+    if (result != aiReturn_SUCCESS) {
+        *error = !reason.empty() ? reason : "the export failed";
         return false;
     }
     return true;

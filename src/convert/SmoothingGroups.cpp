@@ -1,4 +1,5 @@
-// Regions by union-find over smooth edges, then a greedy colouring of the regions with 32 bits.
+// Regions by union-find over smooth edges, then a greedy colouring of the regions with 32 bits;
+// linear in the faces whatever their edges.
 #include "convert/SmoothingGroups.h"
 
 #include <cassert>
@@ -54,6 +55,16 @@ std::vector<uint32_t> SmoothingGroups(const uint32_t* corners, const float* corn
         std::size_t j = i;
         while (j < edges.size() && edges[j].key == edges[i].key) ++j;
         const uint32_t v0 = static_cast<uint32_t>(edges[i].key >> 32), v1 = static_cast<uint32_t>(edges[i].key);
+        if (j - i > 2) {
+            // An edge of more than two faces (non-manifold) is hard; keeping each face apart from
+            // the next one around it is linear work, where every pair would be quadratic.
+            for (std::size_t p = i + 1; p < j; ++p) {
+                const uint32_t fp = edges[p - 1].corner / 3, fq = edges[p].corner / 3;
+                if (fp != fq) hardPairs.emplace_back(fp, fq);
+            }
+            i = j;
+            continue;
+        }
         for (std::size_t p = i; p < j; ++p) {
             for (std::size_t q = p + 1; q < j; ++q) {
                 uint32_t fp = edges[p].corner / 3, fq = edges[q].corner / 3;

@@ -11,7 +11,8 @@ namespace convert {
 // `cornerNormals`: three x, y, z per corner (9 floats per triangle), or null when the source
 // had no normals; then every face is in group 1 (all smooth), as nothing tells edges apart.
 // Returns one group word per triangle: faces joined across smooth edges form one region with
-// one bit; regions that touch across a hard edge get different bits where 32 allow.
+// one bit; regions that touch across a hard edge get different bits where 32 allow. An edge of
+// more than two faces (non-manifold) is hard: each face around it differs from the next.
 std::vector<uint32_t> SmoothingGroups(const uint32_t* corners, const float* cornerNormals, std::size_t triangleCount);
 
 }  // namespace convert

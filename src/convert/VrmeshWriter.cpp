@@ -200,12 +200,13 @@ public:
         for (unsigned w = 0; w < workers_; ++w) builders_.emplace_back([this, build, w] { BuildLoop(build, w); });
     }
 
-    // From the writer, in order: voxel v once it is built.
-    BuiltVoxel& Take(std::size_t v) {
+    // From the writer, in order: voxel v once it is built; null when the window was cancelled
+    // before it was.
+    BuiltVoxel* Take(std::size_t v) {
         assert(v == written_ && v < voxelCount_);
         std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [&] { return done_[v % window_] != 0; });
-        return built_[v % window_];
+        changed_.wait(hold, [&] { return done_[v % window_] != 0 || cancelled_; });
+        return done_[v % window_] != 0 ? &built_[v % window_] : nullptr;
     }
     // The faces of voxel v, once taken.
     std::size_t Faces(std::size_t v) const { return pieces_[v].second - pieces_[v].first; }
@@ -216,6 +217,15 @@ public:
             std::lock_guard<std::mutex> hold(lock_);
             done_[v % window_] = 0;
             written_ = v + 1;
+        }
+        changed_.notify_all();
+    }
+    // From any thread (the cuts, when they run out of memory): no more voxels come; the builders
+    // go and the writer's Take gives null for a voxel not built yet.
+    void Cancel() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = cancelled_ = true;
         }
         changed_.notify_all();
     }
@@ -261,7 +271,7 @@ private:
     std::vector<BuiltVoxel> built_;
     std::vector<char> done_;
     std::size_t next_ = 0, written_ = 0;
-    bool stop_ = false;
+    bool stop_ = false, cancelled_ = false;
     std::vector<std::thread> builders_;
 };
 
@@ -303,6 +313,13 @@ private:
 
 }  // namespace
 
+std::string MaterialCountWarning(uint32_t materials) {
+    if (materials <= kPluginMaterialSlots) return {};
+    return std::to_string(materials) + " materials: the plug-in makes " + std::to_string(kPluginMaterialSlots) +
+           " material slots, faces on ids " + std::to_string(kPluginMaterialSlots) +
+           " and above get no material of their own";
+}
+
 bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options,
                  VrmeshWriteStats* stats, std::string* error, Progress* progress) {
     assert(error != nullptr);
@@ -313,6 +330,17 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     if (triangles == 0) {
         *error = "the mesh holds no triangles";
         return false;
+    }
+    if (mesh.materialNames.size() > kMaxMaterials) {
+        *error = std::to_string(mesh.materialNames.size()) + " materials: more than the " +
+                 std::to_string(kMaxMaterials) + " material ids a face can have";
+        return false;
+    }
+    for (std::size_t m = 0; m < mesh.materialNames.size(); ++m) {
+        if (mesh.materialNames[m].find('\0') != std::string::npos) {
+            *error = "material " + std::to_string(m) + "'s name holds a zero byte, which a mesh file's names cannot";
+            return false;
+        }
     }
     const uint32_t perVoxel = std::clamp<uint32_t>(options.facesPerVoxel, 1, kMaxFacesPerVoxel);
     const unsigned threads = WorkerCount(options.threads);
@@ -355,9 +383,13 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     // it is cut, while the others still are.
     SpatialSplit split;
     std::thread splitter([&] {
-        SplitSpatially(
-            source, mesh.indices.data(), triangles, perVoxel, threads, &split,
-            [&](std::size_t piece, std::size_t first, std::size_t last) { window.PieceCut(piece, first, last); });
+        try {
+            SplitSpatially(
+                source, mesh.indices.data(), triangles, perVoxel, threads, &split,
+                [&](std::size_t piece, std::size_t first, std::size_t last) { window.PieceCut(piece, first, last); });
+        } catch (const std::bad_alloc&) {
+            window.Cancel();
+        }
     });
     JoinOnExit joinSplitter{splitter};
 
@@ -372,7 +404,12 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     VoxelBuilder builder{mesh, split.order};
     std::vector<VoxelScratch> scratch(window.Workers());
     window.StartBuilders([&](std::size_t v, std::size_t first, std::size_t last, unsigned worker, BuiltVoxel* out) {
-        builder.Build(first, last, v + 1 == voxelCount, scratch[worker], out);
+        try {
+            builder.Build(first, last, v + 1 == voxelCount, scratch[worker], out);
+        } catch (const std::bad_alloc&) {
+            out->voxel.FreeChannels();
+            out->ok = false;
+        }
     });
     // The builders use the scratch and the builder above: they end before those on every way out.
     struct StopOnExit {
@@ -380,7 +417,14 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         ~StopOnExit() { window.Stop(); }
     } stopBuilders{window};
     for (std::size_t v = 0; v < voxelCount && ok; ++v) {
-        BuiltVoxel& voxel = window.Take(v);
+        BuiltVoxel* taken = window.Take(v);
+        if (!taken) {
+            // Only the cuts cancel the window.
+            ok = false;
+            *error = "out of memory for the cuts";
+            break;
+        }
+        BuiltVoxel& voxel = *taken;
         if (!voxel.ok) {
             ok = false;
             *error = "out of memory for voxel " + std::to_string(v);

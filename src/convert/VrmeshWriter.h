@@ -14,6 +14,15 @@ inline constexpr uint32_t kDefaultPreviewFaces = 10000;
 // The largest voxel whose channels keep their byte counts inside 32 bits.
 inline constexpr uint32_t kMaxFacesPerVoxel = 100'000'000;
 
+// The material slots the plug-in's import makes: faces on higher ids get no material of their own.
+inline constexpr uint32_t kPluginMaterialSlots = 1000;
+// The host keeps a face's material id in 16 bits: more materials than this are refused.
+inline constexpr uint32_t kMaxMaterials = 65536;
+
+// A warning for a mesh of `materials` materials that the plug-in cannot give one slot each;
+// empty when it can.
+std::string MaterialCountWarning(uint32_t materials);
+
 struct VrmeshWriteOptions {
     uint32_t facesPerVoxel = kDefaultFacesPerVoxel;  // at least 1
     uint32_t previewFaces = kDefaultPreviewFaces;    // at least 1
@@ -34,6 +43,8 @@ struct VrmeshWriteStats {
 // Writes `mesh` to `path`, which must not exist yet; the file is created, written voxel by
 // voxel through the incremental save and closed. On failure returns false with a reason; the
 // caller removes what was written (see PendingOutput). `mesh` is emptied as it is consumed.
+// Refused before any work: more than kMaxMaterials materials, a material name holding a zero
+// byte (names are stored zero-terminated). Running out of memory is a failure with a reason.
 bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options,
                  VrmeshWriteStats* stats, std::string* error, Progress* progress = nullptr);
 

@@ -34,8 +34,6 @@ public:
     bool CollectSceneNodes(NodeList& nodes);
     INode* FindNodeByKey(const TSTR& key, const TSTR& tagName);
     void DeleteNodesByKey(const TSTR& key, const TSTR& tagName);
-    bool FindDuplicateKey(const NodeList& nodes, const TSTR& tagName, const std::string& key, std::size_t ownIndex,
-                          std::size_t& outIndex);
     void RemoveKeyFromBuffer(TSTR& buffer, const TSTR& tagName);
     // Refills the list with the tag values of the collected nodes; unchanged without interface.
     void RefreshKeyList(KeyList& list, const TSTR& tagName);

@@ -3,28 +3,7 @@
 
 #include "registry/KeyText.h"
 
-#include <algorithm>
-#include <climits>
-
 namespace KRV {
-
-int ReadLeadingInt(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsCSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // Accumulate in 64 bits and clamp once past the int range, so long digit runs stay defined.
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > std::int64_t{INT_MAX} + 1) value = std::int64_t{INT_MAX} + 1;
-    }
-    if (negative) value = -value;
-    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
-}
 
 std::string HighestNodeNumber(std::string_view baseName, const std::vector<std::string>& names) {
     std::string_view highest = "0";

@@ -7,10 +7,6 @@
 
 namespace KRV {
 
-// Reads text as atoi does (leading blanks, optional sign, digits up to the first non-digit,
-// none give 0), saturating at the int range instead of overflowing.
-int ReadLeadingInt(std::string_view text);
-
 // The highest number that any name containing baseName carries at the position equal to the
 // base name's length (not where the base was found: "armchair3" against "chair" reads "air3",
 // so 0), read as atoi reads it but without bound. Names without the base count as nothing; the

@@ -69,11 +69,6 @@ uint64_t ReadUpTo(RawFile& file, void* buffer, uint64_t count, int32_t& error) {
     return total;
 }
 
-bool ReadExactly(RawFile& file, void* buffer, uint64_t count) {
-    int32_t error = 0;
-    return ReadUpTo(file, buffer, count, error) == count;
-}
-
 bool WriteExactly(RawFile& file, const void* bytes, uint32_t count) {
     if (count == 0) return true;
     assert(bytes);

@@ -74,7 +74,5 @@ int32_t SeekTo(RawFile& file, uint64_t position);
 // fails or transfers nothing; returns the bytes read, and in `error` the result of the read that
 // stopped short (0 when none did). A backend's claim of more bytes than asked is not trusted.
 uint64_t ReadUpTo(RawFile& file, void* buffer, uint64_t count, int32_t& error);
-// True when all `count` bytes were read; a short read, for any reason, is a failure.
-bool ReadExactly(RawFile& file, void* buffer, uint64_t count);
 // True when all `count` bytes were written (0 bytes write nothing and succeed).
 bool WriteExactly(RawFile& file, const void* bytes, uint32_t count);

@@ -84,7 +84,8 @@ bool VoxelMeshFile::GetSharedBlock(int32_t& first, int32_t& second) const {
 }
 
 std::string VoxelMeshFile::GetSharedBlockText() const {
-    if (sharedSecond < 0) return {};
-    return "voxels " + std::to_string(sharedFirst) + " and " + std::to_string(sharedSecond) +
-           " share the block at offset " + std::to_string(table[sharedFirst].fileOffset);
+    int32_t first = -1, second = -1;
+    if (!GetSharedBlock(first, second)) return {};
+    return "voxels " + std::to_string(first) + " and " + std::to_string(second) + " share the block at offset " +
+           std::to_string(table[first].fileOffset);
 }

@@ -74,8 +74,6 @@ KeySplit SplitKey(std::string_view key) {
     return {true, key.substr(0, at + 1), key.substr(at + 1)};
 }
 
-std::string CounterValueAtLeastZero(std::string_view text) { return std::string(CounterDigitsAtLeastZero(text)); }
-
 std::string_view CounterDigitsAtLeastZero(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && IsCSpace(text[i])) ++i;

@@ -28,8 +28,7 @@ KeySplit SplitKey(std::string_view key);
 // The counter's value as a decimal digit string without leading zeros, clamped below at "0":
 // white space skipped, an optional sign, the digits up to the first non-digit; no digits give 0.
 // Negative values come out as "0": they can never beat the running maximum, which starts at 0.
-std::string CounterValueAtLeastZero(std::string_view counterText);
-// The same digits as a view into counterText (or a static "0"), without a copy.
+// A view into counterText (or a static "0"), without a copy.
 std::string_view CounterDigitsAtLeastZero(std::string_view counterText);
 
 // Ordering of digit strings without leading zeros.

@@ -29,7 +29,7 @@ class KeyLookup {
 public:
     explicit KeyLookup(const KeyList& list) : list_(list) {}
     std::int64_t Find(const std::string& text) {
-        if (list_.size() <= 16) return FindKeyIndex(text, list_);
+        if (list_.size() <= 16) return theUtility.FindKeyIndex(text, list_);
         if (!built_) {
             keys_.Clear(list_.size());
             for (std::size_t i = 0; i < list_.size(); ++i)

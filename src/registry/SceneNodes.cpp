@@ -6,7 +6,6 @@
 #include "gateway/Messages.h"
 #include "gateway/ModuleState.h"
 #include "registry/InstanceKeys.h"
-#include "registry/KeyText.h"
 #include "registry/TagLines.h"
 
 namespace KRV {
@@ -46,19 +45,6 @@ void Korvane::DeleteNodesByKey(const TSTR& key, const TSTR& tagName) {
     TSTR value;
     for (INode* node : nodes)
         if (node->GetUserPropString(tagName, value) && value == key) CurrentInterface->DeleteNode(node, 1, 0);
-}
-
-bool Korvane::FindDuplicateKey(const NodeList& nodes, const TSTR& tagName, const std::string& key, std::size_t ownIndex,
-                               std::size_t& outIndex) {
-    TSTR value;
-    for (std::size_t j = 0; j < nodes.size(); ++j) {
-        if (j == ownIndex) continue;
-        if (nodes[j]->GetUserPropString(tagName, value) && EqualsIgnoreCase(value.str(), key)) {
-            outIndex = j;
-            return true;
-        }
-    }
-    return false;
 }
 
 void Korvane::RemoveKeyFromBuffer(TSTR& buffer, const TSTR& tagName) {

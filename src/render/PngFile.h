@@ -14,4 +14,8 @@ bool PngAvailable();
 // the file cannot be written or the build has no PNG encoder.
 bool WritePng(const std::string& path, const Image& image, std::string* error);
 
+// Writes `image` beside `path` and renames it over `path` once it is whole and on the disk: a
+// failure leaves what was at `path` as it was, and no other file.
+bool ReplacePng(const std::string& path, const Image& image, std::string* error);
+
 }  // namespace render

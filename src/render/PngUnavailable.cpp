@@ -10,4 +10,8 @@ bool WritePng(const std::string&, const Image&, std::string* error) {
     return false;
 }
 
+bool ReplacePng(const std::string& path, const Image& image, std::string* error) {
+    return WritePng(path, image, error);
+}
+
 }  // namespace render

@@ -119,6 +119,59 @@ TEST(Thumbnail, ErrorsNameTheFileAndLeaveNoPicture) {
     EXPECT_TRUE(Decode(dir.Path("taken.png"), &picture));
 }
 
+// Meshes far below any fixed near plane or spanning nearly the floats' whole range frame like
+// any other; one that cannot be drawn (no face has an area) is refused, never a blank picture.
+TEST(Thumbnail, AnyScaleIsFramedAndWhatCannotBeDrawnIsRefused) {
+    TempDir dir;
+    for (float scale : {1e-10f, 1.0f, 1e20f, 2.2e37f}) {
+        SCOPED_TRACE(scale);
+        SourceMesh torus = Torus(32, 16, 1);
+        for (auto& p : torus.positions)
+            for (float& x : p) x *= scale;
+        // Binary PLY: the floats exactly, which no OBJ reader promises at these exponents.
+        WriteText(dir.Path("scaled.ply"), PlyBinary(torus));
+        std::string err;
+        ASSERT_EQ(Vrmesh({"convert", dir.Path("scaled.ply"), dir.Path("scaled.vrmesh"), "--force", "--quiet"}, &err), 0)
+            << err;
+        ASSERT_EQ(
+            Vrmesh({"thumbnail", dir.Path("scaled.vrmesh"), dir.Path("scaled.png"), "--size", "64", "--force"}, &err),
+            0)
+            << err;
+        Picture picture;
+        ASSERT_TRUE(Decode(dir.Path("scaled.png"), &picture));
+        auto [opaque, partial] = Coverage(picture);
+        EXPECT_GT(opaque, 64u * 64u / 8) << "the shape fills the frame";
+        for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(picture.rgba[i * 4 + 3], 0) << "the top row is empty";
+    }
+    // Triangles along one line: a box to frame, nothing to cover.
+    WriteText(dir.Path("flat.obj"), "v 0 0 0\nv 1 1 1\nv 2 2 2\nv 3 3 3\nf 1 2 3\nf 2 3 4\n");
+    std::string err;
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("flat.obj"), dir.Path("flat.vrmesh"), "--quiet"}, &err), 0) << err;
+    EXPECT_EQ(Vrmesh({"thumbnail", dir.Path("flat.vrmesh"), dir.Path("flat.png"), "--geometry"}, &err), 1);
+    EXPECT_NE(err.find("flat.vrmesh: nothing of it covers a pixel"), std::string::npos) << err;
+    EXPECT_FALSE(std::ifstream(dir.Path("flat.png")).good());
+}
+
+// Voxels read and set up on several threads are drawn in file order: the same bytes on every
+// thread count.
+TEST(Thumbnail, ThePictureIsTheSameOnEveryThreadCount) {
+    TempDir dir;
+    ASSERT_EQ(Vrmesh({"sample", dir.Path("s.vrmesh"), "--voxels", "13", "--faces-per-voxel", "700"}), 0);
+    std::string first;
+    for (const char* threads : {"1", "2", "5", "8"}) {
+        const std::string png = dir.Path(std::string("t") + threads + ".png");
+        std::string err;
+        ASSERT_EQ(
+            Vrmesh({"thumbnail", dir.Path("s.vrmesh"), png, "--geometry", "--size", "80", "--threads", threads}, &err),
+            0)
+            << err;
+        std::ifstream in(png, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        if (first.empty()) first = bytes;
+        EXPECT_EQ(bytes, first) << threads << " threads";
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <deque>
 
 #include "import/ColorKeys.h"
@@ -43,17 +42,6 @@ TEST(FileBaseNameTest, KeepsAtMost260Characters) {
     std::string base;
     GetFileBaseName("C:\\" + std::string(300, 'x') + ".vrmesh", base);
     EXPECT_EQ(base, std::string(260, 'x'));
-}
-
-TEST(ReadLeadingIntTest, FollowsAtoiAndSaturates) {
-    EXPECT_EQ(ReadLeadingInt("12abc"), 12);
-    EXPECT_EQ(ReadLeadingInt("  \t-4"), -4);
-    EXPECT_EQ(ReadLeadingInt("+7"), 7);
-    EXPECT_EQ(ReadLeadingInt("s"), 0);
-    EXPECT_EQ(ReadLeadingInt(""), 0);
-    EXPECT_EQ(ReadLeadingInt("- 5"), 0);
-    EXPECT_EQ(ReadLeadingInt("99999999999999999999999"), INT_MAX);
-    EXPECT_EQ(ReadLeadingInt("-99999999999999999999999"), INT_MIN);
 }
 
 struct NumberingCase {

@@ -1,6 +1,8 @@
 // Collecting, finding, deleting and untagging nodes by key on a live scene.
 #include "RegistryFixture.h"
 
+#include "DuplicateKey.h"
+
 namespace KRV::testing {
 namespace {
 
@@ -64,12 +66,12 @@ TEST_F(SceneNodesTest, FindDuplicateKeyTakesTheLowestOtherIndexIgnoringCase) {
     INode* c = Node("c", nullptr, {{"FromVRMesh", "k.VRMESH1"}});
     const NodeList nodes = {a, b, c};
     std::size_t at = 99;
-    EXPECT_TRUE(theUtility.FindDuplicateKey(nodes, MeshTagName, "k.vrmesh1", 2, at));
+    EXPECT_TRUE(plain::FindDuplicateKey(nodes, MeshTagName, "k.vrmesh1", 2, at));
     EXPECT_EQ(at, 0u);
-    EXPECT_TRUE(theUtility.FindDuplicateKey(nodes, MeshTagName, "k.vrmesh1", 0, at));
+    EXPECT_TRUE(plain::FindDuplicateKey(nodes, MeshTagName, "k.vrmesh1", 0, at));
     EXPECT_EQ(at, 2u);
     at = 99;
-    EXPECT_FALSE(theUtility.FindDuplicateKey(nodes, ProxyTagName, "k.vrmesh1", 1, at));
+    EXPECT_FALSE(plain::FindDuplicateKey(nodes, ProxyTagName, "k.vrmesh1", 1, at));
     EXPECT_EQ(at, 99u) << "out index untouched when none is found";
 }
 

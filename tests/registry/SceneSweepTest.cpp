@@ -1,6 +1,8 @@
 // The scene sweep: adoption of hand-made proxies, renewal of duplicated keys, re-entrancy.
 #include "RegistryFixture.h"
 
+#include "DuplicateKey.h"
+
 #include <random>
 
 #include "registry/Primitives.h"
@@ -350,7 +352,7 @@ void ReferenceSweep(bool dialogOpen = false) {
         const TSTR& tag = proxyTagged ? ProxyTagName : MeshTagName;
         const KeyList& keys = proxyTagged ? ProxyKeys : MeshKeys;
         std::size_t j = 0;
-        if ((proxyTagged || meshTagged) && theUtility.FindDuplicateKey(nodes, tag, work.str(), i, j)) {
+        if ((proxyTagged || meshTagged) && plain::FindDuplicateKey(nodes, tag, work.str(), i, j)) {
             std::string key = work.str();
             theUtility.MakeInstanceKey(key, keys);
             nodes[std::max(i, j)]->SetUserPropString(tag, TSTR(key));

@@ -141,6 +141,10 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
             clearProgress();
             err << "vrmesh: " << error << "\n";
         }
+        if (!result.warning.empty()) {
+            clearProgress();
+            err << "vrmesh: warning: " << result.output << ": " << result.warning << "\n";
+        }
         if (request.json) out << batch::JsonLine(result) << "\n" << std::flush;
     };
 
@@ -246,8 +250,8 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
                                             " (" + strsignal(WTERMSIG(status)) + ")"
                                       : "the conversion ended without a result (exit status " +
                                             std::to_string(WEXITSTATUS(status)) + ")";
-                batch::RemovePending(job.output);
-                batch::RemovePending(job.thumbnail);
+                batch::RemovePending(job.output, c.pid);
+                batch::RemovePending(job.thumbnail, c.pid);
                 result = batch::FailedResult(job, why, 0);
             }
             result.peakMemory = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
@@ -280,8 +284,8 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
             close(c.fd);
             while (waitpid(c.pid, nullptr, 0) < 0 && errno == EINTR) {
             }
-            batch::RemovePending(plan.jobs[c.job].output);
-            batch::RemovePending(plan.jobs[c.job].thumbnail);
+            batch::RemovePending(plan.jobs[c.job].output, c.pid);
+            batch::RemovePending(plan.jobs[c.job].thumbnail, c.pid);
         }
         summary.interrupted = true;
         summary.notRun = static_cast<int>(running.size() + waiting.size()) + stopped;

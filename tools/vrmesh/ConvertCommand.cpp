@@ -111,6 +111,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
         ReportFileError(err, failure.path, failure.reason);
         return kExitFailure;
     }
+    if (!report.warning.empty()) err << "vrmesh: warning: " << outPath << ": " << report.warning << "\n";
     if (report.toVrmesh) {
         const convert::VrmeshWriteStats& stats = report.stats;
         out << "wrote " << outPath << ": " << stats.geometryVoxels + 1 << " voxels (" << stats.geometryVoxels

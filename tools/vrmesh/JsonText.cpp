@@ -15,11 +15,6 @@ std::string FloatText(float value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string JsonFloat(float value) {
-    if (!std::isfinite(value)) return "null";
-    return FloatText(value);
-}
-
 std::string Hex32(std::uint32_t value) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "0x%08x", static_cast<unsigned>(value));

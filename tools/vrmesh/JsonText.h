@@ -9,9 +9,6 @@ namespace vrmesh {
 // Shortest text that reads back as the same float; "nan", "inf" or "-inf" for non-finite values.
 std::string FloatText(float value);
 
-// A float as a JSON value: non-finite values (which JSON cannot carry) become null.
-std::string JsonFloat(float value);
-
 // "0x" followed by eight hex digits.
 std::string Hex32(std::uint32_t value);
 

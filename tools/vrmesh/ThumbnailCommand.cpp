@@ -1,5 +1,5 @@
 // `vrmesh thumbnail FILE.vrmesh OUT.png`: the preview (or the whole geometry) drawn from a
-// three-quarter view, one voxel held at a time. Native builds only.
+// three-quarter view (batch::MakeThumbnail). Native builds only.
 #include <cctype>
 
 #include "batch/Thumbnail.h"
@@ -11,7 +11,7 @@ namespace vrmesh {
 namespace {
 
 constexpr const char* kThumbnailUsage =
-    "usage: vrmesh thumbnail FILE.vrmesh OUT.png [--size N] [--geometry] [--force] [--quiet]";
+    "usage: vrmesh thumbnail FILE.vrmesh OUT.png [--size N] [--geometry] [--threads N] [--force] [--quiet]";
 constexpr int kDefaultSize = 256;
 constexpr int kMaxSize = 4096;
 bool EndsWithPng(const std::string& path) {
@@ -28,6 +28,8 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
     int size = kDefaultSize;
     bool geometry = false, force = false, quiet = false;
     parser.Count("--size", &size, 1, kMaxSize);
+    int threads = 0;
+    parser.Count("--threads", &threads, 0, 64);
     parser.Flag("--geometry", &geometry);
     parser.Flag("--force", &force);
     parser.Flag("--quiet", &quiet);
@@ -39,7 +41,8 @@ int ThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, st
     TerminalProgress progress(err, quiet);
     batch::ThumbnailStats stats;
     std::string error, errorFile;
-    const bool made = batch::MakeThumbnail(in, picture, size, geometry, force, &stats, &error, &errorFile, &progress);
+    const bool made = batch::MakeThumbnail(in, picture, size, geometry, force, &stats, &error, &errorFile, &progress,
+                                           static_cast<unsigned>(threads));
     progress.Finish();
     for (const std::string& warning : stats.warnings) ReportFileError(err, in, warning);
     if (!made) {
