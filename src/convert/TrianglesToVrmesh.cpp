@@ -1,5 +1,5 @@
-// The converter's .vrmesh writer: median cuts, each voxel welded and written as its piece is cut.
-#include "convert/VrmeshWriter.h"
+// TriangleMesh to .vrmesh: median cuts, each voxel welded and written as its piece is cut.
+#include "convert/TrianglesToVrmesh.h"
 
 #include <cassert>
 #include <malloc.h>
