@@ -7,11 +7,13 @@
 BUILD_DIR defaults to build/release. The library (F files, default 64: OBJ and PLY of 60,000
 to 1,200,000 faces, 1.7 GB) is made once under BUILD_DIR/bench-farm. Each round runs both sides
 into fresh destinations, in turns; the farm's time includes starting and closing its cluster.
-Exit status 1 when the farm's throughput is below 0.8 of the command's (means over the rounds).
+Exit status 1 when the farm's throughput is below 0.8 of the command's (medians over the rounds,
+which a busy machine's spikes move less than means).
 """
 
 import argparse
 import os
+import statistics
 import shutil
 import subprocess
 import sys
@@ -55,7 +57,7 @@ def main():
     parser.add_argument("build", nargs="?", default="build/release")
     parser.add_argument("--jobs", type=int, default=8)
     parser.add_argument("--files", type=int, default=64)
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
     build = Path(args.build).resolve()
     vrmesh = build / "bin" / "vrmesh"
@@ -79,11 +81,11 @@ def main():
             times[name].append(timed(command(out), env))
             print(f"round {r + 1}: {name}: {times[name][-1]:.2f} s ({count / times[name][-1]:.2f} files/s)")
     shutil.rmtree(out, ignore_errors=True)
-    mean = {name: sum(t) / len(t) for name, t in times.items()}
-    command_side, farm_side = mean["vrmesh convert -j N"], mean["vrmesh.farm --workers N"]
+    median = {name: statistics.median(t) for name, t in times.items()}
+    command_side, farm_side = median["vrmesh convert -j N"], median["vrmesh.farm --workers N"]
     ratio = command_side / farm_side
-    print(f"mean: command {command_side:.2f} s, farm {farm_side:.2f} s; farm throughput {ratio:.2f} x the "
-          f"command's (target >= {TARGET})")
+    print(f"median: command {command_side:.2f} s, farm {farm_side:.2f} s; farm throughput {ratio:.2f} x the "
+          f"command's (target >= {TARGET}); load now {os.getloadavg()[0]:.1f}")
     return 0 if ratio >= TARGET else 1
 
 

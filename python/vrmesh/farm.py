@@ -160,8 +160,10 @@ def _connect(args):
     environ.pop("MALLOC_TRIM_THRESHOLD_", None)
     # One conversion per worker process, on this machine only, without the dashboard.
     with dask.config.set({"distributed.nanny.pre-spawn-environ": environ}):
+        # The scheduler's HTTP server (health, metrics) on a free port of 127.0.0.1.
         cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
-                               scheduler_port=0, dashboard_address=None)
+                               scheduler_port=0, dashboard_address=None,
+                               scheduler_kwargs={"dashboard_address": "127.0.0.1:0"})
     return Client(cluster, set_as_default=False), cluster
 
 
@@ -251,7 +253,7 @@ def run(args):
         else:
             finish(native._batch_run(job["text"]))
 
-    interrupted, not_run = False, 0
+    interrupted, not_run, unfinished = False, 0, []
     if waiting:
         client, cluster = _connect(args)
         try:
@@ -290,6 +292,7 @@ def run(args):
                     top_up()
             except KeyboardInterrupt:
                 interrupted, not_run = True, len(running) + len(queue)
+                unfinished = list(running.values())
                 client.cancel(list(running), force=True)
         finally:
             progress.clear()
@@ -300,6 +303,14 @@ def run(args):
         for job in waiting:
             native._batch_remove_pending(job["output"])
             native._batch_remove_pending(job["thumbnail"])
+        # A new file's conversion that placed its output as the run stopped, unrecorded: the plan
+        # found nothing there, so it is this run's, and it goes, for the next run to make again
+        # (a file there that the record does not know is the user's to the batch).
+        for job in unfinished if interrupted else []:
+            if job["why"] == "new":
+                for made in (job["output"], job["thumbnail"]):
+                    if made and os.path.isfile(made):
+                        os.unlink(made)
     progress.clear()
 
     if args.sheet and not interrupted:

@@ -251,3 +251,69 @@ def test_an_unreachable_scheduler_is_a_clear_error_at_once(library, tmp_path, ad
     assert done.returncode == 1
     assert done.stderr.strip() == "vrmesh.farm: " + said.format(closed=closed)
     assert not dst.exists()
+
+
+def farm_on_a_terminal(*args, timeout=300):
+    """The farm with its standard error on a pseudo-terminal: (exit status, what the terminal got)."""
+    import pty
+
+    master, slave = pty.openpty()
+    try:
+        run = subprocess.Popen([PYTHON, "-m", "vrmesh.farm", *map(str, args)], stdout=subprocess.DEVNULL,
+                               stderr=slave)
+        os.close(slave)
+        seen = b""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal closed with the farm
+                break
+            if not chunk:
+                break
+            seen += chunk
+        return run.wait(timeout=max(1, end - time.monotonic())), seen.decode(errors="replace")
+    finally:
+        os.close(master)
+
+
+def test_the_progress_line_on_a_terminal_is_the_commands(library, tmp_path):
+    status, seen = farm_on_a_terminal(library, tmp_path / "dst", "--workers", "1")
+    assert status == 0, seen
+    total = len(sources_of(library))
+    lines = [l for l in seen.split("\r\x1b[K") if l.startswith("[")]
+    assert lines, seen
+    assert all(f"/{total}]" in l and " elapsed" in l for l in lines), lines
+    assert seen.endswith("\r\x1b[K")  # cleared at the end; the summary goes to standard output
+    status, quiet = farm_on_a_terminal(library, tmp_path / "dst2", "--workers", "1", "--quiet")
+    assert status == 0 and "\x1b[K" not in quiet, quiet
+
+
+def test_sigterm_stops_the_run_and_the_next_one_finishes_it(library, tmp_path):
+    dst = tmp_path / "dst"
+    run = subprocess.Popen([PYTHON, "-m", "vrmesh.farm", library, dst, "--workers", "2", "--json"],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        first = run.stdout.readline()
+        assert first, run.stderr.read()
+        run.send_signal(signal.SIGTERM)
+        rest, err = run.communicate(timeout=120)
+    finally:
+        if run.poll() is None:
+            run.kill()
+            run.wait(timeout=20)
+    assert run.returncode == 128 + signal.SIGTERM, err
+    assert "interrupted: converted" in err
+    done = json_lines(first + rest)
+    assert 0 < len(done) < len(sources_of(library)) and all(l["status"] == "converted" for l in done)
+    assert hidden_leftovers(dst) == []
+    # What was recorded is there; a conversion that ended as the run stopped may have placed its
+    # output unrecorded, whole like every other.
+    outputs = [p for p in dst.rglob("*.vrmesh")]
+    assert {l["output"] for l in done} <= set(map(str, outputs))
+    assert all(vrmesh.verify(p) == (True, []) for p in outputs)
+    again = farm(library, dst, "--workers", "2", "--json")
+    assert again.returncode == 0, again.stderr
+    statuses = {l["input"]: l["status"] for l in json_lines(again.stdout)}
+    assert sorted(k for k, v in statuses.items() if v == "up-to-date") == sorted(l["input"] for l in done)
+    assert sum(v == "converted" for v in statuses.values()) == len(sources_of(library)) - len(done)
