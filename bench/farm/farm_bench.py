@@ -4,8 +4,8 @@
 
     /usr/bin/python3 bench/farm/farm_bench.py [BUILD_DIR] [--jobs N] [--files F] [--rounds R]
 
-BUILD_DIR defaults to build/release. The library (F files, default 64: OBJ and PLY of 60,000
-to 1,200,000 faces, 1.7 GB) is made once under BUILD_DIR/bench-farm. Each round runs both sides
+BUILD_DIR defaults to build/release. The library (F files, default 128: OBJ and PLY of 60,000
+to 1,200,000 faces, 3.5 GB) is made once under BUILD_DIR/bench-farm. Each round runs both sides
 into fresh destinations, in turns; the farm's time includes starting and closing its cluster.
 Exit status 1 when the farm's throughput is below 0.8 of the command's (medians over the rounds,
 which a busy machine's spikes move less than means).
@@ -56,7 +56,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", nargs="?", default="build/release")
     parser.add_argument("--jobs", type=int, default=8)
-    parser.add_argument("--files", type=int, default=64)
+    parser.add_argument("--files", type=int, default=128)
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
     build = Path(args.build).resolve()
@@ -80,12 +80,29 @@ def main():
             shutil.rmtree(out, ignore_errors=True)
             times[name].append(timed(command(out), env))
             print(f"round {r + 1}: {name}: {times[name][-1]:.2f} s ({count / times[name][-1]:.2f} files/s)")
+    # The farm's fixed cost: the same command on one small file (Dask imported, the cluster
+    # started and closed, one conversion of 16,000 faces).
+    one = build / "bench-farm" / "one"
+    if not one.exists():
+        one.mkdir(parents=True)
+        subprocess.run([vrmesh, "sample", one / "s.vrmesh"], check=True, capture_output=True)
+        subprocess.run([vrmesh, "convert", one / "s.vrmesh", one / "s.ply", "--quiet"], check=True,
+                       capture_output=True)
+        (one / "s.vrmesh").unlink()
+    fixed = []
+    for _ in range(3):
+        shutil.rmtree(out, ignore_errors=True)
+        fixed.append(timed(["/usr/bin/python3", "-m", "vrmesh.farm", one, out, "--workers", str(args.jobs), "--quiet"],
+                           env))
     shutil.rmtree(out, ignore_errors=True)
     median = {name: statistics.median(t) for name, t in times.items()}
     command_side, farm_side = median["vrmesh convert -j N"], median["vrmesh.farm --workers N"]
     ratio = command_side / farm_side
     print(f"median: command {command_side:.2f} s, farm {farm_side:.2f} s; farm throughput {ratio:.2f} x the "
           f"command's (target >= {TARGET}); load now {os.getloadavg()[0]:.1f}")
+    start = statistics.median(fixed)
+    print(f"farm's fixed cost (one small file): {start:.2f} s; without it the farm's throughput is "
+          f"{command_side / max(1e-9, farm_side - start):.2f} x the command's")
     return 0 if ratio >= TARGET else 1
 
 

@@ -158,8 +158,11 @@ def _connect(args):
     # conversion takes about a fifth longer. A conversion frees what it took when it ends.
     environ = dict(dask.config.get("distributed.nanny.pre-spawn-environ", {}))
     environ.pop("MALLOC_TRIM_THRESHOLD_", None)
-    # One conversion per worker process, on this machine only, without the dashboard.
-    with dask.config.set({"distributed.nanny.pre-spawn-environ": environ}):
+    # One conversion per worker process, on this machine only, without the dashboard. The workers
+    # come from a fork server that has imported Dask once, rather than each importing it anew.
+    settings = {"distributed.nanny.pre-spawn-environ": environ,
+                "distributed.worker.multiprocessing-method": "forkserver"}
+    with dask.config.set(settings):
         # The scheduler's HTTP server (health, metrics) on a free port of 127.0.0.1.
         cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
                                scheduler_port=0, dashboard_address=None,
@@ -214,7 +217,10 @@ def _task_failure(error):
 
 
 def run(args):
-    from distributed import as_completed
+    try:
+        from distributed import as_completed
+    except ImportError:
+        raise FarmError("Dask is not installed (Debian's python3-distributed)") from None
 
     started = time.monotonic()
     out = sys.stdout
@@ -348,6 +354,10 @@ def main(argv=None):
     except FarmError as e:
         print(f"vrmesh.farm: {e}", file=sys.stderr)
         return EXIT_FAILURE
+    except KeyboardInterrupt:
+        # Stopped before any task ran (the plan, the cluster's start): nothing to record.
+        print("vrmesh.farm: interrupted", file=sys.stderr)
+        return 128 + (_stop_signal or signal.SIGINT)
 
 
 if __name__ == "__main__":

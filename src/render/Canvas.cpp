@@ -227,6 +227,7 @@ void Canvas::SetupSlice(const float* positions, const float* screen, std::size_t
                         Bands* out) const {
     out->Clear();
     out->reach.resize(bands);
+    out->all.reserve(t1 - t0);
     for (std::size_t t = t0; t < t1; ++t) {
         Setup s;
         bool visible = true;

@@ -31,6 +31,9 @@ bool WriteAndClose(std::FILE* file, const std::string& path, const Image& image,
         header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
         status = spng_set_ihdr(ctx, &header);
     }
+    // zlib's level 3: about half the time of its default 6 for some 6 % more bytes, and the same
+    // pixels.
+    if (status == 0) status = spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 3);
     errno = 0;
     if (status == 0)
         status = spng_encode_image(ctx, image.rgba.data(), image.rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
