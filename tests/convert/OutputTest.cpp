@@ -25,7 +25,7 @@
 #include "ConvertFixtures.h"
 #include "convert/PendingOutput.h"
 #include "convert/SmoothingGroups.h"
-#include "convert/VrmeshWriter.h"
+#include "convert/TrianglesToVrmesh.h"
 
 namespace {
 
