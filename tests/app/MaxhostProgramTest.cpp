@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,13 @@ class Maxhost : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() / ("maxhost_program_" + std::string(info->name()));
-        fs::remove_all(root_);
+        // A folder of this run's own: copies of the suite run at once (other build trees, ctest
+        // -j with repeats) must never share one or remove each other's.
+        static std::mt19937_64 random{std::random_device{}()};
+        do {
+            root_ = fs::temp_directory_path() /
+                    ("maxhost_program_" + std::string(info->name()) + "_" + std::to_string(random()));
+        } while (!fs::create_directory(root_));
         fs::create_directories(root_ / "noplugins");
         program_ = (fs::path(EnvOr("KORVANE_BIN_DIR", ".")) / kProgram).string();
         probeDir_ = EnvOr("MAXHOST_PROBE_DIR", "");
@@ -313,8 +319,9 @@ TEST_F(Maxhost, InterruptStopsTheRunningScriptAndTheNextOneRuns) {
     {
         std::vector<std::string> args = common;
         args.push_back("-i");
-        RunningHost host(program_, args, root_,
-                         "format \"looping\\n\"; n = 0; while true do n += 1\nformat \"after: %\\n\" (n > 0)\n");
+        RunningHost host(
+            program_, args, root_,
+            "n = 0; while true do (n += 1; if n == 1 do format \"looping\\n\")\nformat \"after: %\\n\" (n > 0)\n");
         ASSERT_TRUE(host.WaitForOutput("looping\n", 60)) << host.Out();
         host.Interrupt();
         EXPECT_EQ(host.Wait(60), 0) << "errors at the listener do not change the status";

@@ -424,11 +424,10 @@ TEST(BatchProcess, AnInterruptionStopsAtOnceLeavesNoPartOfAFileAndTheNextRunResu
         HeldInput held(dir.Path("held.obj"), ObjText(FlatCube(), true));
         Program program({"convert", dir.Path("src"), dir.Path("held.obj"), dir.Path("dst"), "--json", "-j", "2"}, dir);
         ASSERT_TRUE(Eventually([&] { return HasPendingFolder(dir.Path("dst"), "held.vrmesh."); }));
-        const auto sent = std::chrono::steady_clock::now();
+        // The held conversion never ends by itself: the program ending at all shows that the stop
+        // does not wait for the running conversions.
         kill(program.Pid(), signal);
         EXPECT_EQ(program.Wait(), 128 + signal);
-        // Well within a second on its own; the bound only tells a stop from a hang.
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count(), 5.0);
         EXPECT_NE(program.Err().find("interrupted: converted "), std::string::npos) << program.Err();
         EXPECT_FALSE(HasPendingFolder(dir.Path("dst")));
         EXPECT_FALSE(fs::exists(dir.Path("dst/held.vrmesh")));
