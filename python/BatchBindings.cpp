@@ -10,7 +10,7 @@
 
 #include "batch/Batch.h"
 #include "Sheet.h"
-#include "convert/VrmeshWriter.h"
+#include "convert/TrianglesToVrmesh.h"
 #include "ModuleSupport.h"
 
 namespace pyvrmesh {

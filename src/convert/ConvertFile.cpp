@@ -14,7 +14,7 @@
 #include "convert/PendingOutput.h"
 #include "convert/SceneExport.h"
 #include "convert/SceneImport.h"
-#include "convert/VrmeshReader.h"
+#include "convert/VrmeshToTriangles.h"
 #include "meshfile/PlatformRawFile.h"
 
 namespace convert {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "convert/TriangleMesh.h"
-#include "convert/VrmeshWriter.h"
+#include "convert/TrianglesToVrmesh.h"
 
 namespace convert {
 

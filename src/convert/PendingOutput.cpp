@@ -205,6 +205,8 @@ std::string Exists(const std::string& path) { return path + " already exists (--
 
 PendingOutput::~PendingOutput() { Discard(); }
 
+void PendingOutput::RemoveOnSignals() { InstallHandlers(); }
+
 void PendingOutput::RemoveStaleFoldersFor(const std::string& target) {
     const std::string folder = FolderOf(target);
     const std::string start = FolderName(NameOf(target));
@@ -261,7 +263,6 @@ bool PendingOutput::Begin(const std::string& path, bool replaceExisting, std::st
             return false;
         }
     }
-    InstallHandlers();
     RemoveStaleFolders(destination);
     std::string pattern = destination + "/" + FolderName(name);
     std::vector<char> buffer(pattern.begin(), pattern.end());

@@ -1,6 +1,7 @@
 // Output files that appear only whole: written into a private folder beside the target, then
-// moved into place. An existing file is replaced only when asked; nothing is left on failure,
-// on SIGINT, SIGTERM or SIGHUP, and the folders of runs that died are removed by the next run.
+// moved into place. An existing file is replaced only when asked; nothing is left on failure or
+// (in a program that asks for it) on SIGINT, SIGTERM or SIGHUP, and the folders of runs that died
+// are removed by the next run.
 #pragma once
 
 #include <string>
@@ -39,6 +40,11 @@ public:
     // cut to 64 bytes, HOST: eight hex digits of the host name's hash, PID the run's process); one
     // whose process is gone is stale.
     static constexpr const char* kFolderMark = ".vrmesh-partial.";
+    // Makes SIGINT, SIGTERM and SIGHUP remove this process's private folders before they take
+    // their course (the handling there was before, which they then restore and raise again; a
+    // signal being ignored stays ignored). For programs: a library inside another's process (the
+    // Python module) leaves that process's signals alone, and its folders to the next run.
+    static void RemoveOnSignals();
     // Removes the private folders that process `pid` of this host made in `folder` (for a caller
     // that saw it die).
     static void RemoveFoldersOf(const std::string& folder, long pid);

@@ -28,7 +28,7 @@
 #include "convert/PositionWeld.h"
 #include "convert/PreviewMesh.h"
 #include "convert/VertexClustering.h"
-#include "convert/VrmeshWriter.h"
+#include "convert/TrianglesToVrmesh.h"
 #include "Cli.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "ConvertFixtures.h"
 #include "convert/PendingOutput.h"
 #include "convert/SmoothingGroups.h"
-#include "convert/VrmeshWriter.h"
+#include "convert/TrianglesToVrmesh.h"
 
 namespace {
 
@@ -222,6 +222,7 @@ TEST(Outputs, InterruptedRunsRemoveTheirPrivateFolder) {
         SCOPED_TRACE(signal);
         TempDir dir;
         ToolRun run = InChild([&](std::ostream&) {
+            convert::PendingOutput::RemoveOnSignals();
             convert::PendingOutput pending;
             std::string error;
             if (!pending.Begin(dir.Path("out.vrmesh"), false, &error)) return 3;

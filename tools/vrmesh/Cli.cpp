@@ -5,6 +5,9 @@
 
 #include "CommandOptions.h"
 #include "Commands.h"
+#ifdef KORVANE_HAVE_CONVERT
+#include "convert/PendingOutput.h"
+#endif
 
 namespace vrmesh {
 namespace {
@@ -74,6 +77,8 @@ int UsageError(std::ostream& err, const std::string& what) {
 // convert and thumbnail need Assimp, meshoptimizer and the renderer, which only native builds have.
 int RunNativeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
 #ifdef KORVANE_HAVE_CONVERT
+    // The outputs' private folders go when the program is interrupted.
+    convert::PendingOutput::RemoveOnSignals();
     if (args[0] == "convert") return ConvertCommand(args, out, err);
 #endif
 #ifdef KORVANE_HAVE_THUMBNAIL

@@ -1,11 +1,12 @@
-// The converter's .vrmesh writer: median cuts, each voxel welded and written as its piece is cut.
-#include "convert/VrmeshWriter.h"
+// TriangleMesh to .vrmesh: median cuts, each voxel welded and written as its piece is cut.
+#include "convert/TrianglesToVrmesh.h"
 
 #include <cassert>
 #include <malloc.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -163,6 +164,117 @@ struct VoxelBuilder {
     }
 };
 
+// The ordered window between the cuts, the builders and the writer. The cuts announce each piece
+// as it is cut; voxels are built on `workers` threads, each taking the next voxel as it is free
+// once its piece is cut, at most `window` voxels ahead of the writer, which takes them in order
+// as they are done, so the writes overlap the building and at most `window` built voxels wait.
+class VoxelWindow {
+public:
+    // Builds voxel `voxel` of triangles first .. last - 1 of the cuts' order into `out` on the
+    // builder `worker` (0 .. workers - 1).
+    using Build =
+        std::function<void(std::size_t voxel, std::size_t first, std::size_t last, unsigned worker, BuiltVoxel* out)>;
+
+    VoxelWindow(std::size_t voxelCount, unsigned workers)
+        : voxelCount_(voxelCount), workers_(std::max(1u, workers)), window_(2 * std::size_t(workers_)),
+          pieces_(voxelCount), pieceCut_(voxelCount, 0), built_(window_), done_(window_, 0) {}
+    ~VoxelWindow() { Stop(); }
+    VoxelWindow(const VoxelWindow&) = delete;
+    VoxelWindow& operator=(const VoxelWindow&) = delete;
+
+    unsigned Workers() const { return workers_; }
+
+    // From the cuts: piece `piece` is triangles first .. last - 1 of their order.
+    void PieceCut(std::size_t piece, std::size_t first, std::size_t last) {
+        assert(piece < voxelCount_ && first <= last);
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            pieces_[piece] = {first, last};
+            pieceCut_[piece] = 1;
+        }
+        changed_.notify_all();
+    }
+
+    void StartBuilders(Build build) {
+        assert(builders_.empty());
+        for (unsigned w = 0; w < workers_; ++w) builders_.emplace_back([this, build, w] { BuildLoop(build, w); });
+    }
+
+    // From the writer, in order: voxel v once it is built; null when the window was cancelled
+    // before it was.
+    BuiltVoxel* Take(std::size_t v) {
+        assert(v == written_ && v < voxelCount_);
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return done_[v % window_] != 0 || cancelled_; });
+        return done_[v % window_] != 0 ? &built_[v % window_] : nullptr;
+    }
+    // The faces of voxel v, once taken.
+    std::size_t Faces(std::size_t v) const { return pieces_[v].second - pieces_[v].first; }
+    // From the writer: voxel v is written; its slot takes the voxel `window` further on.
+    void Written(std::size_t v) {
+        assert(v == written_);
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            done_[v % window_] = 0;
+            written_ = v + 1;
+        }
+        changed_.notify_all();
+    }
+    // From any thread (the cuts, when they run out of memory): no more voxels come; the builders
+    // go and the writer's Take gives null for a voxel not built yet.
+    void Cancel() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = cancelled_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Lets the builders go, done or not, and waits for them.
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : builders_) t.join();
+        builders_.clear();
+    }
+
+private:
+    void BuildLoop(const Build& build, unsigned worker) {
+        for (;;) {
+            std::size_t v;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                changed_.wait(hold, [&] { return stop_ || next_ >= voxelCount_ || next_ < written_ + window_; });
+                if (stop_ || next_ >= voxelCount_) return;
+                v = next_++;
+                changed_.wait(hold, [&] { return stop_ || pieceCut_[v] != 0; });
+                if (stop_) return;
+            }
+            build(v, pieces_[v].first, pieces_[v].second, worker, &built_[v % window_]);
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                done_[v % window_] = 1;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const std::size_t voxelCount_;
+    const unsigned workers_;
+    const std::size_t window_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::pair<std::size_t, std::size_t>> pieces_;
+    std::vector<char> pieceCut_;
+    std::vector<BuiltVoxel> built_;
+    std::vector<char> done_;
+    std::size_t next_ = 0, written_ = 0;
+    bool stop_ = false, cancelled_ = false;
+    std::vector<std::thread> builders_;
+};
+
 // Joins a worker on every way out of the scope, so that nothing it reads goes before it ends.
 struct JoinOnExit {
     std::thread& worker;
@@ -263,34 +375,20 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         *error = "too many voxels (" + std::to_string(voxelCount) + "); raise --faces-per-voxel";
         return false;
     }
-    // The builders' and the writer's handover; pieces are announced into it as they are cut.
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<std::pair<std::size_t, std::size_t>> pieces(voxelCount);
-    std::vector<char> pieceReady(voxelCount, 0);
+    // The cuts', the builders' and the writer's handover.
+    VoxelWindow window(voxelCount, threads);
 
     // The cuts read the source vertices: a voxel's vertices are its corners' positions joined by
     // their bits, so nothing waits for a weld of the whole mesh. Each piece can be built as soon as
     // it is cut, while the others still are.
     SpatialSplit split;
-    bool stop = false, splitOutOfMemory = false;
     std::thread splitter([&] {
         try {
-            SplitSpatially(source, mesh.indices.data(), triangles, perVoxel, threads, &split,
-                           [&](std::size_t piece, std::size_t first, std::size_t last) {
-                               {
-                                   std::lock_guard<std::mutex> hold(lock);
-                                   pieces[piece] = {first, last};
-                                   pieceReady[piece] = 1;
-                               }
-                               changed.notify_all();
-                           });
+            SplitSpatially(
+                source, mesh.indices.data(), triangles, perVoxel, threads, &split,
+                [&](std::size_t piece, std::size_t first, std::size_t last) { window.PieceCut(piece, first, last); });
         } catch (const std::bad_alloc&) {
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                splitOutOfMemory = stop = true;
-            }
-            changed.notify_all();
+            window.Cancel();
         }
     });
     JoinOnExit joinSplitter{splitter};
@@ -304,52 +402,29 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     VoxelMeshWriter writer(file);
     bool ok = true;
     VoxelBuilder builder{mesh, split.order};
-    // Voxels are built on several threads, each taking the next voxel as it is free, at most
-    // `window` ahead of the writer, which writes them in order as they are done; the writes
-    // overlap the building.
-    const unsigned workers = threads;
-    const std::size_t window = 2 * std::size_t(workers);
-    std::vector<BuiltVoxel> built(window);
-    std::vector<char> done(window, 0);
-    std::vector<VoxelScratch> scratch(workers);
-    std::size_t next = 0, written = 0;
-    auto build = [&](unsigned w) {
-        for (;;) {
-            std::size_t v;
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                changed.wait(hold, [&] { return stop || next >= voxelCount || next < written + window; });
-                if (stop || next >= voxelCount) return;
-                v = next++;
-                changed.wait(hold, [&] { return stop || pieceReady[v] != 0; });
-                if (stop) return;
-            }
-            try {
-                builder.Build(pieces[v].first, pieces[v].second, v + 1 == voxelCount, scratch[w], &built[v % window]);
-            } catch (const std::bad_alloc&) {
-                built[v % window].voxel.FreeChannels();
-                built[v % window].ok = false;
-            }
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                done[v % window] = 1;
-            }
-            changed.notify_all();
+    std::vector<VoxelScratch> scratch(window.Workers());
+    window.StartBuilders([&](std::size_t v, std::size_t first, std::size_t last, unsigned worker, BuiltVoxel* out) {
+        try {
+            builder.Build(first, last, v + 1 == voxelCount, scratch[worker], out);
+        } catch (const std::bad_alloc&) {
+            out->voxel.FreeChannels();
+            out->ok = false;
         }
-    };
-    std::vector<std::thread> builders;
-    for (unsigned w = 0; w < workers; ++w) builders.emplace_back(build, w);
+    });
+    // The builders use the scratch and the builder above: they end before those on every way out.
+    struct StopOnExit {
+        VoxelWindow& window;
+        ~StopOnExit() { window.Stop(); }
+    } stopBuilders{window};
     for (std::size_t v = 0; v < voxelCount && ok; ++v) {
-        BuiltVoxel& voxel = built[v % window];
-        {
-            std::unique_lock<std::mutex> hold(lock);
-            changed.wait(hold, [&] { return done[v % window] != 0 || splitOutOfMemory; });
-        }
-        if (splitOutOfMemory) {
+        BuiltVoxel* taken = window.Take(v);
+        if (!taken) {
+            // Only the cuts cancel the window.
             ok = false;
             *error = "out of memory for the cuts";
             break;
         }
+        BuiltVoxel& voxel = *taken;
         if (!voxel.ok) {
             ok = false;
             *error = "out of memory for voxel " + std::to_string(v);
@@ -359,23 +434,13 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
         }
         voxel.voxel.FreeChannels();
         stats->vertices += voxel.vertices;
-        stats->faces += pieces[v].second - pieces[v].first;
+        stats->faces += window.Faces(v);
         ++stats->geometryVoxels;
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            done[v % window] = 0;
-            written = v + 1;
-        }
-        changed.notify_all();
+        window.Written(v);
         if (progress) progress->Report("writing voxels", v + 1, voxelCount);
         writeBack.VoxelWritten(v + 1);
     }
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        stop = true;
-    }
-    changed.notify_all();
-    for (std::thread& t : builders) t.join();
+    window.Stop();
     // The cuts end just after their last piece; nothing may take `split` away before.
     splitter.join();
     // While the preview is awaited, the geometry written so far goes to the disk.

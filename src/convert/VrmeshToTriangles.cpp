@@ -1,5 +1,5 @@
 // .vrmesh to TriangleMesh through the plug-in's mesh assembly, one voxel held at a time.
-#include "convert/VrmeshReader.h"
+#include "convert/VrmeshToTriangles.h"
 
 #include <algorithm>
 #include <cassert>
