@@ -74,7 +74,9 @@ bool CheckPly(const std::string& path, std::string* error) {
     std::vector<PlyElement> elements;
     std::string format;
     bool ended = false;
-    while (std::getline(lines, line) && !lines.eof()) {
+    // A last line without its line break is whole only when the file ends there.
+    const bool whole = head.size() == fileSize;
+    while (std::getline(lines, line) && (whole || !lines.eof())) {
         header += line + '\n';
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::istringstream words(line);
@@ -110,7 +112,16 @@ bool CheckPly(const std::string& path, std::string* error) {
             e.values += 1;
         }
     }
-    if (!ended) return true;
+    if (!ended) {
+        // Not a PLY file at all: the reader says what it is.
+        if (head.size() < 3 || std::tolower(static_cast<unsigned char>(head[0])) != 'p' ||
+            std::tolower(static_cast<unsigned char>(head[1])) != 'l' ||
+            std::tolower(static_cast<unsigned char>(head[2])) != 'y')
+            return true;
+        *error = "its header has no end_header line";
+        if (head.size() == kMaxPlyHeader) *error += " in its first " + WithThousands(kMaxPlyHeader) + " bytes";
+        return false;
+    }
     const unsigned long long body = fileSize - std::min<unsigned long long>(fileSize, header.size());
     const bool ascii = format == "ascii";
     if (!ascii && format != "binary_little_endian" && format != "binary_big_endian") return true;

@@ -824,6 +824,10 @@ TEST(Convert, HostileSourcesAreRefusedWithTheirReason) {
          "the header's vertex count (4294967299) is more than a PLY file can hold"},
         {"PLY count past the file", "huge.ply", PlyHeader("3", "2000000000") + body,
          "the header's face count (2,000,000,000) needs at least 2,000,000,000 bytes, more than the 49 after"},
+        // Assimp's reader looked for the header's end forever.
+        {"PLY header without its end", "open.ply",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n",
+         "open.ply: its header has no end_header line"},
         {"glTF chain 30,000 deep", "chain.gltf",
          GltfNodes(30000, [](int k) { return k + 1 < 30000 ? std::vector<int>{k + 1} : std::vector<int>{}; }),
          "its nodes nest deeper than 256 levels"},
