@@ -85,6 +85,8 @@ bool HashFile(const std::string& path, std::string* hash, std::string* error) {
     return true;
 }
 
+}  // namespace
+
 // One line of the record: an output and what it was made from.
 struct Entry {
     std::string input;  // absolute
@@ -94,7 +96,10 @@ struct Entry {
     int thumbnail = 0;  // the thumbnail's size, 0 for none
     uint64_t faces = 0;
     uint32_t voxels = 0;
+    bool claimed = false;  // a job started on the output and has not finished: ours, not up to date
 };
+
+namespace {
 
 Json EntryJson(const std::string& output, const Entry& e) {
     Json j;
@@ -107,6 +112,7 @@ Json EntryJson(const std::string& output, const Entry& e) {
     j["thumbnail"] = e.thumbnail;
     j["faces"] = e.faces;
     j["voxels"] = e.voxels;
+    if (e.claimed) j["claimed"] = true;
     return j;
 }
 
@@ -129,6 +135,7 @@ std::map<std::string, Entry> ReadRecord(const std::string& path) {
             e.thumbnail = j.at("thumbnail").get<int>();
             e.faces = j.at("faces").get<uint64_t>();
             e.voxels = j.at("voxels").get<uint32_t>();
+            e.claimed = j.value("claimed", false);
             entries[j.at("output").get<std::string>()] = e;
         } catch (const Json::exception&) {
         }
@@ -295,6 +302,8 @@ bool MakePlan(const std::vector<std::string>& sources, const std::string& destin
                 if (!options.force && !file.empty() && fs::exists(file, ec))
                     job.error = file + " already exists (--force replaces it)";
             }
+        } else if (entry->second.claimed) {
+            job.why = "unfinished";
         } else if (entry->second.options != key) {
             job.why = "options changed";
         } else if (!Exists(job.output)) {
@@ -426,6 +435,26 @@ Record::Record(std::string destination) : destination(Absolute(destination)) {
     path = this->destination + "/" + kRecordName;
 }
 
+bool Record::Append(const std::string& output, const Entry& e, std::string* error) {
+    std::ofstream out(path, std::ios::app);
+    out << EntryJson(RelativeTo(output, destination), e).dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+    out.flush();
+    if (!out) {
+        *error = path + ": cannot write the record";
+        return false;
+    }
+    return true;
+}
+
+bool Record::Claim(const Job& job, const BatchOptions& options, std::string* error) {
+    if (job.upToDate || !job.error.empty()) return true;
+    Entry e;
+    e.input = job.input;
+    e.options = OptionsKey(options.convert, convert::IsVrmeshName(job.output));
+    e.claimed = true;
+    return Append(job.output, e, error);
+}
+
 bool Record::Add(const Result& result, std::string* error) {
     if (result.status == Status::Failed || (result.status == Status::UpToDate && !result.touched)) return true;
     Entry e;
@@ -437,15 +466,7 @@ bool Record::Add(const Result& result, std::string* error) {
     e.thumbnail = result.thumbnailSize;
     e.faces = result.faces;
     e.voxels = result.voxels;
-    std::ofstream out(path, std::ios::app);
-    out << EntryJson(RelativeTo(result.output, destination), e).dump(-1, ' ', false, Json::error_handler_t::replace)
-        << "\n";
-    out.flush();
-    if (!out) {
-        *error = path + ": cannot write the record";
-        return false;
-    }
-    return true;
+    return Append(result.output, e, error);
 }
 
 bool Record::Compact(std::string* error) {

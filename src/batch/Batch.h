@@ -94,10 +94,16 @@ Result FailedResult(const Job& job, const std::string& error, double seconds);
 
 // The record in DESTINATION/.vrmesh-batch: one JSON object a line, the last line of an output
 // counting. Results are appended as they come, so an interrupted run keeps what it finished.
+struct Entry;  // one line of the record
+
 class Record {
 public:
     explicit Record(std::string destination);
     const std::string& Path() const { return path; }
+    // Claims a job's output before it runs, so that an output a run finished but could not record
+    // (it was stopped in between) is known as the batch's own next time, not as a user's file.
+    // Jobs with nothing to run change nothing.
+    bool Claim(const Job& job, const BatchOptions& options, std::string* error);
     // Appends a converted result (others change nothing). False with a reason when the file
     // cannot be written.
     bool Add(const Result& result, std::string* error);
@@ -105,6 +111,7 @@ public:
     bool Compact(std::string* error);
 
 private:
+    bool Append(const std::string& output, const Entry& entry, std::string* error);
     std::string destination, path;
 };
 

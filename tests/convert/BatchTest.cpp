@@ -232,6 +232,20 @@ TEST(Batch, ExtensionsNarrowAndVrmeshInputsGoOutToTheFormatAsked) {
     run = Vrmesh({"convert", dir.Path("src/torus.obj"), dir.Path("mine"), "--force", "--quiet"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Vrmesh({"verify", dir.Path("mine/torus.vrmesh")}).status, 0);
+    // An output a run finished but was stopped before recording is the batch's own: its claim
+    // stands in the record, and the next run converts it again.
+    {
+        batch::BatchOptions options;
+        batch::Plan plan;
+        std::string error;
+        ASSERT_TRUE(batch::MakePlan({dir.Path("src/props/ball.ply")}, dir.Path("mine"), options, &plan, &error));
+        ASSERT_EQ(plan.jobs.size(), 1u);
+        ASSERT_TRUE(batch::Record(plan.destination).Claim(plan.jobs[0], options, &error)) << error;
+        WriteText(dir.Path("mine/ball.vrmesh"), "cut short by the stop");
+        run = Vrmesh({"convert", dir.Path("src/props/ball.ply"), dir.Path("mine"), "--json", "--quiet"});
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(Vrmesh({"verify", dir.Path("mine/ball.vrmesh")}).status, 0);
+    }
     // Two inputs with one output: the second fails naming the first.
     fs::create_directories(dir.Path("two"));
     WriteText(dir.Path("two/a.obj"), ObjText(FlatCube(), true));

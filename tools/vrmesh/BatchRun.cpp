@@ -187,6 +187,10 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
                 static_cast<unsigned>(std::min<std::size_t>(slots, running.size() + 1 + waiting.size()));
             options.convert.threads =
                 request.threads ? request.threads : std::clamp(cores / std::max(1u, sharing), 1u, 8u);
+            if (!record.Claim(job, options, &error)) {
+                clearProgress();
+                err << "vrmesh: " << error << "\n";
+            }
             int fds[2];
             if (pipe(fds) != 0) {
                 finish(batch::FailedResult(job, "cannot start a process: " + std::string(std::strerror(errno)), 0));
