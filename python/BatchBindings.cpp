@@ -122,6 +122,14 @@ public:
     explicit RunState(const std::string& destination, const std::vector<std::string>& orphans) : record(destination) {
         summary.orphans = orphans;
     }
+    // Claims a job's output in the record before its task is sent (Record::Claim); the record
+    // error or "".
+    std::string Claim(const std::string& text) {
+        batch::BatchOptions options;
+        const batch::Job job = ReadJob(text, &options);
+        std::string error;
+        return record.Claim(job, options, &error) ? "" : error;
+    }
     // Records a result; (JSON line, status, record error or "").
     py::tuple Add(const std::string& text) {
         batch::Result result;
@@ -175,6 +183,7 @@ void AddBatch(py::module_& m) {
     m.def("_batch_failed", &Failed, py::arg("job"), py::arg("error"), py::arg("seconds") = 0.0);
     py::class_<RunState>(m, "_BatchRun")
         .def(py::init<const std::string&, const std::vector<std::string>&>())
+        .def("claim", &RunState::Claim, py::arg("job"))
         .def("add", &RunState::Add)
         .def_property_readonly("failed", &RunState::Failed)
         .def("add_failure", &RunState::AddFailure)

@@ -275,6 +275,13 @@ def run(args):
                 slots = max(1, sum(client.nthreads().values()))
                 while queue and len(running) < slots:
                     job = queue.pop()
+                    # The output is the batch's from here on, as the command claims it before a
+                    # job runs: one placed but never reported (the run stopped, or a remote
+                    # worker that ends its task after that) is converted again next time.
+                    claim_error = record.claim(job["text"])
+                    if claim_error:
+                        progress.clear()
+                        print(f"vrmesh: {claim_error}", file=sys.stderr)
                     sharing = {"fixed": args.threads or 0, "hosts": hosts, "slots": slots,
                                "left": len(running) + 1 + len(queue)}
                     future = client.submit(run_job, job["text"], sharing, pure=False,
@@ -309,14 +316,6 @@ def run(args):
         for job in waiting:
             native._batch_remove_pending(job["output"])
             native._batch_remove_pending(job["thumbnail"])
-        # A new file's conversion that placed its output as the run stopped, unrecorded: the plan
-        # found nothing there, so it is this run's, and it goes, for the next run to make again
-        # (a file there that the record does not know is the user's to the batch).
-        for job in unfinished if interrupted else []:
-            if job["why"] == "new":
-                for made in (job["output"], job["thumbnail"]):
-                    if made and os.path.isfile(made):
-                        os.unlink(made)
     progress.clear()
 
     if args.sheet and not interrupted:
@@ -329,6 +328,13 @@ def run(args):
     text, record_error = record.finish(interrupted, not_run, time.monotonic() - started)
     if record_error:
         print(f"vrmesh: {record_error}", file=sys.stderr)
+    # The compaction keeps only outputs that exist; a task still running on a remote worker may
+    # place its output later, so its claim is made again.
+    for job in unfinished:
+        claim_error = record.claim(job["text"])
+        if claim_error:
+            print(f"vrmesh: {claim_error}", file=sys.stderr)
+            break
     talk.write(text)
     talk.flush()
     if interrupted:

@@ -116,11 +116,4 @@ void SplitSpatially(const float* positions, const uint32_t* indices, std::size_t
     split->begin.push_back(triangleCount);
 }
 
-SpatialSplit SplitSpatially(const float* positions, const uint32_t* indices, std::size_t triangleCount,
-                            std::size_t maxPerPiece, unsigned threads) {
-    SpatialSplit split;
-    SplitSpatially(positions, indices, triangleCount, maxPerPiece, threads, &split, PieceReady());
-    return split;
-}
-
 }  // namespace convert

@@ -16,13 +16,6 @@ struct SpatialSplit {
     std::vector<std::size_t> begin;
 };
 
-// Splits the triangles recursively at the median of their centroids along the longest side of
-// the pieces' centroid box, into ceil(count / maxPerPiece) pieces whose sizes differ by at most
-// one. Pieces are listed in the order of the cuts, so neighbouring pieces lie side by side.
-// `threads` (0: the machine's, up to eight) share the work; the pieces are the same for every count.
-SpatialSplit SplitSpatially(const float* positions, const uint32_t* indices, std::size_t triangleCount,
-                            std::size_t maxPerPiece, unsigned threads = 0);
-
 // How many pieces SplitSpatially makes.
 std::size_t PieceCount(std::size_t triangleCount, std::size_t maxPerPiece);
 
@@ -30,8 +23,12 @@ std::size_t PieceCount(std::size_t triangleCount, std::size_t maxPerPiece);
 // soon as it is cut, from the thread that cut it; pieces come in no fixed order.
 using PieceReady = std::function<void(std::size_t piece, std::size_t first, std::size_t last)>;
 
-// The same cuts into `split`, whose `order` is sized before the first piece is told of and not
-// moved after, so that pieces can be used while others are still being cut.
+// Splits the triangles recursively at the median of their centroids along the longest side of
+// the pieces' centroid box, into ceil(count / maxPerPiece) pieces whose sizes differ by at most
+// one. Pieces are listed in the order of the cuts, so neighbouring pieces lie side by side.
+// `threads` (0: the machine's, up to eight) share the work; the pieces are the same for every
+// count. `split`'s `order` is sized before the first piece is told of and not moved after, so that
+// pieces can be used while others are still being cut.
 void SplitSpatially(const float* positions, const uint32_t* indices, std::size_t triangleCount, std::size_t maxPerPiece,
                     unsigned threads, SpatialSplit* split, const PieceReady& ready);
 

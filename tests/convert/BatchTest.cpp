@@ -30,17 +30,6 @@ using namespace convtest;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun Vrmesh(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    int status = vrmesh::RunVrmesh(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
 // The JSON lines of a run by input file name.
 std::map<std::string, Json> Lines(const std::string& out) {
     std::map<std::string, Json> lines;

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 
+#include "Cli.h"
 #include "meshfile/VoxelMeshFile.h"
 
 namespace convtest {
@@ -90,6 +93,17 @@ std::vector<std::string> TempDir::Files() const {
 }
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ToolRun Vrmesh(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    int status = vrmesh::RunVrmesh(args, out, err);
+    return {status, out.str(), err.str()};
+}
 
 SourceMesh Sphere(int rings, int segments) {
     // Rings run pole to pole; the poles are single points, so the grid is built by hand.

@@ -24,6 +24,15 @@ private:
 };
 
 void WriteText(const std::string& path, const std::string& text);
+// The whole file; empty when it cannot be read.
+std::string ReadAll(const std::string& path);
+
+// One run of the vrmesh command in this process: its exit status and what it wrote.
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+ToolRun Vrmesh(std::vector<std::string> args);
 
 // A source mesh: positions, triangles, a material name per triangle, normals per corner
 // (empty for none).

@@ -35,22 +35,6 @@ namespace {
 
 using namespace convtest;
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun Vrmesh(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    int status = vrmesh::RunVrmesh(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Same triangles, or the first few that differ.
 ::testing::AssertionResult SameTriangles(const std::vector<Triangle>& actual, const std::vector<Triangle>& expected) {
     if (actual == expected) return ::testing::AssertionSuccess();

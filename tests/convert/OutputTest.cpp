@@ -31,22 +31,6 @@ namespace {
 
 using namespace convtest;
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun Vrmesh(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    int status = vrmesh::RunVrmesh(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs `body` in a child process and gives its exit status (128 + the signal when one ended
 // it) and what it wrote to `err`.
 ToolRun InChild(const std::function<int(std::ostream& err)>& body) {

@@ -317,3 +317,45 @@ def test_sigterm_stops_the_run_and_the_next_one_finishes_it(library, tmp_path):
     statuses = {l["input"]: l["status"] for l in json_lines(again.stdout)}
     assert sorted(k for k, v in statuses.items() if v == "up-to-date") == sorted(l["input"] for l in done)
     assert sum(v == "converted" for v in statuses.values()) == len(sources_of(library)) - len(done)
+
+
+@pytest.mark.parametrize("name", ["placed.ply", "late.ply"])
+def test_an_output_a_stopped_run_never_recorded_is_converted_next_time(cluster, library, tmp_path, name):
+    # placed.ply: the worker placed its output and the farm stopped before the result came back;
+    # late.ply: the worker places its output only after the farm stopped, as a remote one does.
+    c = cluster()
+    c.add_workers(1, "--preload", str(HERE / "farm" / "hold_preload.py"))
+    src, dst = tmp_path / "few", tmp_path / "dst"
+    (src / "sets").mkdir(parents=True)
+    plys = sorted(library.rglob("*.ply"))
+    shutil.copy(plys[0], src / "sets" / "part.ply")
+    shutil.copy(plys[1], src / "sets" / name)
+    output = dst / "sets" / (Path(name).stem + ".vrmesh")
+    run = subprocess.Popen([PYTHON, "-m", "vrmesh.farm", src, dst, "--scheduler", c.address, "--json"],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        wait_until("the held job", (src / "sets" / ".held").exists, 120)
+        run.send_signal(signal.SIGTERM)
+        out, err = run.communicate(timeout=120)
+    finally:
+        if run.poll() is None:
+            run.kill()
+            run.wait(timeout=20)
+    assert run.returncode == 128 + signal.SIGTERM, err + c.log_text()
+    assert all(Path(l["input"]).name != name for l in json_lines(out)), out
+    # Left whole where the worker put it, or not there yet.
+    assert output.exists() == (name == "placed.ply")
+    (src / "sets" / ".release").touch()
+    wait_until("the held job's end", (src / "sets" / ".done").exists, 120)
+    assert vrmesh.verify(output) == (True, [])
+
+    again = farm(src, dst, "--scheduler", c.address, "--json")
+    assert again.returncode == 0, again.stderr + c.log_text()
+    lines = {Path(l["input"]).name: l for l in json_lines(again.stdout)}
+    assert lines[name]["status"] == "converted" and lines[name]["error"] is None, lines
+    assert vrmesh.verify(output) == (True, [])
+    assert hidden_leftovers(dst) == []
+    # Recorded now: the next run has nothing to do.
+    last = farm(src, dst, "--scheduler", c.address, "--json")
+    assert last.returncode == 0, last.stderr
+    assert sorted(l["status"] for l in json_lines(last.stdout)) == ["up-to-date"] * 2
