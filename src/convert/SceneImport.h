@@ -33,7 +33,7 @@ struct ImportInfo {
 bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress = nullptr,
                  const ImportOptions& options = {}, ImportInfo* info = nullptr);
 
-// The up axis of each export format's convention (all Y: glTF by its specification, OBJ and PLY
+// The up axis of each export format's convention (all Y: glTF by its own definition, OBJ and PLY
 // by their tools' custom), for turning a Z-up mesh back: (x, y, z) -> (x, z, -y), the inverse of
 // the import's turn, bit for bit. Normals turn with the positions.
 void TurnZUpToYUp(TriangleMesh* mesh);
