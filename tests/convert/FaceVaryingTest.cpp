@@ -16,7 +16,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 #include "ConvertFixtures.h"
 #include "meshfile/FaceVarying.h"
 #include "meshfile/VoxelFlags.h"
