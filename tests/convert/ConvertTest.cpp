@@ -30,7 +30,7 @@
 #include "convert/PreviewMesh.h"
 #include "convert/VertexClustering.h"
 #include "convert/TrianglesToVrmesh.h"
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 
 namespace {
 
