@@ -10,10 +10,18 @@
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 
+using meshfile::CheckFaceVarying;
+using meshfile::FaceVaryingPair;
+using meshfile::FaceVaryingView;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VoxelMeshFile;
+
 namespace convert {
 namespace {
 
-using meshfile_format::kMaxUvSets;
+using meshfile::format::kMaxUvSets;
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 constexpr int kPairs = 1 + kMaxUvSets;  // normals, then the sets
 
@@ -46,8 +54,8 @@ bool ReadFaceVarying(const std::string& path, TriangleMesh* mesh, std::string* e
         if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
         MeshVoxel* voxel = reader.GetVoxel(i);
         if (!voxel) continue;
-        const MeshChannel* faces = voxel->GetChannel(meshfile_format::kFaceChannel);
-        const std::size_t faceCount = faces ? faces->GetElementCount(meshfile_format::kFaceElementSize) : 0;
+        const MeshChannel* faces = voxel->GetChannel(meshfile::format::kFaceChannel);
+        const std::size_t faceCount = faces ? faces->GetElementCount(meshfile::format::kFaceElementSize) : 0;
         if (corner + 3 * faceCount > corners) {
             *error = "the file changed while it was read";
             ok = false;

@@ -18,6 +18,14 @@
 
 #include "SceneFile.h"
 
+using meshfile::MeshBox;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMesh;
+using meshfile::VoxelMeshFile;
+
 namespace {
 
 class VRay : public HostTest {

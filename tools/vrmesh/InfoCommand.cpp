@@ -7,6 +7,8 @@
 #include "FileReport.h"
 #include "JsonText.h"
 
+using meshfile::MeshBox;
+
 namespace vrmesh {
 namespace {
 
