@@ -40,7 +40,7 @@ meshfile::MeshBox VertexExtent(const float* vertices, std::int64_t count);
 // Each voxel is built from its arrays when the writer takes it and freed when it lets go, so a
 // save holds one voxel's copy at a time: channels 0 (vertices), 1 (faces), then 6 (face info)
 // and 7 (material names, 260-byte fields) when given, then the normal and texture-coordinate pairs.
-class ArraySource : public meshfile::VoxelMesh {
+class ArraySource final : public meshfile::VoxelMesh {
 public:
     explicit ArraySource(std::vector<VoxelArrays> voxels) : voxels_(std::move(voxels)) {}
     ~ArraySource() = default;

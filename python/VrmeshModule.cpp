@@ -117,7 +117,7 @@ MeshVoxel* LoadVoxel(FileState& state, std::int32_t index) {
 }
 
 // The reader as a voxel source whose loads run without the interpreter lock.
-class UnlockedLoads : public VoxelMesh {
+class UnlockedLoads final : public VoxelMesh {
 public:
     explicit UnlockedLoads(VoxelMeshFile& reader) : reader_(reader) {}
     ~UnlockedLoads() = default;

@@ -220,7 +220,7 @@ TEST_F(VRay, BoxesExportAsTheirMesh) {
 }
 
 // Many preview voxels that all hand out one voxel: large totals without large memory.
-class SharedVoxelMesh : public VoxelMesh {
+class SharedVoxelMesh final : public VoxelMesh {
 public:
     SharedVoxelMesh(int32_t count, MeshBox box) : count_(count), box_(box) {}
     MeshVoxel voxel;

@@ -22,7 +22,7 @@ struct MemoryVoxel {
     std::vector<MemoryChannel> channels;
 };
 
-class MemoryMesh : public meshfile::VoxelMesh {
+class MemoryMesh final : public meshfile::VoxelMesh {
 public:
     explicit MemoryMesh(std::vector<MemoryVoxel> voxels);
     ~MemoryMesh() = default;
