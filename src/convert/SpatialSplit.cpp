@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include "convert/WorkerThreads.h"
 
@@ -59,9 +58,11 @@ struct Cutter {
             upper{cut, node.last, node.pieces - lowerPieces, node.piece + lowerPieces};
         if (threadDepth > 0 && node.last - node.first > 100000) {
             std::vector<std::size_t> upperLeaves;
-            std::thread worker([&] { Cut(upper, threadDepth - 1, &upperLeaves); });
-            Cut(lower, threadDepth - 1, leaves);
-            worker.join();
+            {
+                Beside upperCut([&] { Cut(upper, threadDepth - 1, &upperLeaves); });
+                Cut(lower, threadDepth - 1, leaves);
+                upperCut.Join();
+            }
             leaves->insert(leaves->end(), upperLeaves.begin(), upperLeaves.end());
         } else {
             Cut(lower, threadDepth - 1, leaves);

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <type_traits>
@@ -105,7 +107,8 @@ struct BuiltVoxel {
     MeshVoxel voxel;
     MeshBox box;
     std::size_t vertices = 0;
-    bool ok = false;
+    bool ok = false;             // false: a channel could not be allocated, or the build threw
+    std::exception_ptr failure;  // what the build threw
 };
 
 // Builds the channels of geometry voxels; safe to run for different voxels at once.
@@ -211,7 +214,7 @@ public:
     }
 
     // From the writer, in order: voxel v once it is built; null when the window was cancelled
-    // before it was.
+    // before it was (by the cuts, or by a builder that failed outside a build: BuilderFailure).
     BuiltVoxel* Take(std::size_t v) {
         assert(v == written_ && v < voxelCount_);
         std::unique_lock<std::mutex> hold(lock_);
@@ -230,14 +233,19 @@ public:
         }
         changed_.notify_all();
     }
-    // From any thread (the cuts, when they run out of memory): no more voxels come; the builders
-    // go and the writer's Take gives null for a voxel not built yet.
+    // From any thread (the cuts, when they fail): no more voxels come; the builders go and the
+    // writer's Take gives null for a voxel not built yet.
     void Cancel() {
         {
             std::lock_guard<std::mutex> hold(lock_);
             stop_ = cancelled_ = true;
         }
         changed_.notify_all();
+    }
+    // What a builder threw outside a build, once Take gave null; null when the cuts cancelled.
+    std::exception_ptr BuilderFailure() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return builderFailure_;
     }
     // Lets the builders go, done or not, and waits for them.
     void Stop() {
@@ -251,7 +259,20 @@ public:
     }
 
 private:
+    // A build that throws gives a voxel that is not ok; anything else that throws cancels the
+    // window.
     void BuildLoop(const Build& build, unsigned worker) {
+        try {
+            BuildVoxels(build, worker);
+        } catch (...) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (!builderFailure_) builderFailure_ = std::current_exception();
+            }
+            Cancel();
+        }
+    }
+    void BuildVoxels(const Build& build, unsigned worker) {
         for (;;) {
             std::size_t v;
             {
@@ -262,7 +283,15 @@ private:
                 changed_.wait(hold, [&] { return stop_ || pieceCut_[v] != 0; });
                 if (stop_) return;
             }
-            build(v, pieces_[v].first, pieces_[v].second, worker, &built_[v % window_]);
+            BuiltVoxel* out = &built_[v % window_];
+            out->failure = nullptr;
+            try {
+                build(v, pieces_[v].first, pieces_[v].second, worker, out);
+            } catch (...) {
+                out->voxel.FreeChannels();
+                out->ok = false;
+                out->failure = std::current_exception();
+            }
             {
                 std::lock_guard<std::mutex> hold(lock_);
                 done_[v % window_] = 1;
@@ -282,15 +311,8 @@ private:
     std::vector<char> done_;
     std::size_t next_ = 0, written_ = 0;
     bool stop_ = false, cancelled_ = false;
+    std::exception_ptr builderFailure_;
     std::vector<std::thread> builders_;
-};
-
-// Joins a worker on every way out of the scope, so that nothing it reads goes before it ends.
-struct JoinOnExit {
-    std::thread& worker;
-    ~JoinOnExit() {
-        if (worker.joinable()) worker.join();
-    }
 };
 
 // The save's flushes at the end wait for every byte to reach the disk. Asking the system to start
@@ -307,35 +329,23 @@ public:
     void VoxelWritten(std::size_t written) {
         if (written % batch_ == 0) file_.StartWriteBack();
     }
+    // What the early flush returns is not needed: the save flushes again at its end.
     void FlushInBackground() {
-        if (!flusher_.joinable()) flusher_ = std::thread([this] { file_.Flush(); });
+        if (!flusher_) flusher_.emplace([this] { file_.Flush(); });
     }
     // Before the file is closed.
     void Wait() {
-        if (flusher_.joinable()) flusher_.join();
+        if (flusher_) flusher_->Wait();
     }
 
 private:
     RawFile& file_;
     const unsigned batch_;
-    std::thread flusher_;
+    std::optional<Beside> flusher_;
 };
 
-}  // namespace
-
-std::string MaterialCountWarning(uint32_t materials) {
-    if (materials <= kPluginMaterialSlots) return {};
-    return std::to_string(materials) + " materials: the plug-in makes " + std::to_string(kPluginMaterialSlots) +
-           " material slots, faces on ids " + std::to_string(kPluginMaterialSlots) +
-           " and above get no material of their own";
-}
-
-bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options,
-                 VrmeshWriteStats* stats, std::string* error, Progress* progress) {
-    assert(error != nullptr);
-    VrmeshWriteStats local;
-    if (!stats) stats = &local;
-    *stats = VrmeshWriteStats();
+// Refusals before any work: what the file or the host cannot hold.
+bool CheckWritable(const TriangleMesh& mesh, uint32_t perVoxel, std::string* error) {
     const std::size_t triangles = mesh.TriangleCount();
     if (triangles == 0) {
         *error = "the mesh holds no triangles";
@@ -352,56 +362,144 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
             return false;
         }
     }
-    const uint32_t perVoxel = std::clamp<uint32_t>(options.facesPerVoxel, 1, kMaxFacesPerVoxel);
-    const unsigned threads = WorkerCount(options.threads);
-
-    // The reader's copy of the scene goes on a thread of its own: freeing it is no part of the work.
-    // Its many small blocks are then given back to the system, so that the voxels' memory does not
-    // come on top of them.
-    std::thread releaser([source = std::move(mesh.source)]() mutable {
-        source.reset();
-        malloc_trim(0);
-    });
-    JoinOnExit joinReleaser{releaser};
-
-    // The preview is simplified on another thread, from the source vertices, while the geometry
-    // voxels are cut and written; both only read the source. Its grid gets a quarter of the
-    // threads: it is done long before the voxels, and the cuts beside it are what they wait for.
-    const float* const source = mesh.positions.data();
-    std::vector<uint32_t> preview;
-    bool previewMemory = true;
-    std::thread previewWorker([&] {
-        try {
-            preview = SimplifyForPreview(source, mesh.VertexCount(), mesh.indices.data(), mesh.indices.size(),
-                                         options.previewFaces, std::max(1u, threads / 4));
-        } catch (const std::bad_alloc&) {
-            previewMemory = false;
-        }
-    });
-    JoinOnExit joinPreview{previewWorker};
-
     const std::size_t voxelCount = PieceCount(triangles, perVoxel);
     if (voxelCount > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - 1)) {
         *error = "too many voxels (" + std::to_string(voxelCount) + "); raise --faces-per-voxel";
         return false;
     }
-    // The cuts', the builders' and the writer's handover.
-    VoxelWindow window(voxelCount, threads);
+    return true;
+}
 
-    // The cuts read the source vertices: a voxel's vertices are its corners' positions joined by
-    // their bits, so nothing waits for a weld of the whole mesh. Each piece can be built as soon as
-    // it is cut, while the others still are.
+// The reader's copy of the scene let go, and its many small blocks given back to the system, so
+// that the voxels' memory does not come on top of them. No part of the work: it runs beside.
+void ReleaseScene(std::shared_ptr<const void>& scene) {
+    scene.reset();
+    malloc_trim(0);
+}
+
+// The preview's triangles as source vertex indices, simplified from the source vertices beside
+// the geometry. Its grid gets a quarter of the threads: it is done long before the voxels, and
+// the cuts beside it are what they wait for.
+std::vector<uint32_t> SimplifyPreview(const TriangleMesh& mesh, uint32_t faces, unsigned threads) {
+    return SimplifyForPreview(mesh.positions.data(), mesh.VertexCount(), mesh.indices.data(), mesh.indices.size(),
+                              faces, std::max(1u, threads / 4));
+}
+
+// Where the steps write and report.
+struct Target {
+    VoxelMeshWriter& writer;
+    WriteBack& writeBack;
+    VrmeshWriteStats* stats;
+    std::string* error;
+    Progress* progress;
+};
+
+// What the geometry's steps keep to the end, when it is let go beside the table's write.
+struct GeometryBuffers {
     SpatialSplit split;
-    std::thread splitter([&] {
+    std::vector<VoxelScratch> scratch;
+};
+
+// The geometry voxels in order. The cuts, beside, read the source vertices and announce each
+// piece as it is cut; the builders build its voxel, its vertices its corners' positions joined by
+// their bits, so nothing waits for a weld of the whole mesh; the caller writes them as they are
+// done (VoxelWindow).
+bool WriteGeometry(const TriangleMesh& mesh, uint32_t perVoxel, unsigned threads, GeometryBuffers* buffers,
+                   const Target& out) {
+    const std::size_t triangles = mesh.TriangleCount(), voxelCount = PieceCount(triangles, perVoxel);
+    // Before the window: its builders use them to the end.
+    const VoxelBuilder builder{mesh, buffers->split.order};
+    buffers->scratch.resize(std::max(1u, threads));
+    VoxelWindow window(voxelCount, threads);
+    Beside cuts([&] {
         try {
             SplitSpatially(
-                source, mesh.indices.data(), triangles, perVoxel, threads, &split,
+                mesh.positions.data(), mesh.indices.data(), triangles, perVoxel, threads, &buffers->split,
                 [&](std::size_t piece, std::size_t first, std::size_t last) { window.PieceCut(piece, first, last); });
-        } catch (const std::bad_alloc&) {
+        } catch (...) {
             window.Cancel();
+            throw;
         }
     });
-    JoinOnExit joinSplitter{splitter};
+    window.StartBuilders([&](std::size_t v, std::size_t first, std::size_t last, unsigned worker, BuiltVoxel* built) {
+        builder.Build(first, last, v + 1 == voxelCount, buffers->scratch[worker], built);
+    });
+    bool ok = true;
+    for (std::size_t v = 0; v < voxelCount && ok; ++v) {
+        BuiltVoxel* taken = window.Take(v);
+        if (!taken) {
+            ok = false;
+            const std::exception_ptr builders = window.BuilderFailure();
+            *out.error = builders ? FailureText(builders, "the voxel builders") : FailureText(cuts.Wait(), "the cuts");
+            break;
+        }
+        BuiltVoxel& voxel = *taken;
+        if (!voxel.ok) {
+            ok = false;
+            const std::string name = "voxel " + std::to_string(v);
+            *out.error = voxel.failure ? FailureText(voxel.failure, name) : "out of memory for " + name;
+        } else if (!out.writer.Save(voxel.voxel, voxel.box, VOXEL_FLAG_GEOMETRY)) {
+            ok = false;
+            *out.error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
+        }
+        voxel.voxel.FreeChannels();
+        out.stats->vertices += voxel.vertices;
+        out.stats->faces += window.Faces(v);
+        ++out.stats->geometryVoxels;
+        window.Written(v);
+        if (out.progress) out.progress->Report("writing voxels", v + 1, voxelCount);
+        out.writeBack.VoxelWritten(v + 1);
+    }
+    window.Stop();
+    // The cuts end just after their last piece; nothing may take the split away before.
+    cuts.Wait();
+    return ok;
+}
+
+// The preview voxel: source vertices at one position are one vertex of the preview too.
+// `failure`: what the simplification threw.
+bool WritePreview(const TriangleMesh& mesh, const std::vector<uint32_t>& preview, const std::exception_ptr& failure,
+                  const Target& out) {
+    CornerWeld weld;
+    for (uint32_t source : preview) weld.Add(&mesh.positions[3 * std::size_t(source)]);
+    weld.Weld();
+    const std::size_t faces = weld.corners.size() / 3;
+    MeshVoxel voxel;
+    bool ok = true;
+    if (failure || !AddChannel(voxel, kVertexChannel, kVertexElementSize, weld.Vertices(), weld.xyz.data()) ||
+        !AddChannel(voxel, kFaceChannel, kFaceElementSize, faces, weld.corners.data())) {
+        ok = false;
+        *out.error = failure ? FailureText(failure, "the preview voxel") : "out of memory for the preview voxel";
+    } else if (!out.writer.Save(voxel, BoxOf(weld.xyz), VOXEL_FLAG_PREVIEW)) {
+        ok = false;
+        *out.error = "cannot write the preview voxel (disk full or I/O error)";
+    }
+    out.stats->previewVertices = static_cast<uint32_t>(weld.Vertices());
+    out.stats->previewFaces = static_cast<uint32_t>(faces);
+    return ok;
+}
+
+// The table and the close; a failed save gets no table. The file is flushed again at the end:
+// the early flush ends first.
+bool FinishFile(PlatformRawFile& file, const Target& out, bool ok) {
+    out.writeBack.Wait();
+    const bool ended = out.writer.Finish();
+    const int32_t closed = file.Close();
+    if (ok && (!ended || closed != 0)) {
+        ok = false;
+        *out.error = closed != 0 ? "cannot close: " + SystemErrorText(closed) : "cannot write the voxel table";
+    }
+    return ok;
+}
+
+// The steps, once the mesh is known to be writable. Each thread is joined on every way out.
+bool WriteSteps(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options, uint32_t perVoxel,
+                VrmeshWriteStats* stats, std::string* error, Progress* progress) {
+    const unsigned threads = WorkerCount(options.threads);
+    // Beside all that follows; both only read the source.
+    Beside release([scene = std::move(mesh.source)]() mutable { ReleaseScene(scene); });
+    std::vector<uint32_t> preview;
+    Beside simplify([&] { preview = SimplifyPreview(mesh, options.previewFaces, threads); });
 
     PlatformRawFile file;
     if (int32_t code = file.OpenForWriting(path.c_str(), 0); code != 0) {
@@ -410,92 +508,57 @@ bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteO
     }
     WriteBack writeBack(file, threads);
     VoxelMeshWriter writer(file);
-    bool ok = true;
-    VoxelBuilder builder{mesh, split.order};
-    std::vector<VoxelScratch> scratch(window.Workers());
-    window.StartBuilders([&](std::size_t v, std::size_t first, std::size_t last, unsigned worker, BuiltVoxel* out) {
-        try {
-            builder.Build(first, last, v + 1 == voxelCount, scratch[worker], out);
-        } catch (const std::bad_alloc&) {
-            out->voxel.FreeChannels();
-            out->ok = false;
-        }
-    });
-    // The builders use the scratch and the builder above: they end before those on every way out.
-    struct StopOnExit {
-        VoxelWindow& window;
-        ~StopOnExit() { window.Stop(); }
-    } stopBuilders{window};
-    for (std::size_t v = 0; v < voxelCount && ok; ++v) {
-        BuiltVoxel* taken = window.Take(v);
-        if (!taken) {
-            // Only the cuts cancel the window.
-            ok = false;
-            *error = "out of memory for the cuts";
-            break;
-        }
-        BuiltVoxel& voxel = *taken;
-        if (!voxel.ok) {
-            ok = false;
-            *error = "out of memory for voxel " + std::to_string(v);
-        } else if (!writer.Save(voxel.voxel, voxel.box, VOXEL_FLAG_GEOMETRY)) {
-            ok = false;
-            *error = "cannot write voxel " + std::to_string(v) + " (disk full or I/O error)";
-        }
-        voxel.voxel.FreeChannels();
-        stats->vertices += voxel.vertices;
-        stats->faces += window.Faces(v);
-        ++stats->geometryVoxels;
-        window.Written(v);
-        if (progress) progress->Report("writing voxels", v + 1, voxelCount);
-        writeBack.VoxelWritten(v + 1);
-    }
-    window.Stop();
-    // The cuts end just after their last piece; nothing may take `split` away before.
-    splitter.join();
-    // While the preview is awaited, the geometry written so far goes to the disk.
-    if (ok) writeBack.FlushInBackground();
+    const Target out{writer, writeBack, stats, error, progress};
+    GeometryBuffers buffers;
+    bool ok = WriteGeometry(mesh, perVoxel, threads, &buffers, out);
     if (ok) {
+        // While the preview is awaited, the geometry written so far goes to the disk.
+        writeBack.FlushInBackground();
         if (progress) progress->Report("simplifying the preview", 0, 1);
-        previewWorker.join();
-        // Source vertices at one position are one vertex of the preview too.
-        CornerWeld weld;
-        for (uint32_t source : preview) weld.Add(&mesh.positions[3 * std::size_t(source)]);
-        weld.Weld();
-        const std::size_t faces = weld.corners.size() / 3;
-        MeshVoxel voxel;
-        if (!previewMemory ||
-            !AddChannel(voxel, kVertexChannel, kVertexElementSize, weld.Vertices(), weld.xyz.data()) ||
-            !AddChannel(voxel, kFaceChannel, kFaceElementSize, faces, weld.corners.data())) {
-            ok = false;
-            *error = "out of memory for the preview voxel";
-        } else if (!writer.Save(voxel, BoxOf(weld.xyz), VOXEL_FLAG_PREVIEW)) {
-            ok = false;
-            *error = "cannot write the preview voxel (disk full or I/O error)";
-        }
-        stats->previewVertices = static_cast<uint32_t>(weld.Vertices());
-        stats->previewFaces = static_cast<uint32_t>(faces);
+    }
+    const std::exception_ptr previewFailure = simplify.Wait();
+    if (ok) {
+        ok = WritePreview(mesh, preview, previewFailure, out);
         if (progress) progress->Report("simplifying the preview", 1, 1);
     }
     stats->materials = static_cast<uint32_t>(mesh.materialNames.size());
-    // Only the table is left to write: the buffers are let go on a thread of their own while the
-    // save's flushes wait for the disk. The preview's worker reads the source to the end.
-    if (previewWorker.joinable()) previewWorker.join();
-    std::thread freer([buffers = std::make_tuple(std::move(mesh), std::move(split), std::move(scratch),
-                                                 std::move(preview))]() mutable {
+    // Only the table is left to write: the buffers are let go beside while the save's flushes
+    // wait for the disk.
+    Beside letGo([buffers = std::make_tuple(std::move(mesh), std::move(buffers), std::move(preview))]() mutable {
         std::apply([](auto&... buffer) { ((buffer = std::decay_t<decltype(buffer)>()), ...); }, buffers);
     });
-    JoinOnExit joinFreer{freer};
-    // A failed save gets no table. The file is flushed again at the end: the early flush ends first.
-    writeBack.Wait();
-    const bool ended = writer.Finish();
-    const int32_t closed = file.Close();
-    if (ok && (!ended || closed != 0)) {
-        ok = false;
-        *error = closed != 0 ? "cannot close: " + SystemErrorText(closed) : "cannot write the voxel table";
-    }
+    ok = FinishFile(file, out, ok);
     mesh = TriangleMesh();
     return ok;
+}
+
+}  // namespace
+
+std::string MaterialCountWarning(uint32_t materials) {
+    if (materials <= kPluginMaterialSlots) return {};
+    return std::to_string(materials) + " materials: the plug-in makes " + std::to_string(kPluginMaterialSlots) +
+           " material slots, faces on ids " + std::to_string(kPluginMaterialSlots) +
+           " and above get no material of their own";
+}
+
+bool WriteVrmesh(TriangleMesh& mesh, const std::string& path, const VrmeshWriteOptions& options,
+                 VrmeshWriteStats* stats, std::string* error, Progress* progress) {
+    assert(error != nullptr);
+    VrmeshWriteStats local;
+    if (!stats) stats = &local;
+    *stats = VrmeshWriteStats();
+    const uint32_t perVoxel = std::clamp<uint32_t>(options.facesPerVoxel, 1, kMaxFacesPerVoxel);
+    if (!CheckWritable(mesh, perVoxel, error)) return false;
+    // What the steps throw on the calling thread; the other threads' failures come back to it
+    // as reasons.
+    try {
+        return WriteSteps(mesh, path, options, perVoxel, stats, error, progress);
+    } catch (const std::bad_alloc&) {
+        *error = "out of memory";
+    } catch (const std::exception& e) {
+        *error = e.what();
+    }
+    return false;
 }
 
 }  // namespace convert

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace render {
 namespace {
@@ -42,21 +44,22 @@ void CentreAndHalf(const Vec3& lo, const Vec3& hi, DVec3* centre, DVec3* half) {
 }  // namespace
 
 // A few threads kept for the canvas's life; Run hands them numbered tasks and waits for all.
+// What a task throws comes back to Run's caller: an exception that left a thread would end the
+// process.
 struct Canvas::Pool {
     explicit Pool(unsigned helpers) {
-        for (unsigned i = 0; i < helpers; ++i) threads.emplace_back([this] { Work(); });
-    }
-    ~Pool() {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            quit = true;
+        try {
+            for (unsigned i = 0; i < helpers; ++i) threads.emplace_back([this] { Work(); });
+        } catch (...) {
+            Quit();
+            throw;
         }
-        wake.notify_all();
-        for (std::thread& t : threads) t.join();
     }
+    ~Pool() { Quit(); }
     unsigned Size() const { return static_cast<unsigned>(threads.size()) + 1; }
 
-    // body(k) for every k in 0 .. count - 1, the calling thread taking its share.
+    // body(k) for every k in 0 .. count - 1, the calling thread taking its share; once all are
+    // done, what the lowest k threw is thrown again.
     void Run(unsigned count, const std::function<void(unsigned)>& body) {
         if (threads.empty() || count <= 1) {
             for (unsigned k = 0; k < count; ++k) body(k);
@@ -72,9 +75,18 @@ struct Canvas::Pool {
         Drain(mine);
         std::unique_lock<std::mutex> hold(lock);
         done.wait(hold, [&] { return finished == jobCount; });
+        if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
     }
 
 private:
+    void Quit() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            quit = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
     void Work() {
         unsigned seen = 0;
         for (;;) {
@@ -98,8 +110,14 @@ private:
                 k = next++;
                 body = job;
             }
-            (*body)(k);
+            std::exception_ptr thrown;
+            try {
+                (*body)(k);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
             std::lock_guard<std::mutex> hold(lock);
+            if (thrown && (!failure || k < failedTask)) failure = thrown, failedTask = k;
             if (++finished == jobCount) done.notify_all();
         }
     }
@@ -109,6 +127,8 @@ private:
     std::condition_variable wake, done;
     const std::function<void(unsigned)>* job = nullptr;
     unsigned jobCount = 0, next = 0, finished = 0, generation = 0;
+    std::exception_ptr failure;  // of the current job
+    unsigned failedTask = 0;
     bool quit = false;
 };
 

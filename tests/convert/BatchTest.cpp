@@ -4,12 +4,14 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -449,6 +451,31 @@ TEST(BatchProcess, AnInterruptionStopsAtOnceLeavesNoPartOfAFileAndTheNextRunResu
     EXPECT_EQ(Lines(rest.out).size(), 9u);
     ToolRun again = Vrmesh({"convert", dir.Path("src"), dir.Path("dst"), "--json", "--quiet"});
     EXPECT_NE(again.err.find("converted 0, up to date 9, failed 0"), std::string::npos) << again.err;
+}
+
+// A stop signal that reaches a conversion's process before it has set up its own signal handling
+// (raised here by a fork handler, in the child, before fork returns there) ends that process; it
+// never runs the batch's own handler, which would take the signal for the parent's stop and let
+// the conversion run on.
+std::atomic<bool> gRaiseInForkedChild{false};
+
+TEST(BatchProcess, AStopSignalBetweenForkAndTheChildsSetUpEndsTheChild) {
+    static const int registered = pthread_atfork(nullptr, nullptr, [] {
+        if (gRaiseInForkedChild.load()) raise(SIGTERM);
+    });
+    ASSERT_EQ(registered, 0);
+    TempDir dir;
+    WriteText(dir.Path("cube.obj"), ObjText(FlatCube(), true));
+    fs::create_directories(dir.Path("dst"));
+    gRaiseInForkedChild = true;
+    ToolRun run = Vrmesh({"convert", dir.Path("cube.obj"), dir.Path("dst"), "--json", "--quiet"});
+    gRaiseInForkedChild = false;
+    EXPECT_EQ(run.status, 1) << run.err;
+    auto lines = Lines(run.out);
+    EXPECT_EQ(lines["cube.obj"]["status"], "failed") << run.out;
+    EXPECT_NE(lines["cube.obj"]["error"].dump().find("signal 15"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(dir.Path("dst/cube.vrmesh")));
+    EXPECT_FALSE(HasPendingFolder(dir.Path("dst")));
 }
 
 TEST(Sheet, CardsCarryTheFiguresAndAForeignPageIsLeftAlone) {

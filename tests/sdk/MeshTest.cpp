@@ -87,8 +87,6 @@ TEST(Face, MaterialIdSitsInTheUpperHalfOfTheFlagsBesideTheEdgeBits) {
     f.flags |= 7;
     EXPECT_EQ(f.getMatID(), 3);
     EXPECT_EQ(f.getEdgeVis(1), 1);
-    f.setEdgeVis(1, 0);
-    EXPECT_EQ(f.getEdgeVis(1), 0);
     EXPECT_EQ(f.getEdgeVis(5), 0);
 }
 

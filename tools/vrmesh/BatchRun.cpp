@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,12 +64,36 @@ public:
         if (wake[0] >= 0) close(wake[0]), close(wake[1]);
     }
     int WakeFd() const { return wake[0]; }
+    // In a job's process: the program's own handling back (the private folders' clean-up, or the
+    // default), and no wake pipe of the parent's.
+    void PutBackInChild() const {
+        gWakeFd = -1;
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGTERM, &oldTerm, nullptr);
+    }
 
 private:
     int wake[2] = {-1, -1};
     struct sigaction oldInt {
     }, oldTerm{};
 };
+
+// fork() with the stop signals held back until the child has put back the program's handling:
+// one that arrives in between waits for it there (and ends the child), instead of running the
+// batch's handler in the child, which would take it for the parent's stop and convert on.
+pid_t ForkJob(const StopSignals& signals) {
+    sigset_t stop, previous;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, &previous);
+    const pid_t pid = fork();
+    const int forkError = errno;
+    if (pid == 0) signals.PutBackInChild();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = forkError;
+    return pid;
+}
 
 uint64_t AvailableMemory() {
     std::ifstream in("/proc/meminfo");
@@ -198,12 +223,10 @@ int RunBatch(const BatchRequest& request, std::ostream& out, std::ostream& err) 
             }
             out.flush();
             err.flush();
-            const pid_t pid = fork();
+            const pid_t pid = ForkJob(signals);
             if (pid == 0) {
                 // The child: the conversion, its result on the pipe, and out without cleaning up
                 // the parent's state.
-                signal(SIGINT, SIG_DFL);
-                signal(SIGTERM, SIG_DFL);
                 close(fds[0]);
                 for (const Child& c : running) close(c.fd);
                 const std::string text = batch::ResultToJson(batch::RunOne(job, options)) + "\n";

@@ -131,7 +131,6 @@ std::vector<std::string> QuadMenuItems(const std::string& quadName, int menuInde
 // Values for functions defined from C++ (the interpreter takes them over when returned).
 Value* MakeString(std::string_view text);
 Value* MakeInteger(long long n);
-Value* MakeFloat(double f);
 Value* MakeBool(bool b);
 Value* MakeName(std::string_view name);
 Value* MakeArray(const std::vector<Value*>& items);

@@ -191,7 +191,6 @@ std::vector<std::string> QuadMenuItems(const std::string& quadName, int menuInde
 
 Value* MakeString(std::string_view text) { return new StringValue(std::string(text)); }
 Value* MakeInteger(long long n) { return new IntegerValue(n); }
-Value* MakeFloat(double f) { return new FloatValue(f); }
 Value* MakeBool(bool b) { return b ? &true_value : &false_value; }
 Value* MakeName(std::string_view name) { return new NameValue(std::string(name)); }
 Value* MakeArray(const std::vector<Value*>& items) {

@@ -71,8 +71,4 @@ const std::string* macroButtonText(const std::string& category, const std::strin
     return it == macros().byKey.end() ? nullptr : &it->second.buttonText;
 }
 
-bool macroExists(const std::string& category, const std::string& name) {
-    return macroButtonText(category, name) != nullptr;
-}
-
 }  // namespace maxscript

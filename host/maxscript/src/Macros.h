@@ -7,6 +7,5 @@ namespace maxscript {
 
 // The macro's button text ("" when it has none), or null when no such macro is defined.
 const std::string* macroButtonText(const std::string& category, const std::string& name);
-bool macroExists(const std::string& category, const std::string& name);
 
 }  // namespace maxscript

@@ -79,9 +79,7 @@ void chargeBytes(std::size_t bytes) {
 }
 void refundBytes(std::size_t bytes) noexcept { g_bytes -= bytes < g_bytes ? bytes : g_bytes; }
 void setMemoryLimit(std::size_t bytes) { g_limit = bytes; }
-std::size_t memoryLimit() { return g_limit; }
 std::size_t maxStringBytes() { return g_maxString; }
-std::size_t maxArrayItems() { return g_maxArray; }
 void setMaxStringBytes(std::size_t n) { g_maxString = n; }
 void setMaxArrayItems(std::size_t n) { g_maxArray = n; }
 
@@ -363,7 +361,6 @@ Value& unsupplied() {
     static Value* v = immortal(new UnsuppliedValue);
     return *v;
 }
-bool isUnsupplied(Value* v) { return v == &unsupplied(); }
 bool isNumber(Value* v) { return dynamic_cast<IntegerValue*>(v) || dynamic_cast<FloatValue*>(v); }
 double numberOf(Value* v) {
     if (auto* i = dynamic_cast<IntegerValue*>(v)) return static_cast<double>(i->value());

@@ -325,7 +325,6 @@ ValueRef makeName(std::string s);
 ValueRef boolValue(bool b);
 ScriptValue* asObject(Value* v);  // every value but a Primitive is an ScriptValue
 bool isUndefined(Value* v);
-bool isUnsupplied(Value* v);
 Value& unsupplied();
 bool isNumber(Value* v);
 double numberOf(Value* v);
@@ -365,9 +364,7 @@ void clearInterrupt() noexcept;
 void chargeBytes(std::size_t bytes);
 void refundBytes(std::size_t bytes) noexcept;
 void setMemoryLimit(std::size_t bytes);
-std::size_t memoryLimit();
 std::size_t maxStringBytes();
-std::size_t maxArrayItems();
 void setMaxStringBytes(std::size_t n);
 void setMaxArrayItems(std::size_t n);
 

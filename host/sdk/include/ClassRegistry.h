@@ -26,6 +26,5 @@ void UnregisterClass(SClass_ID superClassId, Class_ID classId);
 const ClassEntry* FindClass(SClass_ID superClassId, Class_ID classId);
 const ClassEntry* FindClassByName(std::string_view name);  // case-insensitive
 const ClassEntry* FindClassOf(Animatable* obj);
-std::vector<const ClassEntry*> AllClasses();
 
 }  // namespace maxsdk

@@ -63,8 +63,6 @@ public:
     void SetTrans(const Point3& p) { SetRow(3, p); }
     void Translate(const Point3& p);  // then move by p
     void RotateX(float radians);      // then rotate about the world X axis
-    void RotateY(float radians);
-    void RotateZ(float radians);
     bool IsIdentity() const;
     bool Equals(const Matrix3& o, float epsilon = 1e-5f) const;
 

@@ -24,14 +24,9 @@ public:
     void Accept(const char* name);
     void Cancel();  // the records of this level are restored and dropped
     int Holding() const;
-    void Suspend() { ++suspended_; }
-    void Resume() {
-        if (suspended_ > 0) --suspended_;
-    }
 
 private:
     std::vector<std::vector<std::unique_ptr<RestoreObj>>> levels_;
-    int suspended_ = 0;
 };
 
 extern Hold theHold;

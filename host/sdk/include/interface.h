@@ -37,7 +37,6 @@ public:
     int GetSelNodeCount();
     INode* GetSelNode(int i);  // null when out of range
     void SelectNode(INode* node, int clearSel = 1);
-    void DeSelectNode(INode* node);
     void ClearNodeSelection(BOOL redraw = TRUE);
 
     TimeValue GetTime() { return 0; }
@@ -68,7 +67,6 @@ namespace maxsdk {
 
 // Host-program and test settings and counters.
 void SetHostDir(int which, const std::string& path);
-void SetMainWindow(HWND hwnd);
 int RedrawViewsCount();
 int CompleteRedrawCount();
 void ResetRedrawCounts();

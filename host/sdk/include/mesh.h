@@ -36,7 +36,6 @@ public:
     }
     MtlID getMatID() const { return MtlID((flags >> FACE_MATID_SHIFT) & FACE_MATID_MASK); }
     void setEdgeVisFlags(int va, int vb, int vc);
-    void setEdgeVis(int edge, int visible);  // edge 0..2
     int getEdgeVis(int edge) const { return (edge >= 0 && edge < 3 && (flags & (1u << edge))) ? 1 : 0; }
 };
 
@@ -121,7 +120,6 @@ public:
     Point3& getVert(int i) { return verts[i]; }
     const Point3& getVert(int i) const { return verts[i]; }
     void FreeAll();  // no vertices, no faces, memory released
-    Box3 getBoundingBox() const;
 
     int numVerts = 0;
     int numFaces = 0;

@@ -70,10 +70,4 @@ const ClassEntry* FindClassOf(Animatable* obj) {
     return obj ? FindClass(obj->SuperClassID(), obj->ClassID()) : nullptr;
 }
 
-std::vector<const ClassEntry*> AllClasses() {
-    std::vector<const ClassEntry*> out;
-    for (const ClassEntry* e : Reg().active) out.push_back(e);
-    return out;
-}
-
 }  // namespace maxsdk

@@ -42,8 +42,6 @@ void Matrix3::SetRow(int i, const Point3& p) {
 
 void Matrix3::Translate(const Point3& p) { SetTrans(GetTrans() + p); }
 void Matrix3::RotateX(float a) { *this *= RotateXMatrix(a); }
-void Matrix3::RotateY(float a) { *this *= RotateYMatrix(a); }
-void Matrix3::RotateZ(float a) { *this *= RotateZMatrix(a); }
 
 bool Matrix3::IsIdentity() const { return Equals(Matrix3(), 0.0f); }
 

@@ -13,7 +13,7 @@ void Hold::Put(RestoreObj* rob) {
     levels_.back().push_back(std::move(owned));
 }
 
-int Hold::Holding() const { return (!levels_.empty() && suspended_ == 0) ? 1 : 0; }
+int Hold::Holding() const { return levels_.empty() ? 0 : 1; }
 
 void Hold::Accept(const char* name) {
     if (levels_.empty()) return;

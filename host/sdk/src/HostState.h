@@ -30,7 +30,6 @@ struct HostState {
     MtlBaseLib sceneMtls;
 
     std::map<int, std::string> dirs;
-    HWND mainWindow = nullptr;
     int redrawViews = 0;
     int completeRedraws = 0;
 

@@ -159,7 +159,6 @@ void BroadcastHostEvent(const char* eventName) {
 }
 
 void SetHostDir(int which, const std::string& path) { State().dirs[which] = path; }
-void SetMainWindow(HWND hwnd) { State().mainWindow = hwnd; }
 int RedrawViewsCount() { return State().redrawViews; }
 int CompleteRedrawCount() { return State().completeRedraws; }
 void ResetRedrawCounts() { State().redrawViews = State().completeRedraws = 0; }
@@ -231,12 +230,6 @@ void Interface::SelectNode(INode* node, int clearSel) {
     if (maxsdk::ReplaceSelection(next)) maxsdk::BroadcastHostEvent("selectionSetChanged");
 }
 
-void Interface::DeSelectNode(INode* node) {
-    std::vector<INode*> next = State().selection;
-    next.erase(std::remove(next.begin(), next.end(), node), next.end());
-    if (maxsdk::ReplaceSelection(next)) maxsdk::BroadcastHostEvent("selectionSetChanged");
-}
-
 void Interface::ClearNodeSelection(BOOL) {
     if (maxsdk::ReplaceSelection({})) maxsdk::BroadcastHostEvent("selectionSetChanged");
 }
@@ -254,7 +247,8 @@ const char* Interface::GetDir(int which) {
     return it == dirs.end() ? "" : it->second.c_str();
 }
 
-HWND Interface::GetMAXHWnd() { return State().mainWindow; }
+// The stand-in host has no main window: what a real host parents to it is top-level here.
+HWND Interface::GetMAXHWnd() { return nullptr; }
 
 ViewExp* Interface::GetActiveViewport() {
     auto& s = State();

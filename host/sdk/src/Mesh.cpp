@@ -9,12 +9,6 @@ void Face::setEdgeVisFlags(int va, int vb, int vc) {
     flags = (flags & ~DWORD(EDGE_ALL)) | (va ? EDGE_A : 0) | (vb ? EDGE_B : 0) | (vc ? EDGE_C : 0);
 }
 
-void Face::setEdgeVis(int edge, int visible) {
-    if (edge < 0 || edge > 2) return;
-    if (visible) flags |= (1u << edge);
-    else flags &= ~(1u << edge);
-}
-
 Mesh::Mesh() = default;
 Mesh::~Mesh() = default;
 
@@ -70,10 +64,4 @@ void Mesh::FreeAll() {
     faceStore_.release();
     numVerts = numFaces = 0;
     relink();
-}
-
-Box3 Mesh::getBoundingBox() const {
-    Box3 box;
-    for (int i = 0; i < numVerts; ++i) box += verts[i];
-    return box;
 }
