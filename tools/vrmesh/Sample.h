@@ -10,7 +10,7 @@ namespace vrmesh {
 
 // A VoxelMesh whose voxels are generated when they are taken, so saving it holds one voxel at a
 // time. Options must be valid (ValidateSampleOptions). One thread at a time: it has no lock.
-class SampleMesh final : public meshfile::VoxelMesh {
+class SampleMesh : public meshfile::VoxelMesh {
 public:
     explicit SampleMesh(const SampleOptions& options);
     ~SampleMesh();
