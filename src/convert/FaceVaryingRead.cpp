@@ -1,4 +1,4 @@
-// Face-varying pairs of a file joined over its geometry voxels, then vertices split by corner.
+// Face-varying pairs joined over the geometry voxels as they are read, then vertices split by corner.
 #include "convert/FaceVaryingRead.h"
 
 #include <algorithm>
@@ -7,101 +7,78 @@
 
 #include "meshfile/FaceVarying.h"
 #include "meshfile/FileLayout.h"
-#include "meshfile/VoxelFlags.h"
-#include "meshfile/VoxelMeshFile.h"
 
 using meshfile::CheckFaceVarying;
 using meshfile::FaceVaryingPair;
 using meshfile::FaceVaryingView;
 using meshfile::MeshChannel;
 using meshfile::MeshVoxel;
-using meshfile::VOXEL_FLAG_GEOMETRY;
-using meshfile::VoxelMeshFile;
 
 namespace convert {
 namespace {
 
-using meshfile::format::kMaxUvSets;
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-constexpr int kPairs = 1 + kMaxUvSets;  // normals, then the sets
-
-// One pair joined over the voxels: its values and each corner's index among them (kNone for
-// corners of voxels without the pair).
-struct JoinedPair {
-    int components = 0;
-    MeshBuffer<float> values;
-    std::vector<uint32_t> corners;
-    bool present = false;
-};
 
 FaceVaryingPair PairAt(int k) { return k == 0 ? FaceVaryingPair::Normals() : FaceVaryingPair::UvSet(k - 1); }
 
 }  // namespace
 
-bool ReadFaceVarying(const std::string& path, TriangleMesh* mesh, std::string* error) {
-    VoxelMeshFile reader;
-    if (!reader.Open(path.c_str())) {
-        *error = reader.GetOpenErrorText();
+FaceVaryingJoin::FaceVaryingJoin() {
+    for (int k = 0; k < kPairs; ++k) pairs_[k].components = PairAt(k).valueSize / 4;
+}
+
+void FaceVaryingJoin::AddVoxel(int32_t index, const MeshVoxel& voxel) {
+    if (!problem_.empty()) return;
+    const MeshChannel* faces = voxel.GetChannel(meshfile::format::kFaceChannel);
+    const std::size_t faceCount = faces ? faces->GetElementCount(meshfile::format::kFaceElementSize) : 0;
+    const std::size_t corner = corners_;
+    for (int k = 0; k < kPairs; ++k) {
+        const FaceVaryingView view = CheckFaceVarying(voxel, PairAt(k));
+        if (!view.problem.empty()) {
+            problem_ = "voxel " + std::to_string(index) + " " + view.problem;
+            return;
+        }
+        if (!view.Usable()) continue;
+        JoinedPair& pair = pairs_[k];
+        pair.present = true;
+        const std::size_t base = pair.values.size() / pair.components;
+        if (base + view.valueCount > kNone) {
+            problem_ = "too many values in channel " + std::to_string(PairAt(k).valueChannel);
+            return;
+        }
+        const float* values = reinterpret_cast<const float*>(view.ValueBytes());
+        if (values)
+            pair.values.insert(pair.values.end(), values, values + std::size_t(view.valueCount) * pair.components);
+        // Corners before this voxel's that lack the pair keep kNone.
+        pair.corners.resize(corner + 3 * std::size_t(view.faceCount), kNone);
+        for (uint32_t f = 0; f < view.faceCount; ++f) {
+            uint32_t index[3];
+            view.Corners(f, index);
+            for (int c = 0; c < 3; ++c) pair.corners[corner + 3 * std::size_t(f) + c] = uint32_t(base + index[c]);
+        }
+    }
+    corners_ += 3 * faceCount;
+    if (faceCount > 0) voxelEnds_.push_back(corners_);
+}
+
+bool FaceVaryingJoin::ApplyTo(TriangleMesh* mesh, std::string* error) {
+    if (!problem_.empty()) {
+        *error = problem_;
         return false;
     }
     const std::size_t corners = mesh->indices.size();
-    JoinedPair pairs[kPairs];
-    for (int k = 0; k < kPairs; ++k) pairs[k].components = PairAt(k).valueSize / 4;
-    std::size_t corner = 0;
-    std::vector<std::size_t> voxelEnds;  // where each voxel's corners end
-    bool ok = true;
-    for (int32_t i = 0; i < reader.GetNumVoxels() && ok; ++i) {
-        if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
-        MeshVoxel* voxel = reader.GetVoxel(i);
-        if (!voxel) continue;
-        const MeshChannel* faces = voxel->GetChannel(meshfile::format::kFaceChannel);
-        const std::size_t faceCount = faces ? faces->GetElementCount(meshfile::format::kFaceElementSize) : 0;
-        if (corner + 3 * faceCount > corners) {
-            *error = "the file changed while it was read";
-            ok = false;
-        }
-        for (int k = 0; k < kPairs && ok; ++k) {
-            const FaceVaryingView view = CheckFaceVarying(*voxel, PairAt(k));
-            if (!view.problem.empty()) {
-                *error = "voxel " + std::to_string(i) + " " + view.problem;
-                ok = false;
-                break;
-            }
-            if (!view.Usable()) continue;
-            JoinedPair& pair = pairs[k];
-            if (!pair.present) pair.corners.assign(corners, kNone), pair.present = true;
-            const std::size_t base = pair.values.size() / pair.components;
-            if (base + view.valueCount > kNone) {
-                *error = "too many values in channel " + std::to_string(PairAt(k).valueChannel);
-                ok = false;
-                break;
-            }
-            const float* values = reinterpret_cast<const float*>(view.ValueBytes());
-            if (values)
-                pair.values.insert(pair.values.end(), values, values + std::size_t(view.valueCount) * pair.components);
-            for (uint32_t f = 0; f < view.faceCount; ++f) {
-                uint32_t index[3];
-                view.Corners(f, index);
-                for (int c = 0; c < 3; ++c) pair.corners[corner + 3 * std::size_t(f) + c] = uint32_t(base + index[c]);
-            }
-        }
-        corner += 3 * faceCount;
-        if (faceCount > 0) voxelEnds.push_back(corner);
-        reader.ReleaseVoxel(voxel);
+    if (corners != corners_) {
+        *error = "the face-varying pairs do not match the faces read";
+        return false;
     }
-    reader.Close();
-    if (ok && corner != corners) {
-        *error = "the file changed while it was read";
-        ok = false;
-    }
-    if (!ok) return false;
-
+    JoinedPair* const pairs = pairs_;
     std::vector<int> present;
     for (int k = 0; k < kPairs; ++k) {
         JoinedPair& pair = pairs[k];
         if (!pair.present) continue;
         present.push_back(k);
         // Corners of voxels without the pair take one zero value.
+        pair.corners.resize(corners, kNone);
         if (std::find(pair.corners.begin(), pair.corners.end(), kNone) != pair.corners.end()) {
             const uint32_t zero = static_cast<uint32_t>(pair.values.size() / pair.components);
             pair.values.resize(pair.values.size() + pair.components, 0.0f);
@@ -126,7 +103,7 @@ bool ReadFaceVarying(const std::string& path, TriangleMesh* mesh, std::string* e
     std::vector<uint32_t> keys, table, first, vertexOf;
     uint32_t vertices = 0;
     std::size_t begin = 0;
-    for (const std::size_t end : voxelEnds) {
+    for (const std::size_t end : voxelEnds_) {
         const std::size_t n = end - begin;
         keys.resize(n * width);
         for (std::size_t c = 0; c < n; ++c) {

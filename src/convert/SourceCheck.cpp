@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace convert {
@@ -16,6 +21,9 @@ namespace {
 
 // Deeper JSON than this would overflow a recursive reader's stack long before any node graph does.
 constexpr int kMaxJsonDepth = 512;
+// COLLADA's elements and FBX's records nest a few levels in real files (nodes aside, which have
+// their own limit); recursive readers overflow their stack some thousands deep.
+constexpr std::size_t kMaxMarkupDepth = 512;
 constexpr std::size_t kMaxPlyHeader = 1 << 20;
 
 std::string Lower(std::string s) {
@@ -235,21 +243,13 @@ private:
     }
 };
 
-bool CheckGltf(const std::string& path, bool binary, std::string* error) {
-    std::string text;
-    if (!GltfJson(path, binary, &text)) return true;
-    NodeGraphReader graph;
-    const bool parsed = nlohmann::json::sax_parse(text, &graph);
-    if (graph.tooDeep) {
-        *error = "its JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-        return false;
-    }
-    if (!parsed) return true;  // the reader says why
-    const std::size_t count = graph.NodeCount();
-    std::vector<std::vector<std::size_t>> children(count);
-    for (std::size_t n = 0; n < std::min(count, graph.children.size()); ++n)
-        for (std::size_t c : graph.children[n])
-            if (c < count) children[n].push_back(c);
+// A node graph within the limits: every node's nesting, the instances the roots expand to (every
+// node when there are no roots), and no node among its own descendants. `name` names a node in
+// a message, `noun` the format's word for its nodes ("node", "model").
+bool CheckNodeGraph(const std::vector<std::vector<std::size_t>>& children, const std::vector<std::size_t>& roots,
+                    const std::function<std::string(std::size_t)>& name, const std::string& noun, std::string* error) {
+    const std::size_t count = children.size();
+    const std::string tooDeep = "its " + noun + "s nest deeper than " + std::to_string(kMaxNodeDepth) + " levels";
     // Depth and expanded instances of every node, children first, without recursion; a node met
     // again while its own descendants are walked is a cycle.
     std::vector<uint64_t> instances(count, 0);
@@ -264,12 +264,12 @@ bool CheckGltf(const std::string& path, bool binary, std::string* error) {
             if (next < children[node].size()) {
                 const std::size_t child = children[node][next++];
                 if (state[child] == 1) {
-                    *error = "node " + std::to_string(child) + " is among its own descendants";
+                    *error = noun + " " + name(child) + " is among its own descendants";
                     return false;
                 }
                 if (state[child] == 0) {
                     if (path.size() >= kMaxNodeDepth) {
-                        *error = "its nodes nest deeper than " + std::to_string(kMaxNodeDepth) + " levels";
+                        *error = tooDeep;
                         return false;
                     }
                     state[child] = 1;
@@ -287,27 +287,513 @@ bool CheckGltf(const std::string& path, bool binary, std::string* error) {
             depth[node] = deepest + 1;
             state[node] = 2;
             if (depth[node] > kMaxNodeDepth) {
-                *error = "its nodes nest deeper than " + std::to_string(kMaxNodeDepth) + " levels";
+                *error = tooDeep;
                 return false;
             }
             path.pop_back();
         }
     }
-    // The scenes' roots, or every node when no scene lists them.
     uint64_t total = 0;
-    bool listed = false;
-    for (std::size_t r : graph.roots) {
-        if (r >= count) continue;
-        listed = true;
-        total = std::min<uint64_t>(total + instances[r], kMaxNodeInstances + 1);
-    }
-    if (!listed)
+    for (std::size_t r : roots) total = std::min<uint64_t>(total + instances[r], kMaxNodeInstances + 1);
+    if (roots.empty())
         for (uint64_t n : instances) total = std::min<uint64_t>(total + n, kMaxNodeInstances + 1);
     if (total > kMaxNodeInstances) {
-        *error = "its node graph expands to more than " + WithThousands(kMaxNodeInstances) + " node instances";
+        *error = "its " + noun + " graph expands to more than " + WithThousands(kMaxNodeInstances) + " " + noun +
+                 " instances";
         return false;
     }
     return true;
+}
+
+bool CheckGltf(const std::string& path, bool binary, std::string* error) {
+    std::string text;
+    if (!GltfJson(path, binary, &text)) return true;
+    NodeGraphReader graph;
+    const bool parsed = nlohmann::json::sax_parse(text, &graph);
+    if (graph.tooDeep) {
+        *error = "its JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return false;
+    }
+    if (!parsed) return true;  // the reader says why
+    const std::size_t count = graph.NodeCount();
+    std::vector<std::vector<std::size_t>> children(count);
+    for (std::size_t n = 0; n < std::min(count, graph.children.size()); ++n)
+        for (std::size_t c : graph.children[n])
+            if (c < count) children[n].push_back(c);
+    // The scenes' roots, or every node when no scene lists them.
+    std::vector<std::size_t> roots;
+    for (std::size_t r : graph.roots)
+        if (r < count) roots.push_back(r);
+    return CheckNodeGraph(
+        children, roots, [](std::size_t n) { return std::to_string(n); }, "node", error);
+}
+
+// Reads a file in pieces, passing each to `take` until it returns false or the file ends; false
+// when the file cannot be read.
+bool ReadInPieces(const std::string& path, const std::function<bool(const char*, std::size_t)>& take) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::vector<char> piece(1 << 16);
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const std::size_t got = static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount()));
+        if (got == 0) break;
+        if (!take(piece.data(), got)) break;
+    }
+    return true;
+}
+
+// The elements of an XML document as it streams past, without a parser or a tree: start tags
+// (name, the attributes a COLLADA node graph needs, whether the tag closes itself) and end tags;
+// comments, CDATA, processing instructions and declarations are skipped. Only the tag being read
+// is held, its name and values cut at a bound.
+class XmlTags {
+public:
+    struct Tag {
+        std::string name, id, nodeName, sid, url;
+        bool closed = false;  // <name ... />
+    };
+    // Each returns false to stop the scan.
+    std::function<bool(const Tag&)> open;
+    std::function<bool()> close;
+
+    // False once a handler stopped the scan.
+    bool Feed(const char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size && !stopped; ++i) {
+            if (state == kText) {
+                const void* lt = std::memchr(data + i, '<', size - i);
+                if (!lt) break;
+                i = static_cast<std::size_t>(static_cast<const char*>(lt) - data);
+                state = kLt;
+                continue;
+            }
+            Step(data[i]);
+        }
+        return !stopped;
+    }
+
+private:
+    enum State {
+        kText,
+        kLt,
+        kBang,
+        kComment,
+        kCdata,
+        kInstruction,
+        kDeclaration,
+        kEndTag,
+        kName,
+        kAttributes,
+        kAttributeName,
+        kAfterName,
+        kEquals,
+        kValue
+    };
+    static constexpr std::size_t kMaxText = 4096;  // of a name or a value kept
+    State state = kText;
+    bool stopped = false;
+    std::string bang;    // what follows "<!" so far
+    unsigned run = 0;    // '-' or ']' in a row; '?' just seen
+    int brackets = 0;    // a declaration's internal subset
+    bool slash = false;  // '/' seen in the tag
+    char quote = 0;
+    Tag tag;
+    std::string attribute, value;
+
+    static bool Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static void Append(std::string* text, char c) {
+        if (text->size() < kMaxText) *text += c;
+    }
+    void Emit() {
+        tag.closed = slash;
+        if (open && !open(tag)) stopped = true;
+        state = kText;
+    }
+    void KeepAttribute() {
+        if (attribute == "id") tag.id = value;
+        else if (attribute == "name") tag.nodeName = value;
+        else if (attribute == "sid") tag.sid = value;
+        else if (attribute == "url") tag.url = value;
+    }
+    void Step(char c) {
+        switch (state) {
+        case kText: break;
+        case kLt:
+            if (c == '!') state = kBang, bang.clear();
+            else if (c == '?') state = kInstruction, run = 0;
+            else if (c == '/') state = kEndTag;
+            else if (Space(c) || c == '>' || c == '<') state = c == '<' ? kLt : kText;
+            else state = kName, tag = Tag(), tag.name = c, slash = false;
+            break;
+        case kBang:
+            if (c == '>' && bang.rfind("[CDATA[", 0) != 0) {
+                state = kText;
+                break;
+            }
+            bang += c;
+            if (bang == "--") state = kComment, run = 0;
+            else if (bang == "[CDATA[") state = kCdata, run = 0;
+            else if (std::string("--").rfind(bang, 0) != 0 && std::string("[CDATA[").rfind(bang, 0) != 0)
+                state = kDeclaration, brackets = c == '[' ? 1 : 0;
+            break;
+        case kComment:
+            if (c == '>' && run >= 2) state = kText;
+            run = c == '-' ? run + 1 : 0;
+            break;
+        case kCdata:
+            if (c == '>' && run >= 2) state = kText;
+            run = c == ']' ? run + 1 : 0;
+            break;
+        case kInstruction:
+            if (c == '>' && run) state = kText;
+            run = c == '?';
+            break;
+        case kDeclaration:
+            if (c == '[') ++brackets;
+            else if (c == ']') --brackets;
+            else if (c == '>' && brackets <= 0) state = kText;
+            break;
+        case kEndTag:
+            if (c == '>') {
+                state = kText;
+                if (close && !close()) stopped = true;
+            }
+            break;
+        case kName:
+            if (c == '>') Emit();
+            else if (c == '/') state = kAttributes, slash = true;
+            else if (Space(c)) state = kAttributes;
+            else if (tag.name.size() < kMaxText) tag.name += c;
+            else tag.name = "\x01";  // too long to be a name we look for
+            break;
+        case kAttributes:
+            if (c == '>') Emit();
+            else if (c == '/') slash = true;
+            else if (!Space(c)) {
+                slash = false;
+                if (c == '"' || c == '\'') state = kValue, quote = c, attribute.clear(), value.clear();
+                else state = kAttributeName, attribute = c;
+            }
+            break;
+        case kAttributeName:
+            if (c == '=') state = kEquals;
+            else if (Space(c)) state = kAfterName;
+            else if (c == '>' || c == '/') state = kAttributes, Step(c);
+            else Append(&attribute, c);
+            break;
+        case kAfterName:
+            if (c == '=') state = kEquals;
+            else if (!Space(c)) state = kAttributes, Step(c);
+            break;
+        case kEquals:
+            if (c == '"' || c == '\'') state = kValue, quote = c, value.clear();
+            else if (!Space(c)) state = kAttributes, Step(c);
+            break;
+        case kValue:
+            if (c == quote) {
+                KeepAttribute();
+                state = kAttributes;
+            } else {
+                Append(&value, c);
+            }
+            break;
+        }
+    }
+};
+
+// COLLADA: the XML's nesting, and the node graph Assimp builds: <node> inside <node>, and each
+// <instance_node url="#X"> a child X (the <library_nodes> node of that id, else the first node
+// of that id or name), the roots the nodes of each <visual_scene>.
+bool CheckCollada(const std::string& path, std::string* error) {
+    struct Frame {
+        enum Kind { kOther, kNode, kLibrary, kScene } kind;
+        std::size_t node;    // the nearest node around it (or itself), or none
+        unsigned nodeDepth;  // nodes around it, itself included
+    };
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::vector<Frame> stack;
+    std::vector<std::vector<std::size_t>> children;
+    std::vector<std::string> names;
+    std::vector<std::size_t> roots;
+    std::vector<std::pair<std::size_t, std::string>> instances;
+    std::unordered_map<std::string, std::size_t> library, first;
+    XmlTags tags;
+    tags.open = [&](const XmlTags::Tag& tag) {
+        if (stack.size() >= kMaxMarkupDepth) {
+            *error = "its XML nests deeper than " + std::to_string(kMaxMarkupDepth) + " levels";
+            return false;
+        }
+        const Frame around = stack.empty() ? Frame{Frame::kOther, kNone, 0} : stack.back();
+        Frame frame{Frame::kOther, around.node, around.nodeDepth};
+        if (tag.name == "node") {
+            const std::size_t node = children.size();
+            children.emplace_back();
+            names.push_back(!tag.id.empty()         ? tag.id
+                            : !tag.nodeName.empty() ? tag.nodeName
+                                                    : "#" + std::to_string(node));
+            if (!tag.id.empty()) first.emplace(tag.id, node);
+            if (!tag.nodeName.empty()) first.emplace(tag.nodeName, node);
+            if (around.node != kNone) children[around.node].push_back(node);
+            else if (around.kind == Frame::kLibrary) library[tag.id] = node;
+            else if (around.kind == Frame::kScene) roots.push_back(node);
+            frame = {Frame::kNode, node, around.nodeDepth + 1};
+            if (frame.nodeDepth > kMaxNodeDepth) {
+                *error = "its nodes nest deeper than " + std::to_string(kMaxNodeDepth) + " levels";
+                return false;
+            }
+        } else if (tag.name == "instance_node") {
+            if (around.node != kNone && tag.url.size() > 1 && tag.url[0] == '#')
+                instances.push_back({around.node, tag.url.substr(1)});
+        } else if (tag.name == "library_nodes") {
+            frame.kind = Frame::kLibrary;
+        } else if (tag.name == "visual_scene") {
+            frame.kind = Frame::kScene;
+        }
+        if (!tag.closed) stack.push_back(frame);
+        return true;
+    };
+    tags.close = [&] {
+        if (!stack.empty()) stack.pop_back();
+        return true;
+    };
+    bool stopped = false;
+    if (!ReadInPieces(path, [&](const char* data, std::size_t size) { return !(stopped = !tags.Feed(data, size)); }))
+        return true;  // the reader says why
+    if (stopped) return false;
+    for (const auto& [node, target] : instances) {
+        if (auto it = library.find(target); it != library.end()) children[node].push_back(it->second);
+        else if (auto by = first.find(target); by != first.end()) children[node].push_back(by->second);
+    }
+    return CheckNodeGraph(
+        children, roots, [&](std::size_t n) { return "\"" + names[n] + "\""; }, "node", error);
+}
+
+// FBX: what the records say of the models' graph, as Assimp builds its nodes from it: a model
+// under each object it is connected to ("OO") that is a model or the root (0).
+struct FbxGraph {
+    std::unordered_set<int64_t> models;
+    std::vector<std::pair<int64_t, int64_t>> links;  // child, parent
+
+    bool Check(std::string* error) const {
+        std::unordered_map<int64_t, std::size_t> index{{0, 0}};
+        std::vector<int64_t> ids{0};
+        for (int64_t id : models)
+            if (index.emplace(id, ids.size()).second) ids.push_back(id);
+        std::vector<std::vector<std::size_t>> children(ids.size());
+        for (const auto& [child, parent] : links) {
+            if (child == 0 || !models.count(child) || (parent != 0 && !models.count(parent))) continue;
+            children[index.at(parent)].push_back(index.at(child));
+        }
+        return CheckNodeGraph(
+            children, {0}, [&](std::size_t n) { return std::to_string(ids[n]); }, "model", error);
+    }
+};
+
+bool ParseId(const std::string& text, int64_t* id) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long n = std::strtoll(text.c_str(), &end, 10);
+    if (errno || end != text.c_str() + text.size()) return false;
+    *id = n;
+    return true;
+}
+
+// ASCII FBX: records `Key: value, ... { ... }`, ';' comments, quoted strings; the braces' depth
+// and the Objects' Model ids and the Connections' C records.
+bool CheckFbxText(const std::string& path, FbxGraph* graph, std::string* error) {
+    enum State { kSpace, kComment, kString, kWord } state = kSpace;
+    std::vector<std::string> keys;  // the records whose braces are open
+    std::string key, token;         // the latest record's key; the token being read
+    std::vector<std::string> values;
+    bool stopped = false;
+    auto finishRecord = [&] {
+        if (keys.size() == 1 && keys[0] == "Objects" && key == "Model" && !values.empty()) {
+            int64_t id;
+            if (ParseId(values[0], &id)) graph->models.insert(id);
+        } else if (keys.size() == 1 && keys[0] == "Connections" && key == "C" && values.size() >= 3 &&
+                   values[0] == "OO") {
+            int64_t child, parent;
+            if (ParseId(values[1], &child) && ParseId(values[2], &parent)) graph->links.push_back({child, parent});
+        }
+        key.clear();
+        values.clear();
+    };
+    auto value = [&](const std::string& v) {
+        if (values.size() < 3) values.push_back(v);
+    };
+    auto endWord = [&] {
+        if (!token.empty()) value(token);
+        token.clear();
+    };
+    auto step = [&](char c) {
+        for (;;) {
+            switch (state) {
+            case kSpace:
+                if (c == ';') state = kComment;
+                else if (c == '"') state = kString, token.clear();
+                else if (c == '{') {
+                    if (keys.size() >= kMaxMarkupDepth) {
+                        *error = "its records nest deeper than " + std::to_string(kMaxMarkupDepth) + " levels";
+                        stopped = true;
+                        return;
+                    }
+                    const std::string opened = key;
+                    finishRecord();
+                    keys.push_back(opened);
+                } else if (c == '}') {
+                    finishRecord();
+                    if (!keys.empty()) keys.pop_back();
+                } else if (c != ',' && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+                    state = kWord, token = c;
+                }
+                return;
+            case kComment:
+                if (c == '\n') state = kSpace;
+                return;
+            case kString:
+                if (c == '"') state = kSpace, value(token), token.clear();
+                else if (token.size() < 64) token += c;
+                return;
+            case kWord:
+                if (c == ':') {
+                    finishRecord();
+                    key = token;
+                    token.clear();
+                    state = kSpace;
+                    return;
+                }
+                if (c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '{' || c == '}' || c == ';' ||
+                    c == '"') {
+                    endWord();
+                    state = kSpace;
+                    continue;  // the same character, outside the word
+                }
+                if (token.size() < 64) token += c;
+                return;
+            }
+        }
+    };
+    if (!ReadInPieces(path, [&](const char* data, std::size_t size) {
+            for (std::size_t i = 0; i < size && !stopped; ++i) step(data[i]);
+            return !stopped;
+        }))
+        return true;  // the reader says why
+    return !stopped;
+}
+
+// Reads a file at any offset through a window of 64 KB, for walks that mostly go forward.
+class WindowReader {
+public:
+    explicit WindowReader(const std::string& path) : in(path, std::ios::binary) {
+        if (in) {
+            in.seekg(0, std::ios::end);
+            size = static_cast<uint64_t>(in.tellg());
+        }
+    }
+    bool ok() const { return static_cast<bool>(in); }
+    uint64_t Size() const { return size; }
+    // `count` bytes at `offset` (at most the window), false past the end.
+    bool Read(uint64_t offset, std::size_t count, unsigned char* out) {
+        if (offset > size || count > size - offset || count > kWindow) return false;
+        if (offset < start || offset + count > start + window.size()) {
+            window.resize(static_cast<std::size_t>(std::min<uint64_t>(kWindow, size - offset)));
+            in.clear();
+            in.seekg(static_cast<std::streamoff>(offset));
+            if (!in.read(reinterpret_cast<char*>(window.data()), static_cast<std::streamsize>(window.size())))
+                return false;
+            start = offset;
+        }
+        std::memcpy(out, window.data() + (offset - start), count);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 1 << 16;
+    std::ifstream in;
+    uint64_t size = 0, start = 0;
+    std::vector<unsigned char> window;
+};
+
+uint64_t LittleEndian(const unsigned char* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes; i-- > 0;) v = v << 8 | p[i];
+    return v;
+}
+
+// Binary FBX: each record's header (its end, property count and length, name) within its
+// parent's bounds, the nesting of records, and the Objects' Model ids and Connections' C
+// records. A record that does not fit ends the walk: the reader says what is wrong there.
+bool CheckFbxBinary(const std::string& path, FbxGraph* graph, std::string* error) {
+    WindowReader file(path);
+    unsigned char head[27];
+    if (!file.ok() || !file.Read(0, sizeof head, head)) return true;
+    const bool wide = LittleEndian(head + 23, 4) >= 7500;
+    const std::size_t headerSize = wide ? 25 : 13, word = wide ? 8 : 4;
+    struct Level {
+        uint64_t end;
+        std::string name;  // of a top-level record
+    };
+    std::vector<Level> open;
+    uint64_t at = sizeof head;
+    for (;;) {
+        const uint64_t limit = open.empty() ? file.Size() : open.back().end;
+        if (!open.empty() && at >= limit) {  // a nested list may end without its null record
+            at = open.back().end;
+            open.pop_back();
+            continue;
+        }
+        unsigned char header[25 + 255];
+        if (!file.Read(at, headerSize, header)) return true;
+        const uint64_t end = LittleEndian(header, static_cast<int>(word)),
+                       properties = LittleEndian(header + 2 * word, static_cast<int>(word));
+        const unsigned nameLength = header[3 * word];
+        if (end == 0) {  // the null record that ends a list
+            if (open.empty()) return true;
+            at = open.back().end;
+            open.pop_back();
+            continue;
+        }
+        const uint64_t body = at + headerSize + nameLength;
+        if (end > limit || body > end || properties > end - body) return true;
+        if (!file.Read(at + headerSize, nameLength, header + headerSize)) return true;
+        const std::string name(reinterpret_cast<const char*>(header) + headerSize, nameLength);
+        if (open.size() == 1 && (open[0].name == "Objects" || open[0].name == "Connections")) {
+            unsigned char p[40] = {};
+            const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(properties, sizeof p));
+            if (file.Read(body, count, p)) {
+                if (open[0].name == "Objects" && name == "Model" && count >= 9 && p[0] == 'L') {
+                    graph->models.insert(static_cast<int64_t>(LittleEndian(p + 1, 8)));
+                } else if (open[0].name == "Connections" && name == "C" && count >= 25 && p[0] == 'S' &&
+                           LittleEndian(p + 1, 4) == 2 && p[5] == 'O' && p[6] == 'O' && p[7] == 'L' && p[16] == 'L') {
+                    graph->links.push_back(
+                        {static_cast<int64_t>(LittleEndian(p + 8, 8)), static_cast<int64_t>(LittleEndian(p + 17, 8))});
+                }
+            }
+        }
+        const uint64_t nested = body + properties;
+        if (nested < end) {
+            if (open.size() >= kMaxMarkupDepth) {
+                *error = "its records nest deeper than " + std::to_string(kMaxMarkupDepth) + " levels";
+                return false;
+            }
+            open.push_back({end, open.empty() ? name : std::string()});
+            at = nested;
+        } else {
+            at = end;
+        }
+    }
+}
+
+bool CheckFbx(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    char magic[18] = {};
+    in.read(magic, sizeof magic);
+    const bool binary = in.gcount() == sizeof magic && std::memcmp(magic, "Kaydara FBX Binary", sizeof magic) == 0;
+    in.close();
+    FbxGraph graph;
+    if (!(binary ? CheckFbxBinary(path, &graph, error) : CheckFbxText(path, &graph, error))) return false;
+    return graph.Check(error);
 }
 
 }  // namespace
@@ -316,6 +802,8 @@ bool CheckSource(const std::string& path, std::string* error) {
     const std::string ext = Extension(path);
     if (ext == "ply") return CheckPly(path, error);
     if (ext == "gltf" || ext == "glb") return CheckGltf(path, ext == "glb", error);
+    if (ext == "dae") return CheckCollada(path, error);
+    if (ext == "fbx") return CheckFbx(path, error);
     return true;
 }
 

@@ -15,7 +15,10 @@ inline constexpr uint64_t kMaxNodeInstances = 100'000;
 // True when the file's declared counts fit its size and its node graph fits the limits above, or
 // when its format has nothing to check; else false with the reason. PLY: each element count must
 // fit 32 bits and the data after the header must be long enough to hold that many elements. glTF
-// and GLB: nesting of the JSON and of the nodes, and the instances the scenes expand to.
+// and GLB: nesting of the JSON and of the nodes, and the instances the scenes expand to. COLLADA
+// (.dae): nesting of the XML and of the nodes, with <instance_node>s, and their instances. FBX
+// (binary and ASCII): nesting of the records and of the models (by their connections), and their
+// instances.
 bool CheckSource(const std::string& path, std::string* error);
 
 }  // namespace convert

@@ -24,11 +24,12 @@ namespace {
 constexpr uint32_t kMaxMaterialId = 65535;
 
 // A TriangleMesh as the assembly's sink (KRV::AssemblySink): positions and corners as the file
-// holds them, the material id of every face whole.
+// holds them, the material id of every face whole; with `pairs`, each voxel's face-varying pairs
+// joined in the same pass.
 class TriangleMeshSink {
 public:
-    TriangleMeshSink(TriangleMesh& mesh, Progress* progress, int32_t numVoxels)
-        : mesh_(mesh), progress_(progress), numVoxels_(numVoxels) {}
+    TriangleMeshSink(TriangleMesh& mesh, FaceVaryingJoin* pairs, Progress* progress, int32_t numVoxels)
+        : mesh_(mesh), pairs_(pairs), progress_(progress), numVoxels_(numVoxels) {}
 
     bool ResizeVertices(int count) {
         return Sized([&] { mesh_.positions.resize(std::size_t(count) * 3); });
@@ -65,7 +66,8 @@ public:
         mesh_.materialIds[std::size_t(face)] = materialId;
     }
     void Clear() { mesh_ = TriangleMesh(); }
-    void VoxelJoined(int32_t index, const MeshVoxel&) {
+    void VoxelJoined(int32_t index, const MeshVoxel& voxel) {
+        if (pairs_) pairs_->AddVoxel(index, voxel);
         if (progress_) progress_->Report("reading voxels", uint64_t(index) + 1, uint64_t(numVoxels_));
     }
 
@@ -83,6 +85,7 @@ private:
     }
 
     TriangleMesh& mesh_;
+    FaceVaryingJoin* pairs_;
     Progress* progress_;
     int32_t numVoxels_;
 };
@@ -97,7 +100,9 @@ bool ReadVrmesh(const std::string& path, bool preview, TriangleMesh* out, std::s
         *error = reader.GetOpenErrorText();
         return false;
     }
-    TriangleMeshSink sink(*out, progress, reader.GetNumVoxels());
+    // The preview holds positions and faces only.
+    FaceVaryingJoin pairs;
+    TriangleMeshSink sink(*out, preview ? nullptr : &pairs, progress, reader.GetNumVoxels());
     std::vector<std::string> names;
     KRV::MeshFileRequest request;
     request.voxelFlag = preview ? VOXEL_FLAG_PREVIEW : VOXEL_FLAG_GEOMETRY;
@@ -120,8 +125,7 @@ bool ReadVrmesh(const std::string& path, bool preview, TriangleMesh* out, std::s
     out->materialNames.resize(std::size_t(largestId) + 1);
     for (uint32_t id = 0; id <= largestId; ++id)
         out->materialNames[id] = id < names.size() && !names[id].empty() ? names[id] : "Material_" + std::to_string(id);
-    // The preview holds positions and faces only.
-    if (!preview && !ReadFaceVarying(path, out, error)) {
+    if (!preview && !pairs.ApplyTo(out, error)) {
         *out = TriangleMesh();
         return false;
     }

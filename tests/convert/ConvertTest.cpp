@@ -29,7 +29,7 @@
 #include "convert/PreviewMesh.h"
 #include "convert/VertexClustering.h"
 #include "convert/TrianglesToVrmesh.h"
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 
 namespace {
 
@@ -509,6 +509,72 @@ TEST(Convert, ReadsTheOtherCommonFormatsAsAssimpWritesThem) {
     }
 }
 
+// An FBX file's declared axes (GlobalSettings: UpAxis, CoordAxis, FrontAxis and their signs)
+// turn it upright: up to +Z, the coord axis to +X, +Y completing a right-handed frame (the front
+// axis standing in for a coord axis that repeats the up axis); only swaps and negations, so every
+// bit is kept.
+TEST(Convert, FbxDeclaredAxesTurnTheSceneUpright) {
+    TempDir dir;
+    SourceMesh torus = Torus(16, 8, 2);
+    for (auto& p : torus.positions)
+        for (float& c : p) c = std::round(c * 8.0f) / 8.0f;
+    torus.cornerNormals.clear();
+    WriteText(dir.Path("torus.obj"), ObjText(torus, false));
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(dir.Path("torus.obj"), aiProcess_Triangulate);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    Assimp::Exporter exporter;
+    const aiExportDataBlob* blob = exporter.ExportToBlob(scene, "fbxa");
+    ASSERT_NE(blob, nullptr) << exporter.GetErrorString();
+    const std::string written(static_cast<const char*>(blob->data), blob->size);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, int>> settings;  // GlobalSettings changed from FBX's defaults
+        std::array<int, 3> from;                            // host coordinate i: +-(1 + source axis)
+        const char* up;
+    };
+    const Case cases[] = {
+        {"FBX's defaults", {}, {1, -3, 2}, "up: Y (FBX GlobalSettings), turned to Z"},
+        {"3ds Max's",
+         {{"UpAxis", 2}, {"FrontAxis", 1}, {"FrontAxisSign", -1}},
+         {1, 2, 3},
+         "up: Z (FBX GlobalSettings)"},
+        {"X up, Y right", {{"UpAxis", 0}, {"CoordAxis", 1}}, {2, 3, 1}, "up: X (FBX GlobalSettings), turned to Z"},
+        {"X up, front Z", {{"UpAxis", 0}}, {-2, -3, 1}, "up: X (FBX GlobalSettings), turned to Z"},
+        {"upside down", {{"UpAxisSign", -1}}, {1, 3, -2}, "up: -Y (FBX GlobalSettings), turned to Z"},
+        {"Z up, X left",
+         {{"UpAxis", 2}, {"CoordAxisSign", -1}, {"FrontAxis", 1}},
+         {-1, -2, 3},
+         "up: Z (FBX GlobalSettings), turned to Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = written;
+        for (const auto& [key, value] : c.settings) {
+            const std::string line = "P: \"" + key + "\", \"int\", \"Integer\", \"\", ";
+            const auto at = text.find(line);
+            ASSERT_NE(at, std::string::npos) << key;
+            text.replace(at + line.size(), text.find('\n', at) - at - line.size(), std::to_string(value));
+        }
+        WriteText(dir.Path("axes.fbx"), text);
+        ToolRun run = Vrmesh({"convert", dir.Path("axes.fbx"), dir.Path("axes.vrmesh"), "--force"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string second = run.out.substr(run.out.find('\n') + 1);
+        EXPECT_EQ(second.substr(0, second.find_first_of(";\n")), c.up);
+        std::vector<ReadVoxel> voxels;
+        ASSERT_TRUE(ReadVoxels(dir.Path("axes.vrmesh"), &voxels));
+        SourceMesh expected = torus;
+        for (auto& p : expected.positions) {
+            const auto source = p;
+            for (int i = 0; i < 3; ++i) {
+                const float v = source[std::abs(c.from[i]) - 1];
+                p[i] = c.from[i] < 0 ? -v : v;
+            }
+        }
+        EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), WithoutMaterials(Triangles(expected))));
+    }
+}
+
 namespace {
 
 // Vertices drawn from a small pool of positions, with +0 and -0 and neighbouring floats among
@@ -783,6 +849,89 @@ std::string PlyHeader(const std::string& vertexCount, const std::string& faceCou
            "\nproperty list uchar int vertex_indices\nend_header\n";
 }
 
+// A COLLADA document of one triangle (geometry "g"): `library` inside <library_nodes> (none when
+// empty), `scene` inside the visual scene.
+std::string ColladaDocument(const std::string& scene, const std::string& library = "") {
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<asset><up_axis>Y_UP</up_axis></asset>
+<library_geometries><geometry id="g"><mesh>
+<source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array>
+<technique_common><accessor source="#pa" count="3" stride="3"><param name="X" type="float"/>)"
+           R"(<param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+<vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
+<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>
+</mesh></geometry></library_geometries>
+)" + (library.empty() ? "" : "<library_nodes>" + library + "</library_nodes>\n") +
+           R"(<library_visual_scenes><visual_scene id="s">)" + scene + R"(</visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#s"/></scene>
+</COLLADA>
+)";
+}
+
+std::string Repeated(const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+// Library nodes n0 ... n{count-1}, each instancing the next `times` times, the last the triangle.
+std::string ColladaInstanceChain(int count, int times) {
+    std::string library;
+    for (int i = 0; i < count; ++i)
+        library += "<node id=\"n" + std::to_string(i) + "\">" +
+                   (i + 1 < count ? Repeated("<instance_node url=\"#n" + std::to_string(i + 1) + "\"/>", times)
+                                  : std::string("<instance_geometry url=\"#g\"/>")) +
+                   "</node>";
+    return ColladaDocument(R"(<node id="root"><instance_node url="#n0"/></node>)", library);
+}
+
+// One triangle as Assimp's exporter writes it in ASCII FBX: a mesh model connected to the root.
+std::string FbxTriangleText() {
+    Assimp::Importer importer;
+    const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const aiScene* scene = importer.ReadFileFromMemory(obj.data(), obj.size(), aiProcess_Triangulate, "obj");
+    Assimp::Exporter exporter;
+    const aiExportDataBlob* blob = scene ? exporter.ExportToBlob(scene, "fbxa") : nullptr;
+    return blob ? std::string(static_cast<const char*>(blob->data), blob->size) : std::string();
+}
+
+// That triangle under null models 2000000 + k (k < count): model k connected to the models
+// `parents(k)` (-1: the root), the mesh model to the last one.
+template <typename Parents>
+std::string FbxModelGraph(int count, Parents parents) {
+    std::string text = FbxTriangleText();
+    const auto objects = text.find("\tModel: ");
+    const auto link = text.find(", 0\n", text.find("Connections:"));
+    if (objects == std::string::npos || link == std::string::npos) return {};
+    std::string models, links;
+    for (int k = 0; k < count; ++k) {
+        const std::string id = std::to_string(2000000 + k);
+        models += "\tModel: " + id + ", \"Model::m" + std::to_string(k) + "\", \"Null\" {\n\t\tVersion: 232\n\t}\n";
+        for (int parent : parents(k))
+            links += "\tC: \"OO\", " + id + ", " + (parent < 0 ? "0" : std::to_string(2000000 + parent)) + "\n";
+    }
+    text.replace(link, 4, ", " + std::to_string(2000000 + count - 1) + "\n" + links);
+    return text.insert(objects, models);
+}
+
+// A binary FBX of nothing but one record nested `depth` deep (each list ended by a null record).
+std::string FbxBinaryRecords(int depth) {
+    std::string data = std::string("Kaydara FBX Binary  ") + '\0' + "\x1a" + '\0' + std::string("\x4c\x1d\0\0", 4);
+    auto put = [&](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) data += static_cast<char>(v >> (8 * i) & 0xff);
+    };
+    const uint64_t base = data.size();
+    for (int k = 0; k < depth; ++k) {
+        put(base + 26ull * depth + 25ull * (depth - 1 - k), 8);  // where record k ends
+        data += std::string(16, '\0');                           // no properties
+        data +=
+            "\x01"
+            "D";
+    }
+    return data + std::string(25ull * depth, '\0');  // the lists' ends and the file's
+}
+
 // Files that crashed a reader, took it past any memory, or were read as something else than
 // they say. Each is refused with what is wrong, exit 1, nothing left behind.
 TEST(Convert, HostileSourcesAreRefusedWithTheirReason) {
@@ -826,6 +975,44 @@ TEST(Convert, HostileSourcesAreRefusedWithTheirReason) {
         {"glTF JSON 20,000 deep", "deep.gltf",
          R"({"asset":{"version":"2.0"},"extras":)" + std::string(20000, '[') + std::string(20000, ']') + "}",
          "its JSON nests deeper than 512 levels"},
+        // Assimp's COLLADA and FBX readers recurse per node and per record: some thousands
+        // deep overflow their stack, and an instanced node among its own descendants recurses
+        // for ever.
+        {"COLLADA nodes 10,000 deep", "deep.dae",
+         ColladaDocument(Repeated("<node>", 10000) + "<instance_geometry url=\"#g\"/>" + Repeated("</node>", 10000)),
+         "deep.dae: its nodes nest deeper than 256 levels"},
+        {"COLLADA XML 100,000 deep", "markup.dae",
+         ColladaDocument("<node><extra>" + Repeated("<technique profile=\"x\">", 100000) +
+                         Repeated("</technique>", 100000) + "</extra></node>"),
+         "its XML nests deeper than 512 levels"},
+        {"COLLADA instance_node cycle", "cycle.dae",
+         ColladaDocument(R"(<node id="root"><instance_node url="#a"/></node>)",
+                         R"(<node id="a"><instance_geometry url="#g"/><instance_node url="#b"/></node>)"
+                         R"(<node id="b"><instance_node url="#a"/></node>)"),
+         "node \"a\" is among its own descendants"},
+        // 2^17 copies of the triangle: 0.4 s and 320 MB in Assimp, at 24 levels 31 s and 20 GB.
+        {"COLLADA nodes instancing the next twice", "doubling.dae", ColladaInstanceChain(18, 2),
+         "its node graph expands to more than 100,000 node instances"},
+        {"FBX text records 100,000 deep", "deep.fbx",
+         "; FBX 7.5.0 project file\n" + Repeated("D: {", 100000) + std::string(100000, '}') + "\n",
+         "deep.fbx: its records nest deeper than 512 levels"},
+        {"FBX binary records 100,000 deep", "binary.fbx", FbxBinaryRecords(100000),
+         "binary.fbx: its records nest deeper than 512 levels"},
+        {"FBX models chained 10,000 deep", "chain.fbx",
+         FbxModelGraph(10000, [](int k) { return std::vector<int>{k - 1}; }), "its models nest deeper than 256 levels"},
+        {"FBX model cycle", "cycle.fbx",
+         FbxModelGraph(3,
+                       [](int k) {
+                           return k == 0 ? std::vector<int>{-1, 2} : std::vector<int>{k - 1};
+                       }),
+         "model 2000000 is among its own descendants"},
+        // 18 levels took Assimp 16 s and 17 GB.
+        {"FBX models connected twice to the next", "doubling.fbx",
+         FbxModelGraph(40,
+                       [](int k) {
+                           return k == 0 ? std::vector<int>{-1} : std::vector<int>{k - 1, k - 1};
+                       }),
+         "its model graph expands to more than 100,000 model instances"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -839,6 +1026,45 @@ TEST(Convert, HostileSourcesAreRefusedWithTheirReason) {
         EXPECT_EQ(run.err.rfind("vrmesh: ", 0), 0u) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(dir.Files(), before);
+    }
+}
+
+// What the checks above must let through: nodes and records within the limits, an instanced
+// node used more than once, and markup that only looks like nodes (in a comment, CDATA, a
+// processing instruction, an attribute's value).
+TEST(Convert, NodeGraphsWithinTheLimitsAreRead) {
+    const std::string lookalikes = "<!-- " + Repeated("<node>", 300) + " --><![CDATA[" + Repeated("<node>", 300) +
+                                   "]]><?pi " + Repeated("<node>", 300) + "?><extra name=\"" + Repeated("<node>", 300) +
+                                   "\"/>";
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::size_t faces;
+    };
+    const Case cases[] = {
+        {"deep.dae",
+         ColladaDocument(Repeated("<node>", 200) + lookalikes + "<instance_geometry url=\"#g\"/>" +
+                         Repeated("</node>", 200)),
+         1},
+        {"instanced.dae", ColladaInstanceChain(3, 3), 9},
+        {"chain.fbx", FbxModelGraph(200, [](int k) { return std::vector<int>{k - 1}; }), 1},
+        {"twice.fbx",
+         FbxModelGraph(4,
+                       [](int k) {
+                           return k == 0 ? std::vector<int>{-1} : std::vector<int>{k - 1, k - 1};
+                       }),
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_FALSE(c.contents.empty());
+        WriteText(dir.Path(c.name), c.contents);
+        ToolRun run = Vrmesh({"convert", dir.Path(c.name), dir.Path("out.vrmesh")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<ReadVoxel> voxels;
+        ASSERT_TRUE(ReadVoxels(dir.Path("out.vrmesh"), &voxels));
+        EXPECT_EQ(Triangles(voxels).size(), c.faces);
     }
 }
 

@@ -6,18 +6,21 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 #include "ConvertFixtures.h"
+#include "MeshBytes.h"
 #include "meshfile/FaceVarying.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
@@ -393,6 +396,67 @@ TEST(FaceVaryingConvert, BinaryPlyCarriesArbitraryNormalsAndCoordinatesBitForBit
     for (const Face& face : source) distinct.insert(face.begin(), face.end());
     EXPECT_EQ(out->mMeshes[0]->mNumVertices, distinct.size());
     EXPECT_LT(distinct.size(), 3 * source.size() / 4);
+}
+
+// Out of a file whose voxels carry different pairs, made by hand: a pair some voxels lack gives
+// their corners zeros; a pair that does not fit its voxel refuses the file, naming voxel and
+// channel, and writes nothing.
+TEST(FaceVaryingConvert, PairsOfSomeVoxelsOnlyGiveTheOthersZerosAndAPairThatDoesNotFitRefuses) {
+    const auto channel = [](uint16_t id, int32_t size, const auto& values) {
+        testmesh::Channel c;
+        c.id = id, c.elementSize = size;
+        c.data.assign(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0]));
+        c.numElements = int32_t(c.data.size() / std::size_t(size));
+        return c;
+    };
+    using Floats = std::vector<float>;
+    using Words = std::vector<uint32_t>;
+    // A quad of two faces at x = `x`, each voxel its own.
+    const auto quad = [&](float x) {
+        testmesh::Voxel v;
+        v.channels = {channel(kVertexChannel, 12, Floats{x, 0, 0, x + 1, 0, 0, x + 1, 1, 0, x, 1, 0}),
+                      channel(kFaceChannel, 12, Words{0, 1, 2, 0, 2, 3})};
+        return v;
+    };
+    testmesh::Voxel bare = quad(0), normals = quad(10), both = quad(20);
+    normals.channels.push_back(channel(kNormalValueChannel, 12, Floats{0, 0, 1}));
+    normals.channels.push_back(channel(kNormalCornerChannel, 12, Words{0, 0, 0, 0, 0, 0}));
+    both.channels.push_back(channel(kNormalValueChannel, 12, Floats{1, 0, 0, 0, 1, 0}));
+    both.channels.push_back(channel(kNormalCornerChannel, 12, Words{0, 0, 1, 0, 1, 1}));
+    both.channels.push_back(channel(UvValueChannel(0), 8, Floats{0.25f, 0.5f, 0.75f, 1}));
+    both.channels.push_back(channel(UvCornerChannel(0), 12, Words{0, 0, 1, 0, 1, 1}));
+    TempDir dir;
+    testmesh::WriteBytes(dir.Path("mixed.vrmesh"), testmesh::File({bare, normals, both}));
+    ASSERT_EQ(Vrmesh({"convert", dir.Path("mixed.vrmesh"), dir.Path("mixed.ply"), "--up", "z"}), 0);
+    // Per quad: its x, each corner's normal and coordinates.
+    std::vector<Face> expected;
+    const auto add = [&](float x, const std::array<Floats, 6>& parts) {
+        const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+        for (int f = 0; f < 2; ++f) {
+            Face face{};
+            for (int c = 0; c < 3; ++c) {
+                const float* at = corners[3 * f + c];
+                const Floats& part = parts[std::size_t(3 * f + c)];
+                face[c] = {Bits(x + at[0]), Bits(at[1]),   Bits(0.0f),    Bits(part[0]),
+                           Bits(part[1]),   Bits(part[2]), Bits(part[3]), Bits(part[4])};
+            }
+            expected.push_back(Rotated(face));
+        }
+    };
+    const Floats zero{0, 0, 0, 0, 0}, up{0, 0, 1, 0, 0}, x{1, 0, 0, 0.25f, 0.5f}, y{0, 1, 0, 0.75f, 1};
+    add(0, {zero, zero, zero, zero, zero, zero});
+    add(10, {up, up, up, up, up, up});
+    add(20, {x, x, y, x, y, y});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(SameFaces(SceneFaces(dir.Path("mixed.ply"), 1, true), expected));
+
+    // The last voxel's normal corners name one face of its two.
+    both.channels[3] = channel(kNormalCornerChannel, 12, Words{0, 0, 1});
+    testmesh::WriteBytes(dir.Path("broken.vrmesh"), testmesh::File({bare, normals, both}));
+    std::string err;
+    EXPECT_EQ(Vrmesh({"convert", dir.Path("broken.vrmesh"), dir.Path("broken.ply")}, &err), 1);
+    EXPECT_EQ(err, "vrmesh: " + dir.Path("broken.vrmesh") + ": voxel 2 channel 3: 1 faces, channel 1 has 2\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("broken.ply")));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SampleMesh and WriteSampleMesh: the torus through the library's writer.
-#include "Sample.h"
+#include "sample/Sample.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +15,7 @@ using meshfile::MeshVoxel;
 using meshfile::PlatformRawFile;
 using meshfile::SystemErrorText;
 
-namespace vrmesh {
+namespace sample {
 
 namespace {
 
@@ -158,4 +158,4 @@ bool WriteSampleMesh(const char* path, const SampleOptions& options, std::string
     return false;
 }
 
-}  // namespace vrmesh
+}  // namespace sample
