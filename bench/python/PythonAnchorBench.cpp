@@ -1,5 +1,6 @@
 // What the vrmesh module is measured against, in C++: the plug-in's mesh assembly with its size
-// hint, and opening the file and reading every voxel's vertex channel.
+// hint (on the sample, and on the sample with a normal and a texture-coordinate pair per voxel),
+// and opening the file and reading every voxel's vertex channel.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -30,6 +31,20 @@ void AssembleMesh(benchmark::State& state) {
     }
 }
 
+// The same on the sample with pairs: the import loads only the four channels it reads.
+void AssembleMeshWithPairs(benchmark::State& state) {
+    const std::string path = importbench::PairedSamplePath();
+    for (auto _ : state) {
+        Mesh mesh;
+        std::vector<std::string> names;
+        if (!benchanchors::AssembleFile(path, mesh, &names)) {
+            state.SkipWithError("the sample with pairs was refused");
+            return;
+        }
+        benchmark::DoNotOptimize(mesh.verts);
+    }
+}
+
 // Open, then every voxel held, its vertex channel read, released: the loop over
 // f.voxels[i].channel(0) in Python.
 void VertexChannels(benchmark::State& state) {
@@ -53,6 +68,7 @@ void VertexChannels(benchmark::State& state) {
 }
 
 BENCHMARK(AssembleMesh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(AssembleMeshWithPairs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(VertexChannels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
@@ -60,6 +76,7 @@ BENCHMARK(VertexChannels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv) {
     // Printed first, so the Python side times the same file.
     std::fprintf(stderr, "sample: %s\n", importbench::SamplePath().c_str());
+    std::fprintf(stderr, "paired sample: %s\n", importbench::PairedSamplePath().c_str());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
