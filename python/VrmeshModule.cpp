@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,20 @@
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
+
+using meshfile::CheckFaceVarying;
+using meshfile::FaceVaryingPair;
+using meshfile::FaceVaryingView;
+using meshfile::MeshBox;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::PlatformRawFile;
+using meshfile::RawFile;
+using meshfile::SystemErrorText;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMesh;
+using meshfile::VoxelMeshFile;
 
 namespace py = pybind11;
 
@@ -80,6 +96,9 @@ namespace {
 struct FileState {
     VoxelMeshFile reader;
     std::atomic<int> liveViews{0};
+    // f.mesh() has the reader load only the assembly's channels while it holds this alone; every
+    // other load shares it, so no view ever gets a voxel loaded without all its channels.
+    std::shared_mutex loads;
     ~FileState() { reader.Close(); }
 };
 
@@ -96,14 +115,36 @@ struct ViewHold {
     MeshVoxel* voxel;
 };
 
-// Loads a voxel without the interpreter lock: other Python threads run during the read.
+// Loads a voxel with all its channels, without the interpreter lock: other Python threads run
+// during the read (the lock is let go before waiting for f.mesh() to end).
 MeshVoxel* LoadVoxel(FileState& state, std::int32_t index) {
     py::gil_scoped_release unlocked;
+    std::shared_lock<std::shared_mutex> allChannels(state.loads);
     return state.reader.GetVoxel(index);
 }
 
+// The reader set to load only the assembly's channels, for as long as this lives; other threads'
+// loads wait meanwhile (without the interpreter lock, as this waits for theirs to end).
+class AssemblyLoads {
+public:
+    explicit AssemblyLoads(FileState& state) : state_(state), alone_(state.loads, std::defer_lock) {
+        {
+            py::gil_scoped_release unlocked;
+            alone_.lock();
+        }
+        state_.reader.SetLoadedChannels(KRV::AssemblyChannelIds());
+    }
+    ~AssemblyLoads() { state_.reader.SetLoadedChannels({}); }
+    AssemblyLoads(const AssemblyLoads&) = delete;
+    AssemblyLoads& operator=(const AssemblyLoads&) = delete;
+
+private:
+    FileState& state_;
+    std::unique_lock<std::shared_mutex> alone_;
+};
+
 // The reader as a voxel source whose loads run without the interpreter lock.
-class UnlockedLoads : public VoxelMesh {
+class UnlockedLoads final : public VoxelMesh {
 public:
     explicit UnlockedLoads(VoxelMeshFile& reader) : reader_(reader) {}
     ~UnlockedLoads() = default;
@@ -151,8 +192,15 @@ public:
         request.loads = &source;
         KRV::AssembledMesh assembled;
         std::string error;
-        // The plug-in's own rules: every file it refuses is refused here with the same reason.
-        if (!KRV::AssembleMeshFile(state->reader, arrays, request, assembled, error)) RaiseMeshFileError(path_, error);
+        bool built;
+        {
+            // The plug-in's own rules and loads: every file it refuses is refused here with the
+            // same reason, and the data of channels the assembly does not read is not loaded.
+            // A voxel a view holds is taken as it is, whole.
+            AssemblyLoads only(*state);
+            built = KRV::AssembleMeshFile(state->reader, arrays, request, assembled, error);
+        }
+        if (!built) RaiseMeshFileError(path_, error);
         py::list nameList;
         for (const std::string& name : names) nameList.append(DecodeText(name, "surrogateescape"));
         return py::make_tuple(arrays.vertices, arrays.faces, arrays.materialIds, arrays.smoothingGroups, nameList);
@@ -374,26 +422,26 @@ py::object JoinedPair(const File& file, const FaceVaryingPair& pair) {
 // The texture-coordinate sets some geometry voxel has (either channel of the pair), ascending.
 py::tuple UvSets(const File& file) {
     const std::shared_ptr<FileState> state = file.Require();
-    std::vector<bool> seen(meshfile_format::kMaxUvSets, false);
+    std::vector<bool> seen(meshfile::format::kMaxUvSets, false);
     for (std::int32_t i = 0; i < state->reader.GetNumVoxels(); ++i) {
         if (!(state->reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
         MeshVoxel* voxel = LoadVoxel(*state, i);
         if (!voxel) continue;
-        for (int k = 0; k < meshfile_format::kMaxUvSets; ++k)
-            seen[k] = seen[k] || voxel->GetChannel(meshfile_format::UvValueChannel(k)) ||
-                      voxel->GetChannel(meshfile_format::UvCornerChannel(k));
+        for (int k = 0; k < meshfile::format::kMaxUvSets; ++k)
+            seen[k] = seen[k] || voxel->GetChannel(meshfile::format::UvValueChannel(k)) ||
+                      voxel->GetChannel(meshfile::format::UvCornerChannel(k));
         state->reader.ReleaseVoxel(voxel);
     }
     py::list sets;
-    for (int k = 0; k < meshfile_format::kMaxUvSets; ++k)
+    for (int k = 0; k < meshfile::format::kMaxUvSets; ++k)
         if (seen[k]) sets.append(k);
     return py::tuple(sets);
 }
 
 py::object Uvs(const File& file, int set) {
-    if (set < 0 || set >= meshfile_format::kMaxUvSets)
+    if (set < 0 || set >= meshfile::format::kMaxUvSets)
         throw py::index_error("texture-coordinate sets are numbered 0 to " +
-                              std::to_string(meshfile_format::kMaxUvSets - 1));
+                              std::to_string(meshfile::format::kMaxUvSets - 1));
     py::object joined = JoinedPair(file, FaceVaryingPair::UvSet(set));
     if (joined.is_none()) throw py::key_error("the file has no texture-coordinate set " + std::to_string(set));
     return joined;
@@ -517,7 +565,7 @@ VoxelArrays CheckVoxel(py::handle value, const std::string& name, std::uint32_t 
         py::array values =
             CheckRows(both[0], itemName + "[0]", py::dtype::of<float>(), "float32", pair.valueSize, pair.valueSize / 4);
         py::array corners = CheckRows(both[1], itemName + "[1]", py::dtype::of<std::uint32_t>(), "uint32",
-                                      meshfile_format::kCornerElementSize);
+                                      meshfile::format::kCornerElementSize);
         if (corners.shape(0) != voxel.numFaces)
             throw py::value_error(itemName + "[1] has " + std::to_string(corners.shape(0)) + " rows for " +
                                   std::to_string(voxel.numFaces) + " faces");
@@ -537,9 +585,9 @@ VoxelArrays CheckVoxel(py::handle value, const std::string& name, std::uint32_t 
         if (!py::isinstance<py::list>(uvs) && !py::isinstance<py::tuple>(uvs))
             throw py::type_error(keyName + "'uvs'] must be a list of (values, faces), not " + TypeName(uvs));
         const py::sequence sets = py::reinterpret_borrow<py::sequence>(uvs);
-        if (sets.size() > std::size_t(meshfile_format::kMaxUvSets))
+        if (sets.size() > std::size_t(meshfile::format::kMaxUvSets))
             throw py::value_error(keyName + "'uvs'] has " + std::to_string(sets.size()) + " sets; at most " +
-                                  std::to_string(meshfile_format::kMaxUvSets) + " fit");
+                                  std::to_string(meshfile::format::kMaxUvSets) + " fit");
         for (std::size_t k = 0; k < sets.size(); ++k)
             if (!sets[k].is_none())
                 checkPair(sets[k], keyName + "'uvs'][" + std::to_string(k) + "]", FaceVaryingPair::UvSet(int(k)));
