@@ -17,6 +17,8 @@
 #include "convert/VrmeshToTriangles.h"
 #include "meshfile/PlatformRawFile.h"
 
+using meshfile::SystemErrorText;
+
 namespace convert {
 namespace {
 
