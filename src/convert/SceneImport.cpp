@@ -160,9 +160,77 @@ std::string Number(double v) {
     return text;
 }
 
+// A turn into the host's axes: host coordinate i is the source's coordinate axis[i], negated
+// where negate[i]. Only swaps and negations, so every bit is kept.
+struct AxisTurn {
+    int axis[3] = {0, 1, 2};
+    bool negate[3] = {false, false, false};
+
+    bool Identity() const {
+        return axis[0] == 0 && axis[1] == 1 && axis[2] == 2 && !negate[0] && !negate[1] && !negate[2];
+    }
+    // `unsignedZero`: a negation gives +0 for a zero (0 - v), as for OBJ (see DecideUp).
+    aiVector3D Apply(const aiVector3D& v, bool unsignedZero) const {
+        const float c[3] = {v.x, v.y, v.z};
+        float out[3];
+        for (int i = 0; i < 3; ++i) out[i] = !negate[i] ? c[axis[i]] : unsignedZero ? 0.0f - c[axis[i]] : -c[axis[i]];
+        return aiVector3D(out[0], out[1], out[2]);
+    }
+};
+
+// Y up to Z up: (x, y, z) -> (x, -z, y).
+constexpr AxisTurn kYUpTurn{{0, 2, 1}, {false, true, false}};
+
+// An axis of the source with its direction.
+struct SignedAxis {
+    int axis;  // 0 X, 1 Y, 2 Z
+    int sign;  // 1 or -1
+};
+
+// a x b for two different axes: the third, signed.
+SignedAxis Cross(SignedAxis a, SignedAxis b) {
+    const int third = 3 - a.axis - b.axis;
+    const bool cyclic = (a.axis + 1) % 3 == b.axis;
+    return {third, a.sign * b.sign * (cyclic ? 1 : -1)};
+}
+
+// The turn from an FBX file's declared axes (GlobalSettings' UpAxis, CoordAxis and FrontAxis
+// with their signs, which Assimp puts in the scene's metadata and does not apply) into the
+// host's: up to +Z, the coord (right) axis to +X, and +Y what makes the frame right-handed, so
+// that the turn is a rotation. Where the coord axis is missing or repeats the up axis, the front
+// axis (to -Y) stands in for it, and failing that the shortest rotation that brings up to +Z.
+// A Y-up file of FBX's defaults (coord +X, front +Z) is turned as every Y-up source is, and a
+// Z-up one of 3ds Max's (coord +X, front -Y) is kept.
+AxisTurn FbxTurn(const aiScene* scene, int32_t upAxis) {
+    auto signedAxis = [&](const char* axisKey, const char* signKey, int32_t axisDefault, SignedAxis* out) {
+        int32_t axis = axisDefault, sign = 1;
+        Metadata(scene, axisKey, &axis);
+        Metadata(scene, signKey, &sign);
+        if (axis < 0 || axis > 2) return false;
+        *out = {axis, sign < 0 ? -1 : 1};
+        return true;
+    };
+    SignedAxis up{1, 1}, coord{0, 1}, front{2, 1};
+    signedAxis("UpAxis", "UpAxisSign", upAxis, &up);
+    const bool haveCoord = signedAxis("CoordAxis", "CoordAxisSign", 0, &coord) && coord.axis != up.axis;
+    const bool haveFront = signedAxis("FrontAxis", "FrontAxisSign", 2, &front) && front.axis != up.axis;
+    SignedAxis x, y;
+    if (haveCoord) {
+        x = coord, y = Cross(up, coord);
+    } else if (haveFront) {
+        y = {front.axis, -front.sign}, x = Cross(y, up);
+    } else {
+        x = up.axis == 0 ? SignedAxis{2, -up.sign} : SignedAxis{0, 1}, y = Cross(up, x);
+    }
+    AxisTurn turn;
+    const SignedAxis rows[3] = {x, y, up};
+    for (int i = 0; i < 3; ++i) turn.axis[i] = rows[i].axis, turn.negate[i] = rows[i].sign < 0;
+    return turn;
+}
+
 // Which way is up in the source, from --up, what the format declares, or the custom of the tools
-// that write it (see the README's table); true when Assimp's scene is to be turned from Y up.
-bool DecideUp(const std::string& path, const aiScene* scene, const ImportOptions& options, ImportInfo* info) {
+// that write it (see the README's table); the turn of Assimp's scene into the host's Z up.
+AxisTurn DecideUp(const std::string& path, const aiScene* scene, const ImportOptions& options, ImportInfo* info) {
     const std::string ext = LowerExtension(path);
     *info = ImportInfo();
     if (ext == "gltf" || ext == "glb") info->unit = "metre (glTF)";
@@ -189,21 +257,26 @@ bool DecideUp(const std::string& path, const aiScene* scene, const ImportOptions
         info->sourceUp = static_cast<char>(std::toupper(static_cast<unsigned char>(options.up)));
         info->upSource = "--up";
         info->turned = info->sourceUp == 'Y';
-        return info->turned;
+        return info->turned ? kYUpTurn : AxisTurn();
     }
     if (ext == "gltf" || ext == "glb") {
         info->upSource = "glTF";
     } else if (ext == "fbx") {
-        int32_t axis = 1;
+        int32_t axis = 1, sign = 1;
         info->upSource = Metadata(scene, "UpAxis", &axis) ? "FBX GlobalSettings" : "FBX's default";
+        Metadata(scene, "UpAxisSign", &sign);
         info->sourceUp = axis == 0 ? 'X' : axis == 2 ? 'Z' : 'Y';
+        info->upNegative = sign < 0 && axis >= 0 && axis <= 2;
+        const AxisTurn turn = FbxTurn(scene, axis);
+        info->turned = !turn.Identity();
+        return turn;
     } else if (!collada.empty()) {
         // Assimp turns a declared Z or X up into Y up: its scene is turned whatever was declared.
         const std::string declared = ElementText(collada, "up_axis");
         info->upSource = declared.empty() ? "COLLADA's default" : "COLLADA up_axis";
         info->sourceUp = declared == "Z_UP" ? 'Z' : declared == "X_UP" ? 'X' : 'Y';
         info->turned = info->sourceUp != 'Z';
-        return true;
+        return kYUpTurn;
     } else if (ext == "stl" || ext == "3ds") {
         info->upSource = ext == "stl" ? "STL's custom" : "3DS's custom";
         info->sourceUp = 'Z';
@@ -214,9 +287,8 @@ bool DecideUp(const std::string& path, const aiScene* scene, const ImportOptions
     } else {
         info->upSource = "Assimp's convention";
     }
-    // Only Y up is turned; an X-up FBX is left as it stands (--up says otherwise).
     info->turned = info->sourceUp == 'Y';
-    return info->turned;
+    return info->turned ? kYUpTurn : AxisTurn();
 }
 
 // Assimp's reading progress, passed on while the file loads.
@@ -243,7 +315,7 @@ struct MeshGather {
     TriangleMesh* out;
     bool normals;
     bool allTriangles;
-    bool turn;          // Y up to Z up
+    AxisTurn turn;      // into Z up
     bool unsignedZero;  // the turn's negation gives +0 for a zero (OBJ: see DecideUp)
     double scale;       // 1: the bits kept
 
@@ -251,6 +323,7 @@ struct MeshGather {
         aiMatrix3x3 normalMatrix(transform);
         const bool linearIdentity = normalMatrix == aiMatrix3x3();
         const bool identity = transform == aiMatrix4x4();
+        const bool turning = !turn.Identity();
         normalMatrix.Inverse().Transpose();
         const std::size_t v0 = std::size_t(mesh->mNumVertices) * k / n,
                           v1 = std::size_t(mesh->mNumVertices) * (k + 1) / n;
@@ -262,7 +335,7 @@ struct MeshGather {
                 p.z = static_cast<float>(p.z * scale);
             }
             // Swapped and negated only: every bit kept.
-            if (turn) p = aiVector3D(p.x, unsignedZero ? 0.0f - p.z : -p.z, p.y);
+            if (turning) p = turn.Apply(p, unsignedZero);
             float* dst = &out->positions[(vertexBase + v) * 3];
             dst[0] = p.x, dst[1] = p.y, dst[2] = p.z;
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
@@ -276,7 +349,7 @@ struct MeshGather {
                     float length = nv.Length();
                     if (length > 0 && std::isfinite(length)) nv /= length;
                 }
-                if (turn) nv = aiVector3D(nv.x, -nv.z, nv.y);
+                if (turning) nv = turn.Apply(nv, false);
                 float* nd = &out->normals[(vertexBase + v) * 3];
                 nd[0] = nv.x, nd[1] = nv.y, nd[2] = nv.z;
             }
@@ -351,7 +424,7 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
 
     std::vector<Instance> instances;
     if (!CollectInstances(scene, &instances, error)) return false;
-    const bool turn = DecideUp(path, scene, options, info);
+    const AxisTurn turn = DecideUp(path, scene, options, info);
 
     std::size_t vertices = 0, triangles = 0;
     bool allNormals = true;
@@ -435,7 +508,8 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
 }  // namespace
 
 std::string ImportInfo::UpLine() const {
-    return std::string("up: ") + sourceUp + " (" + upSource + ")" + (turned ? ", turned to Z" : "");
+    return std::string("up: ") + (upNegative ? "-" : "") + sourceUp + " (" + upSource + ")" +
+           (turned ? ", turned to Z" : "");
 }
 
 bool ImportScene(const std::string& path, TriangleMesh* out, std::string* error, Progress* progress,

@@ -19,8 +19,9 @@ struct ImportOptions {
 // Which way was up in the source, and what the file says of its unit.
 struct ImportInfo {
     char sourceUp = 'Y';         // 'X', 'Y' or 'Z'
+    bool upNegative = false;     // up is the axis's negative direction (FBX UpAxisSign -1)
     std::string upSource;        // where that comes from: "glTF", "--up", "OBJ's exporters", ...
-    bool turned = false;         // turned into the host's Z up: (x, y, z) -> (x, -z, y)
+    bool turned = false;         // turned into the host's Z up (Y up: (x, y, z) -> (x, -z, y))
     std::string unit;            // the unit the source declares and where, e.g. "metre (glTF)"; or empty
     std::string UpLine() const;  // "up: Y (glTF), turned to Z"
 };

@@ -509,6 +509,72 @@ TEST(Convert, ReadsTheOtherCommonFormatsAsAssimpWritesThem) {
     }
 }
 
+// An FBX file's declared axes (GlobalSettings: UpAxis, CoordAxis, FrontAxis and their signs)
+// turn it upright: up to +Z, the coord axis to +X, +Y completing a right-handed frame (the front
+// axis standing in for a coord axis that repeats the up axis); only swaps and negations, so every
+// bit is kept.
+TEST(Convert, FbxDeclaredAxesTurnTheSceneUpright) {
+    TempDir dir;
+    SourceMesh torus = Torus(16, 8, 2);
+    for (auto& p : torus.positions)
+        for (float& c : p) c = std::round(c * 8.0f) / 8.0f;
+    torus.cornerNormals.clear();
+    WriteText(dir.Path("torus.obj"), ObjText(torus, false));
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(dir.Path("torus.obj"), aiProcess_Triangulate);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    Assimp::Exporter exporter;
+    const aiExportDataBlob* blob = exporter.ExportToBlob(scene, "fbxa");
+    ASSERT_NE(blob, nullptr) << exporter.GetErrorString();
+    const std::string written(static_cast<const char*>(blob->data), blob->size);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, int>> settings;  // GlobalSettings changed from FBX's defaults
+        std::array<int, 3> from;                            // host coordinate i: +-(1 + source axis)
+        const char* up;
+    };
+    const Case cases[] = {
+        {"FBX's defaults", {}, {1, -3, 2}, "up: Y (FBX GlobalSettings), turned to Z"},
+        {"3ds Max's",
+         {{"UpAxis", 2}, {"FrontAxis", 1}, {"FrontAxisSign", -1}},
+         {1, 2, 3},
+         "up: Z (FBX GlobalSettings)"},
+        {"X up, Y right", {{"UpAxis", 0}, {"CoordAxis", 1}}, {2, 3, 1}, "up: X (FBX GlobalSettings), turned to Z"},
+        {"X up, front Z", {{"UpAxis", 0}}, {-2, -3, 1}, "up: X (FBX GlobalSettings), turned to Z"},
+        {"upside down", {{"UpAxisSign", -1}}, {1, 3, -2}, "up: -Y (FBX GlobalSettings), turned to Z"},
+        {"Z up, X left",
+         {{"UpAxis", 2}, {"CoordAxisSign", -1}, {"FrontAxis", 1}},
+         {-1, -2, 3},
+         "up: Z (FBX GlobalSettings), turned to Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = written;
+        for (const auto& [key, value] : c.settings) {
+            const std::string line = "P: \"" + key + "\", \"int\", \"Integer\", \"\", ";
+            const auto at = text.find(line);
+            ASSERT_NE(at, std::string::npos) << key;
+            text.replace(at + line.size(), text.find('\n', at) - at - line.size(), std::to_string(value));
+        }
+        WriteText(dir.Path("axes.fbx"), text);
+        ToolRun run = Vrmesh({"convert", dir.Path("axes.fbx"), dir.Path("axes.vrmesh"), "--force"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string second = run.out.substr(run.out.find('\n') + 1);
+        EXPECT_EQ(second.substr(0, second.find_first_of(";\n")), c.up);
+        std::vector<ReadVoxel> voxels;
+        ASSERT_TRUE(ReadVoxels(dir.Path("axes.vrmesh"), &voxels));
+        SourceMesh expected = torus;
+        for (auto& p : expected.positions) {
+            const auto source = p;
+            for (int i = 0; i < 3; ++i) {
+                const float v = source[std::abs(c.from[i]) - 1];
+                p[i] = c.from[i] < 0 ? -v : v;
+            }
+        }
+        EXPECT_TRUE(SameTriangles(WithoutMaterials(Triangles(voxels)), WithoutMaterials(Triangles(expected))));
+    }
+}
+
 namespace {
 
 // Vertices drawn from a small pool of positions, with +0 and -0 and neighbouring floats among
