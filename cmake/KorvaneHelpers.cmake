@@ -1,5 +1,6 @@
 # Shared build settings and the helpers every folder uses:
-#   korvane_add_library(name SOURCES ... [PUBLIC ...] [PRIVATE ...])  the static library of a folder of src/
+#   korvane_add_library(name [OBJECT] SOURCES ... [PUBLIC ...] [PRIVATE ...])  the static library of a folder
+#                                                  of src/ (OBJECT: an object library)
 #   korvane_add_test(name SOURCES ... [LIBS ...] [INCLUDES ...])   a GoogleTest program run by CTest
 #   korvane_add_fuzz(name SOURCES ... [LIBS ...] [INCLUDES ...])   a libFuzzer target (fuzz preset only)
 #   korvane_add_bench(name SOURCES ... [LIBS ...] [INCLUDES ...])  a Google Benchmark program (release preset)
@@ -50,8 +51,12 @@ set(KORVANE_TEST_DATA ${CMAKE_SOURCE_DIR}/tests/data)
 # extension fold them in), hidden symbols (those two export their entry points alone), C++20, the
 # project's warnings, and src/ as the include root (includes name their folder: "import/...").
 function(korvane_add_library name)
-  cmake_parse_arguments(L "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
-  add_library(${name} STATIC ${L_SOURCES})
+  cmake_parse_arguments(L "OBJECT" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(L_OBJECT)
+    add_library(${name} OBJECT ${L_SOURCES})
+  else()
+    add_library(${name} STATIC ${L_SOURCES})
+  endif()
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "batch/Batch.h"
-#include "Sheet.h"
+#include "vrmesh/Sheet.h"
 #include "convert/TrianglesToVrmesh.h"
 #include "ModuleSupport.h"
 

@@ -19,7 +19,7 @@
 #include "ErrorRecordingFile.h"
 #include "MeshArrays.h"
 #include "ModuleSupport.h"
-#include "Commands.h"
+#include "vrmesh/Commands.h"
 #include "assembly/ChannelLayout.h"
 #include "assembly/MeshFileAssembly.h"
 #include "meshfile/FaceVarying.h"

@@ -20,7 +20,7 @@
 #include "SamplePly.h"
 #include "convert/PreviewMesh.h"
 #include "anchors/ImportAnchors.h"
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <assimp/scene.h>
 
 #include "SamplePly.h"
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 
 int main(int argc, char** argv) {
     const char* mode = argc > 1 ? argv[1] : "convert";

@@ -8,15 +8,15 @@
 #include <filesystem>
 #include <string>
 
-#include "Sample.h"
+#include "sample/Sample.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 
 namespace importbench {
 
-inline vrmesh::SampleOptions BenchOptions() {
-    vrmesh::SampleOptions options;
+inline sample::SampleOptions BenchOptions() {
+    sample::SampleOptions options;
     options.voxels = 8;
     options.facesPerVoxel = 500'000;
     options.materials = 3;
@@ -26,13 +26,13 @@ inline vrmesh::SampleOptions BenchOptions() {
 
 // Path of the sample, written when it is missing or has another size.
 inline std::string SamplePath() {
-    const vrmesh::SampleOptions options = BenchOptions();
+    const sample::SampleOptions options = BenchOptions();
     const std::string path = (std::filesystem::temp_directory_path() / "korvane-import-bench.vrmesh").string();
     std::error_code ec;
-    const auto expected = vrmesh::SampleFileSize(vrmesh::ComputeSampleLayout(options));
+    const auto expected = sample::SampleFileSize(sample::ComputeSampleLayout(options));
     if (!std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) != expected) {
         std::string error;
-        if (!vrmesh::WriteSampleMesh(path.c_str(), options, &error)) {
+        if (!sample::WriteSampleMesh(path.c_str(), options, &error)) {
             std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
             return {};
         }

@@ -17,7 +17,7 @@
 #include "CountingAllocator.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "meshfile/VoxelMeshWriter.h"
-#include "Sample.h"
+#include "sample/Sample.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ struct Files {
 
 Files files;
 
-vrmesh::SampleOptions SampleOptionsFor(int voxels, int faces, int materials) {
-    vrmesh::SampleOptions o;
+sample::SampleOptions SampleOptionsFor(int voxels, int faces, int materials) {
+    sample::SampleOptions o;
     o.voxels = voxels;
     o.facesPerVoxel = faces;
     o.materials = materials;
@@ -59,12 +59,12 @@ bool ReadWhole(const std::string& path, char* buffer, uint64_t size) {
 // A voxel source over voxels held in memory, so that the save benchmarks time the writer only.
 class MemoryMesh final : public VoxelMesh {
 public:
-    explicit MemoryMesh(const vrmesh::SampleOptions& options) : layout(vrmesh::ComputeSampleLayout(options)) {
-        vrmesh::SampleMesh source(options);
+    explicit MemoryMesh(const sample::SampleOptions& options) : layout(sample::ComputeSampleLayout(options)) {
+        sample::SampleMesh source(options);
         voxels.resize(static_cast<std::size_t>(layout.totalVoxels()));
         boxes.resize(voxels.size());
         for (int i = 0; i < layout.totalVoxels(); ++i) {
-            vrmesh::MakeSampleMeshVoxel(layout, i, &voxels[static_cast<std::size_t>(i)]);
+            sample::MakeSampleMeshVoxel(layout, i, &voxels[static_cast<std::size_t>(i)]);
             source.GetVoxelBBox(boxes[static_cast<std::size_t>(i)], i);
         }
     }
@@ -74,7 +74,7 @@ public:
         return out = boxes[static_cast<std::size_t>(index)];
     }
     uint32_t GetVoxelFlags(int32_t index) const override {
-        return index < layout.geometryVoxels ? vrmesh::kGeometryFlag : vrmesh::kPreviewFlag;
+        return index < layout.geometryVoxels ? sample::kGeometryFlag : sample::kPreviewFlag;
     }
     MeshVoxel* GetVoxel(int32_t index, uint64_t* loaded = nullptr) override {
         if (loaded) *loaded = 0;
@@ -85,7 +85,7 @@ public:
     }
 
 private:
-    vrmesh::SampleLayout layout;
+    sample::SampleLayout layout;
     std::vector<MeshVoxel> voxels;
     std::vector<MeshBox> boxes;
 };
@@ -252,9 +252,9 @@ bool MakeFiles() {
     files.saved = files.dir + "/saved.vrmesh";
     std::string error;
     // 100 voxels of 40,000 faces on a 25 x 800 grid: 2,080,000 vertices and 4,000,000 faces.
-    const vrmesh::SampleOptions sample = SampleOptionsFor(100, 40000, 4);
-    if (!vrmesh::WriteSampleMesh(files.sample.c_str(), sample, &error) ||
-        !vrmesh::WriteSampleMesh(files.large.c_str(), SampleOptionsFor(100000, 2, 1), &error)) {
+    const sample::SampleOptions sample = SampleOptionsFor(100, 40000, 4);
+    if (!sample::WriteSampleMesh(files.sample.c_str(), sample, &error) ||
+        !sample::WriteSampleMesh(files.large.c_str(), SampleOptionsFor(100000, 2, 1), &error)) {
         std::fprintf(stderr, "meshfile_bench: cannot write the samples: %s\n", error.c_str());
         return false;
     }
@@ -264,7 +264,7 @@ bool MakeFiles() {
     files.largeTableOffset = large.GetTableOffset();
     files.largeTableBytes = 4 + 36 * static_cast<uint64_t>(large.GetNumVoxels());
     large.Close();
-    vrmesh::SampleLayout layout = vrmesh::ComputeSampleLayout(sample);
+    sample::SampleLayout layout = sample::ComputeSampleLayout(sample);
     files.sampleVoxels = layout.totalVoxels();
     std::printf("sample: %s, %llu bytes, %d voxels, %llu vertices, %llu faces\n", files.sample.c_str(),
                 static_cast<unsigned long long>(files.sampleSize), files.sampleVoxels,

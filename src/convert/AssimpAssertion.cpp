@@ -2,8 +2,9 @@
 // offers no call to replace it: this definition takes the place of the library's own (the
 // library calls it through its dynamic symbol table). An assertion raised while a file is read is
 // the reader's failure on that file: it is thrown, Assimp's read ends with it, and the converter
-// reports it. Each program or module linking the converter must export it (the Python module
-// links this file itself, as its static libraries' symbols stay inside it).
+// reports it. Each program or module linking the converter must export it: this file is an object
+// library of its own that korvane_convert passes to every link as an object, so a module that
+// keeps its static libraries' symbols inside (--exclude-libs) still exports it.
 #include "convert/AssimpAssertion.h"
 
 #include <stdexcept>

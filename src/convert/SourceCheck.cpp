@@ -2,6 +2,7 @@
 // node instances. Only the header (PLY) or the JSON's node and scene lists (glTF) are held.
 #include "convert/SourceCheck.h"
 
+#include <minizip/unzip.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -504,7 +505,11 @@ private:
 // COLLADA: the XML's nesting, and the node graph Assimp builds: <node> inside <node>, and each
 // <instance_node url="#X"> a child X (the <library_nodes> node of that id, else the first node
 // of that id or name), the roots the nodes of each <visual_scene>.
-bool CheckCollada(const std::string& path, std::string* error) {
+// A document's bytes in pieces: calls `take` with each until it returns false or the document
+// ends; false when the document cannot be read.
+using PieceReader = std::function<bool(const std::function<bool(const char*, std::size_t)>& take)>;
+
+bool CheckCollada(const PieceReader& read, std::string* error) {
     struct Frame {
         enum Kind { kOther, kNode, kLibrary, kScene } kind;
         std::size_t node;    // the nearest node around it (or itself), or none
@@ -557,7 +562,7 @@ bool CheckCollada(const std::string& path, std::string* error) {
         return true;
     };
     bool stopped = false;
-    if (!ReadInPieces(path, [&](const char* data, std::size_t size) { return !(stopped = !tags.Feed(data, size)); }))
+    if (!read([&](const char* data, std::size_t size) { return !(stopped = !tags.Feed(data, size)); }))
         return true;  // the reader says why
     if (stopped) return false;
     for (const auto& [node, target] : instances) {
@@ -566,6 +571,77 @@ bool CheckCollada(const std::string& path, std::string* error) {
     }
     return CheckNodeGraph(
         children, roots, [&](std::size_t n) { return "\"" + names[n] + "\""; }, "node", error);
+}
+
+// A zipped COLLADA file (.zae): the document the manifest names (<dae_root>) and every other
+// ".dae" in the archive, streamed out of it as Assimp's reader would read them.
+bool CheckZae(const std::string& path, std::string* error) {
+    unzFile zip = unzOpen64(path.c_str());
+    if (!zip) return true;  // the reader says why
+    struct Close {
+        unzFile zip;
+        ~Close() { unzClose(zip); }
+    } closing{zip};
+    // Reads the current entry in pieces, at most `limit` bytes.
+    auto readEntry = [&](const std::function<bool(const char*, std::size_t)>& take, uint64_t limit) {
+        if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+        std::vector<char> piece(1 << 16);
+        bool ok = true;
+        for (uint64_t done = 0; done < limit;) {
+            const int got = unzReadCurrentFile(zip, piece.data(), static_cast<unsigned>(piece.size()));
+            if (got < 0) ok = false;
+            if (got <= 0 || !take(piece.data(), static_cast<std::size_t>(got))) break;
+            done += static_cast<uint64_t>(got);
+        }
+        unzCloseCurrentFile(zip);
+        return ok;
+    };
+    auto entryName = [&] {
+        char name[1024];
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return std::string();
+        return std::string(name);
+    };
+    std::string root;
+    if (unzLocateFile(zip, "manifest.xml", 0) == UNZ_OK) {
+        std::string manifest;
+        readEntry(
+            [&](const char* data, std::size_t size) {
+                manifest.append(data, size);
+                return true;
+            },
+            1 << 16);
+        const auto open = manifest.find("<dae_root>"), close = manifest.find("</dae_root>");
+        if (open != std::string::npos && close != std::string::npos && close > open) {
+            const std::string text = manifest.substr(open + 10, close - open - 10);
+            // %XX escapes decoded, as the reader does.
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                    std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+                    root += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    root += text[i];
+                }
+            }
+            root.erase(0, root.find_first_not_of(" \t\r\n"));
+            root.erase(root.find_last_not_of(" \t\r\n") + 1);
+        }
+    }
+    for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
+        const std::string name = entryName();
+        if (name != root && Extension(name) != "dae") continue;
+        std::string why;
+        const PieceReader read = [&](const std::function<bool(const char*, std::size_t)>& take) {
+            return readEntry(take, UINT64_MAX);
+        };
+        if (!CheckCollada(read, &why)) {
+            *error = name + " in it: " + why;
+            return false;
+        }
+    }
+    return true;
 }
 
 // FBX: what the records say of the models' graph, as Assimp builds its nodes from it: a model
@@ -802,7 +878,10 @@ bool CheckSource(const std::string& path, std::string* error) {
     const std::string ext = Extension(path);
     if (ext == "ply") return CheckPly(path, error);
     if (ext == "gltf" || ext == "glb") return CheckGltf(path, ext == "glb", error);
-    if (ext == "dae") return CheckCollada(path, error);
+    if (ext == "dae")
+        return CheckCollada(
+            [&](const std::function<bool(const char*, std::size_t)>& take) { return ReadInPieces(path, take); }, error);
+    if (ext == "zae") return CheckZae(path, error);
     if (ext == "fbx") return CheckFbx(path, error);
     return true;
 }

@@ -19,10 +19,10 @@
 #include <sstream>
 #include <thread>
 
-#include "BatchRun.h"
-#include "Cli.h"
+#include "vrmesh/BatchRun.h"
+#include "vrmesh/Cli.h"
 #include "ConvertFixtures.h"
-#include "Sheet.h"
+#include "vrmesh/Sheet.h"
 
 extern char** environ;
 

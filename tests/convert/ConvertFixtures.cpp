@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 #include "meshfile/VoxelMeshFile.h"
 
 namespace convtest {

@@ -22,6 +22,7 @@
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <minizip/zip.h>
 
 #include "ConvertFixtures.h"
 #include "MeshBytes.h"
@@ -29,7 +30,7 @@
 #include "convert/PreviewMesh.h"
 #include "convert/VertexClustering.h"
 #include "convert/TrianglesToVrmesh.h"
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 
 namespace {
 
@@ -886,6 +887,24 @@ std::string ColladaInstanceChain(int count, int times) {
     return ColladaDocument(R"(<node id="root"><instance_node url="#n0"/></node>)", library);
 }
 
+// A zip archive of the entries (name, contents), deflated.
+std::string ZipArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+    TempDir dir;
+    const std::string path = dir.Path("archive.zip");
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip) return {};
+    for (const auto& [name, contents] : entries) {
+        zip_fileinfo info = {};
+        if (zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION, 1) != ZIP_OK ||
+            zipWriteInFileInZip(zip, contents.data(), static_cast<unsigned>(contents.size())) != ZIP_OK ||
+            zipCloseFileInZip(zip) != ZIP_OK)
+            return {};
+    }
+    if (zipClose(zip, nullptr) != ZIP_OK) return {};
+    return ReadAll(path);
+}
+
 // One triangle as Assimp's exporter writes it in ASCII FBX: a mesh model connected to the root.
 std::string FbxTriangleText() {
     Assimp::Importer importer;
@@ -993,6 +1012,11 @@ TEST(Convert, HostileSourcesAreRefusedWithTheirReason) {
         // 2^17 copies of the triangle: 0.4 s and 320 MB in Assimp, at 24 levels 31 s and 20 GB.
         {"COLLADA nodes instancing the next twice", "doubling.dae", ColladaInstanceChain(18, 2),
          "its node graph expands to more than 100,000 node instances"},
+        {"COLLADA zipped, nodes 10,000 deep", "deep.zae",
+         ZipArchive({{"textures/notes.txt", Repeated("<node>", 1000)},
+                     {"scene.dae", ColladaDocument(Repeated("<node>", 10000) + Repeated("</node>", 10000))},
+                     {"manifest.xml", "<dae_root>scene.dae</dae_root>"}}),
+         "deep.zae: scene.dae in it: its nodes nest deeper than 256 levels"},
         {"FBX text records 100,000 deep", "deep.fbx",
          "; FBX 7.5.0 project file\n" + Repeated("D: {", 100000) + std::string(100000, '}') + "\n",
          "deep.fbx: its records nest deeper than 512 levels"},
@@ -1047,6 +1071,12 @@ TEST(Convert, NodeGraphsWithinTheLimitsAreRead) {
                          Repeated("</node>", 200)),
          1},
         {"instanced.dae", ColladaInstanceChain(3, 3), 9},
+        // The text file is not a document: its lookalikes are not read.
+        {"zipped.zae",
+         ZipArchive({{"manifest.xml", "<dae_root>./model%20one.dae</dae_root>"},
+                     {"readme.txt", Repeated("<node>", 1000)},
+                     {"./model one.dae", ColladaInstanceChain(2, 2)}}),
+         2},
         {"chain.fbx", FbxModelGraph(200, [](int k) { return std::vector<int>{k - 1}; }), 1},
         {"twice.fbx",
          FbxModelGraph(4,

@@ -18,7 +18,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 #include "ConvertFixtures.h"
 #include "MeshBytes.h"
 #include "meshfile/FaceVarying.h"

@@ -21,7 +21,7 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 #include "ConvertFixtures.h"
 #include "convert/PendingOutput.h"
 #include "convert/SmoothingGroups.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 #include "ConvertFixtures.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/VoxelMeshFile.h"

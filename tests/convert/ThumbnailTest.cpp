@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "ConvertFixtures.h"
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 
 namespace {
 

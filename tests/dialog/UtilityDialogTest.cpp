@@ -17,7 +17,7 @@
 #include "hold.h"
 #include "plugin/CallbackScripts.h"
 #include "registry/RegistryFixture.h"
-#include "Sample.h"
+#include "sample/Sample.h"
 
 namespace KRV {
 namespace {
@@ -71,11 +71,11 @@ protected:
     // A sample mesh file in the test's own folder.
     std::string SampleFile(const std::string& name) {
         const fs::path path = fs::temp_directory_path() / ("korvane-dialog-" + name);
-        vrmesh::SampleOptions options;
+        sample::SampleOptions options;
         options.voxels = 2;
         options.facesPerVoxel = 8;
         std::string error;
-        EXPECT_TRUE(vrmesh::WriteSampleMesh(path.string().c_str(), options, &error)) << error;
+        EXPECT_TRUE(sample::WriteSampleMesh(path.string().c_str(), options, &error)) << error;
         return path.string();
     }
     INode* Mesh(const std::string& name, const std::string& key, const std::string& extra = "") {

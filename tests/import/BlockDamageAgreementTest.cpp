@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "VoxelFixtures.h"
-#include "Commands.h"
+#include "vrmesh/Commands.h"
 #include "import/MeshAssembly.h"
 #include "assembly/MeshSizeHint.h"
 #include "meshfile/BlockScan.h"

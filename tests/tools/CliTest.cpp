@@ -6,7 +6,7 @@
 #include "JsonCheck.h"
 #include "MeshBytes.h"
 #include "RunVrmesh.h"
-#include "Sample.h"
+#include "sample/Sample.h"
 
 namespace {
 

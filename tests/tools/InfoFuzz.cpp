@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 #include "JsonCheck.h"
 #include "support/MeshFileMutator.h"
 

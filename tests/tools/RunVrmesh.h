@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 
 struct VrmeshRun {
     int status = -1;

@@ -7,11 +7,11 @@
 #include "meshfile/VoxelMeshFile.h"
 #include "meshfile/VoxelMeshWriter.h"
 #include "MeshBytes.h"
-#include "Sample.h"
+#include "sample/Sample.h"
 
 namespace {
 
-using vrmesh::SampleOptions;
+using sample::SampleOptions;
 
 SampleOptions Options(int voxels, int faces, int materials, bool preview = true) {
     SampleOptions o;
@@ -32,16 +32,16 @@ TEST(SampleFile, ReaderGivesBackTheGeneratedVoxels) {
         SCOPED_TRACE(std::to_string(options.voxels) + " voxels, " + std::to_string(options.facesPerVoxel) + " faces");
         const std::string path = dir.Path("sample.vrmesh");
         std::string error;
-        ASSERT_TRUE(vrmesh::WriteSampleMesh(path.c_str(), options, &error)) << error;
-        vrmesh::SampleLayout layout = vrmesh::ComputeSampleLayout(options);
-        EXPECT_EQ(std::filesystem::file_size(path), vrmesh::SampleFileSize(layout));
+        ASSERT_TRUE(sample::WriteSampleMesh(path.c_str(), options, &error)) << error;
+        sample::SampleLayout layout = sample::ComputeSampleLayout(options);
+        EXPECT_EQ(std::filesystem::file_size(path), sample::SampleFileSize(layout));
 
         VoxelMeshFile reader;
         ASSERT_EQ(reader.Open(path.c_str()), 1) << reader.GetOpenErrorText();
         ASSERT_EQ(reader.GetNumVoxels(), layout.totalVoxels());
         for (int i = 0; i < reader.GetNumVoxels(); ++i) {
-            vrmesh::SampleVoxel expected;
-            vrmesh::MakeSampleVoxel(layout, i, &expected);
+            sample::SampleVoxel expected;
+            sample::MakeSampleVoxel(layout, i, &expected);
             EXPECT_EQ(reader.GetVoxelFlags(i), expected.flags);
             MeshBox box;
             reader.GetVoxelBBox(box, i);
@@ -50,7 +50,7 @@ TEST(SampleFile, ReaderGivesBackTheGeneratedVoxels) {
             MeshVoxel* voxel = reader.GetVoxel(i);
             ASSERT_NE(voxel, nullptr);
             ASSERT_EQ(voxel->numChannels, static_cast<int32_t>(expected.channels.size()));
-            for (const vrmesh::SampleChannel& c : expected.channels) {
+            for (const sample::SampleChannel& c : expected.channels) {
                 const MeshChannel* loaded = voxel->GetChannel(c.id);
                 ASSERT_NE(loaded, nullptr) << "voxel " << i << " channel " << c.id;
                 EXPECT_TRUE(loaded->IsComplete());
@@ -69,14 +69,14 @@ TEST(SampleFile, ReaderGivesBackTheGeneratedVoxels) {
 TEST(SampleFile, SameOptionsWriteTheSameBytes) {
     testmesh::TempDir dir;
     const std::string a = dir.Path("a.vrmesh"), b = dir.Path("b.vrmesh");
-    ASSERT_TRUE(vrmesh::WriteSampleMesh(a.c_str(), Options(3, 100, 2), nullptr));
-    ASSERT_TRUE(vrmesh::WriteSampleMesh(b.c_str(), Options(3, 100, 2), nullptr));
+    ASSERT_TRUE(sample::WriteSampleMesh(a.c_str(), Options(3, 100, 2), nullptr));
+    ASSERT_TRUE(sample::WriteSampleMesh(b.c_str(), Options(3, 100, 2), nullptr));
     EXPECT_EQ(testmesh::ReadBytes(a), testmesh::ReadBytes(b));
 }
 
 // Saving holds one generated voxel at a time, and the writer's two paths agree on the bytes.
 TEST(SampleFile, SampleMeshHoldsOneVoxelWhileSaving) {
-    struct CountingMesh : vrmesh::SampleMesh {
+    struct CountingMesh : sample::SampleMesh {
         using SampleMesh::SampleMesh;
         int held = 0, most = 0;
         MeshVoxel* GetVoxel(int32_t index, uint64_t* loaded = nullptr) override {
@@ -112,7 +112,7 @@ TEST(SampleFile, SampleMeshHoldsOneVoxelWhileSaving) {
 }
 
 TEST(SampleFile, SampleMeshRefusesBadIndicesAndForeignVoxels) {
-    vrmesh::SampleMesh mesh(Options(2, 10, 1));
+    sample::SampleMesh mesh(Options(2, 10, 1));
     EXPECT_EQ(mesh.GetVoxel(-1), nullptr);
     EXPECT_EQ(mesh.GetVoxel(3), nullptr);
     EXPECT_EQ(mesh.GetVoxelFlags(3), 0u);
@@ -139,12 +139,12 @@ TEST(SampleFile, SampleMeshRefusesBadIndicesAndForeignVoxels) {
 TEST(SampleFile, WritingOverAFileAReaderHoldsLeavesItUntouched) {
     testmesh::TempDir dir;
     const std::string path = dir.Path("held.vrmesh");
-    ASSERT_TRUE(vrmesh::WriteSampleMesh(path.c_str(), Options(2, 20, 1), nullptr));
+    ASSERT_TRUE(sample::WriteSampleMesh(path.c_str(), Options(2, 20, 1), nullptr));
     const std::string before = testmesh::ReadBytes(path);
     VoxelMeshFile reader;
     ASSERT_EQ(reader.Open(path.c_str()), 1);
     std::string error;
-    EXPECT_FALSE(vrmesh::WriteSampleMesh(path.c_str(), Options(9, 90, 3), &error));
+    EXPECT_FALSE(sample::WriteSampleMesh(path.c_str(), Options(9, 90, 3), &error));
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
     reader.Close();
     EXPECT_EQ(testmesh::ReadBytes(path), before);
@@ -154,12 +154,12 @@ TEST(SampleFile, RefusalsSayWhy) {
     testmesh::TempDir dir;
     std::string error;
     const std::string missingFolder = dir.Path("no-such-folder/out.vrmesh");
-    EXPECT_FALSE(vrmesh::WriteSampleMesh(missingFolder.c_str(), Options(1, 6, 1), &error));
+    EXPECT_FALSE(sample::WriteSampleMesh(missingFolder.c_str(), Options(1, 6, 1), &error));
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(missingFolder));
 
     const std::string path = dir.Path("bad.vrmesh");
-    EXPECT_FALSE(vrmesh::WriteSampleMesh(path.c_str(), Options(1, 0, 1), &error));
+    EXPECT_FALSE(sample::WriteSampleMesh(path.c_str(), Options(1, 0, 1), &error));
     EXPECT_NE(error.find("--faces-per-voxel"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(path)) << "bad options must not create the file";
 }

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <set>
 
-#include "SampleShape.h"
+#include "sample/SampleShape.h"
 
 namespace {
 
-using vrmesh::SampleLayout;
-using vrmesh::SampleOptions;
-using vrmesh::SampleVoxel;
+using sample::SampleLayout;
+using sample::SampleOptions;
+using sample::SampleVoxel;
 
 float F32(const std::vector<unsigned char>& bytes, std::size_t at) {
     uint32_t bits = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
@@ -27,7 +27,7 @@ uint32_t U32(const std::vector<unsigned char>& bytes, std::size_t at) {
            uint32_t(bytes[at + 3]) << 24;
 }
 
-const vrmesh::SampleChannel* Find(const SampleVoxel& v, uint16_t id) {
+const sample::SampleChannel* Find(const SampleVoxel& v, uint16_t id) {
     for (const auto& c : v.channels)
         if (c.id == id) return &c;
     return nullptr;
@@ -47,25 +47,25 @@ TEST_P(SampleShapeTest, GeometryVoxelsAreSoundPiecesOfOneTorus) {
     options.voxels = p.voxels;
     options.facesPerVoxel = p.faces;
     options.materials = p.materials;
-    ASSERT_TRUE(vrmesh::ValidateSampleOptions(options, nullptr));
-    SampleLayout layout = vrmesh::ComputeSampleLayout(options);
+    ASSERT_TRUE(sample::ValidateSampleOptions(options, nullptr));
+    SampleLayout layout = sample::ComputeSampleLayout(options);
     ASSERT_EQ(layout.totalVoxels(), p.voxels + 1);
 
     std::set<uint32_t> materialIds;
     for (int i = 0; i < p.voxels; ++i) {
         SampleVoxel v;
-        vrmesh::MakeSampleVoxel(layout, i, &v);
+        sample::MakeSampleVoxel(layout, i, &v);
         SCOPED_TRACE("voxel " + std::to_string(i));
-        EXPECT_EQ(v.flags, vrmesh::kGeometryFlag);
+        EXPECT_EQ(v.flags, sample::kGeometryFlag);
         ASSERT_EQ(v.channels.size(), 4u);
         for (std::size_t k = 1; k < v.channels.size(); ++k) EXPECT_LT(v.channels[k - 1].id, v.channels[k].id);
         for (const auto& c : v.channels)
             EXPECT_EQ(c.bytes.size(), static_cast<std::size_t>(c.elementSize) * c.numElements) << "channel " << c.id;
 
-        const auto* verts = Find(v, vrmesh::kVertexChannel);
-        const auto* faces = Find(v, vrmesh::kFaceChannel);
-        const auto* info = Find(v, vrmesh::kFaceInfoChannel);
-        const auto* names = Find(v, vrmesh::kMaterialNameChannel);
+        const auto* verts = Find(v, sample::kVertexChannel);
+        const auto* faces = Find(v, sample::kFaceChannel);
+        const auto* info = Find(v, sample::kFaceInfoChannel);
+        const auto* names = Find(v, sample::kMaterialNameChannel);
         ASSERT_TRUE(verts && faces && info && names);
         ASSERT_EQ(verts->elementSize, 12);
         ASSERT_EQ(faces->elementSize, 12);
@@ -129,7 +129,7 @@ TEST_P(SampleShapeTest, GeometryVoxelsAreSoundPiecesOfOneTorus) {
         }
         for (int m = 0; m < p.materials; ++m) {
             const char* name = reinterpret_cast<const char*>(names->bytes.data()) + 260 * m;
-            EXPECT_EQ(std::string(name, strnlen(name, 260)), vrmesh::SampleMaterialName(m));
+            EXPECT_EQ(std::string(name, strnlen(name, 260)), sample::SampleMaterialName(m));
         }
     }
     // Bands around the ring: every material is used once the ring has as many quads as materials.
@@ -147,10 +147,10 @@ TEST(SampleShape, VoxelsJoinIntoAClosedRing) {
     SampleOptions options;
     options.voxels = 5;
     options.facesPerVoxel = 120;
-    SampleLayout layout = vrmesh::ComputeSampleLayout(options);
+    SampleLayout layout = sample::ComputeSampleLayout(options);
     const int seg = layout.segmentsAround;
     std::vector<SampleVoxel> voxels(5);
-    for (int i = 0; i < 5; ++i) vrmesh::MakeSampleVoxel(layout, i, &voxels[i]);
+    for (int i = 0; i < 5; ++i) sample::MakeSampleVoxel(layout, i, &voxels[i]);
     for (int i = 0; i < 5; ++i) {
         const auto& a = Find(voxels[i], 0)->bytes;
         const auto& b = Find(voxels[(i + 1) % 5], 0)->bytes;
@@ -165,10 +165,10 @@ TEST(SampleShape, VoxelsJoinIntoAClosedRing) {
 TEST(SampleShape, PreviewIsOneCoarseWholeTorusAfterTheGeometry) {
     SampleOptions options;
     options.voxels = 3;
-    SampleLayout layout = vrmesh::ComputeSampleLayout(options);
+    SampleLayout layout = sample::ComputeSampleLayout(options);
     SampleVoxel preview;
-    vrmesh::MakeSampleVoxel(layout, 3, &preview);
-    EXPECT_EQ(preview.flags, vrmesh::kPreviewFlag);
+    sample::MakeSampleVoxel(layout, 3, &preview);
+    EXPECT_EQ(preview.flags, sample::kPreviewFlag);
     ASSERT_EQ(preview.channels.size(), 2u);
     EXPECT_EQ(preview.channels[0].id, 0);
     EXPECT_EQ(preview.channels[1].id, 1);
@@ -180,17 +180,17 @@ TEST(SampleShape, PreviewIsOneCoarseWholeTorusAfterTheGeometry) {
     EXPECT_NEAR(preview.bbox[5], 3.5, 0.2);
 
     options.preview = false;
-    EXPECT_EQ(vrmesh::ComputeSampleLayout(options).totalVoxels(), 3);
+    EXPECT_EQ(sample::ComputeSampleLayout(options).totalVoxels(), 3);
 }
 
 TEST(SampleShape, SameOptionsGiveTheSameBytes) {
     SampleOptions options;
     options.voxels = 2;
     options.facesPerVoxel = 50;
-    SampleLayout layout = vrmesh::ComputeSampleLayout(options);
+    SampleLayout layout = sample::ComputeSampleLayout(options);
     SampleVoxel a, b;
-    vrmesh::MakeSampleVoxel(layout, 1, &a);
-    vrmesh::MakeSampleVoxel(layout, 1, &b);
+    sample::MakeSampleVoxel(layout, 1, &a);
+    sample::MakeSampleVoxel(layout, 1, &b);
     ASSERT_EQ(a.channels.size(), b.channels.size());
     for (std::size_t i = 0; i < a.channels.size(); ++i) EXPECT_EQ(a.channels[i].bytes, b.channels[i].bytes);
 }
@@ -210,20 +210,20 @@ TEST(SampleShape, OutOfRangeOptionsAreRefusedByName) {
     };
     const BadOptions cases[] = {
         {with(-1, 10, 1), "--voxels"},
-        {with(vrmesh::kMaxSampleVoxels + 1, 10, 1), "--voxels"},
+        {with(sample::kMaxSampleVoxels + 1, 10, 1), "--voxels"},
         {with(1, 0, 1), "--faces-per-voxel"},
-        {with(1, vrmesh::kMaxFacesPerVoxel + 1, 1), "--faces-per-voxel"},
+        {with(1, sample::kMaxFacesPerVoxel + 1, 1), "--faces-per-voxel"},
         {with(1, 10, 0), "--materials"},
         {with(1, 10, 1001), "--materials"},
-        {with(vrmesh::kMaxSampleVoxels, vrmesh::kMaxFacesPerVoxel, 1), "faces"},
+        {with(sample::kMaxSampleVoxels, sample::kMaxFacesPerVoxel, 1), "faces"},
     };
     for (const BadOptions& c : cases) {
         std::string error;
-        EXPECT_FALSE(vrmesh::ValidateSampleOptions(c.options, &error));
+        EXPECT_FALSE(sample::ValidateSampleOptions(c.options, &error));
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
     }
     std::string error;
-    EXPECT_TRUE(vrmesh::ValidateSampleOptions(with(0, 1, 1000), &error)) << error;
+    EXPECT_TRUE(sample::ValidateSampleOptions(with(0, 1, 1000), &error)) << error;
 }
 
 }  // namespace

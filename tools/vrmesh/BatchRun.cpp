@@ -1,6 +1,6 @@
 // The batch's scheduler: one forked process per job (a conversion that crashes costs that file
 // alone), started while slots and memory allow, results read back as JSON from a pipe.
-#include "BatchRun.h"
+#include "vrmesh/BatchRun.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,8 +20,8 @@
 #include <map>
 #include <thread>
 
-#include "Sheet.h"
-#include "Cli.h"
+#include "vrmesh/Sheet.h"
+#include "vrmesh/Cli.h"
 
 namespace vrmesh {
 namespace fs = std::filesystem;

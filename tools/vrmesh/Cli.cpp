@@ -1,10 +1,10 @@
 // Argument parsing and dispatch of `vrmesh`.
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 
 #include <limits>
 
-#include "CommandOptions.h"
-#include "Commands.h"
+#include "vrmesh/CommandOptions.h"
+#include "vrmesh/Commands.h"
 #ifdef KORVANE_HAVE_CONVERT
 #include "convert/PendingOutput.h"
 #endif
@@ -111,7 +111,7 @@ int RunVrmesh(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const bool isSample = command == "sample";
     CommandParser parser(command, kUsage);
     bool json = false, noPreview = false;
-    SampleOptions sample;
+    sample::SampleOptions sample;
     constexpr long long kMax = std::numeric_limits<int>::max();
     if (isSample) {
         // The counts are checked against their own limits after parsing.
@@ -136,7 +136,7 @@ int RunVrmesh(const std::vector<std::string>& args, std::ostream& out, std::ostr
     } else {
         if (noPreview) sample.preview = false;
         std::string reason;
-        if (!ValidateSampleOptions(sample, &reason)) return UsageError(err, reason);
+        if (!sample::ValidateSampleOptions(sample, &reason)) return UsageError(err, reason);
         status = SampleCommand(files[0], sample, out, err);
     }
     // Output that could not be written is no success, whatever the command found.

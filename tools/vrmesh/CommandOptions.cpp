@@ -1,10 +1,10 @@
 // The one option parser of the vrmesh commands, on CLI11, with vrmesh's own messages.
-#include "CommandOptions.h"
+#include "vrmesh/CommandOptions.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 
 namespace vrmesh {
 namespace {

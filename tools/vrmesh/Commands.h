@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 #include "meshfile/MeshOpenError.h"
-#include "SampleShape.h"
+#include "sample/SampleShape.h"
 
 namespace vrmesh {
 
@@ -40,7 +40,7 @@ int VerifyCommand(const std::string& path, bool json, std::ostream& out, std::os
 inline int VerifyCommand(const std::string& path, std::ostream& out, std::ostream& err) {
     return VerifyCommand(path, false, out, err);
 }
-int SampleCommand(const std::string& path, const SampleOptions& options, std::ostream& out, std::ostream& err);
+int SampleCommand(const std::string& path, const sample::SampleOptions& options, std::ostream& out, std::ostream& err);
 
 // Native builds with the converter and renderer only; `args` start with the command's name.
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "BatchRun.h"
-#include "CommandOptions.h"
-#include "Commands.h"
+#include "vrmesh/BatchRun.h"
+#include "vrmesh/CommandOptions.h"
+#include "vrmesh/Commands.h"
 #include "convert/ConvertFile.h"
-#include "TerminalProgress.h"
+#include "vrmesh/TerminalProgress.h"
 
 namespace vrmesh {
 namespace {

@@ -1,12 +1,12 @@
 // File walk behind `vrmesh info` and `vrmesh verify`.
-#include "FileReport.h"
+#include "vrmesh/FileReport.h"
 
 #include <algorithm>
 
 #include "meshfile/FaceVarying.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/VoxelMeshFile.h"
-#include "StoredBlock.h"
+#include "vrmesh/StoredBlock.h"
 
 namespace vrmesh {
 namespace {

@@ -3,9 +3,10 @@
 
 #include <string>
 
-#include "Commands.h"
-#include "FileReport.h"
-#include "JsonText.h"
+#include "vrmesh/Commands.h"
+#include "vrmesh/FileReport.h"
+#include "meshfile/VoxelFlags.h"
+#include "vrmesh/JsonText.h"
 
 namespace vrmesh {
 namespace {
@@ -16,9 +17,9 @@ std::string FlagNames(uint32_t flags) {
         if (!names.empty()) names += ", ";
         names += name;
     };
-    if (flags & kGeometryFlag) add("geometry");
-    if (flags & kPreviewFlag) add("preview");
-    if (flags & ~(kGeometryFlag | kPreviewFlag)) add("other bits");
+    if (flags & VOXEL_FLAG_GEOMETRY) add("geometry");
+    if (flags & VOXEL_FLAG_PREVIEW) add("preview");
+    if (flags & ~(VOXEL_FLAG_GEOMETRY | VOXEL_FLAG_PREVIEW)) add("other bits");
     return names.empty() ? "none" : names;
 }
 

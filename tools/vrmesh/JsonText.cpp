@@ -1,5 +1,5 @@
 // Number and string formatting for vrmesh's text and JSON output.
-#include "JsonText.h"
+#include "vrmesh/JsonText.h"
 
 #include <charconv>
 #include <cmath>

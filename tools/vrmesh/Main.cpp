@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Cli.h"
+#include "vrmesh/Cli.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

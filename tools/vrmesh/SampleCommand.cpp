@@ -1,23 +1,23 @@
 // `vrmesh sample`: writes the procedural torus.
 #include <string>
 
-#include "Commands.h"
-#include "Sample.h"
+#include "vrmesh/Commands.h"
+#include "sample/Sample.h"
 
 namespace vrmesh {
 
-int SampleCommand(const std::string& path, const SampleOptions& options, std::ostream& out, std::ostream& err) {
+int SampleCommand(const std::string& path, const sample::SampleOptions& options, std::ostream& out, std::ostream& err) {
     std::string error;
-    if (!WriteSampleMesh(path.c_str(), options, &error)) {
+    if (!sample::WriteSampleMesh(path.c_str(), options, &error)) {
         ReportFileError(err, path, error);
         return kExitFailure;
     }
-    SampleLayout layout = ComputeSampleLayout(options);
+    const sample::SampleLayout layout = sample::ComputeSampleLayout(options);
     unsigned long long faces = static_cast<unsigned long long>(layout.geometryVoxels) * layout.facesPerVoxel;
     unsigned long long vertices = static_cast<unsigned long long>(layout.geometryVoxels) * layout.verticesPerVoxel;
     out << "wrote " << path << ": " << layout.totalVoxels() << " voxels (" << layout.geometryVoxels << " geometry"
         << (layout.preview ? ", 1 preview" : "") << "), " << vertices << " vertices, " << faces << " faces, "
-        << layout.materials << " materials, " << SampleFileSize(layout) << " bytes\n";
+        << layout.materials << " materials, " << sample::SampleFileSize(layout) << " bytes\n";
     return kExitOk;
 }
 

@@ -1,6 +1,6 @@
 // The contact sheet: cards read from the files, the page written with its data as JSON and a
 // small script that builds, filters and sorts the cards in the browser.
-#include "Sheet.h"
+#include "vrmesh/Sheet.h"
 
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "batch/Thumbnail.h"
-#include "Commands.h"
+#include "vrmesh/Commands.h"
 #include "convert/PendingOutput.h"
 #include "meshfile/VoxelMeshFile.h"
 

@@ -1,9 +1,9 @@
 // `vrmesh sheet DIR [OUT.html]`: the contact sheet of a folder of .vrmesh files. Native builds only.
 #include <filesystem>
 
-#include "CommandOptions.h"
-#include "Commands.h"
-#include "Sheet.h"
+#include "vrmesh/CommandOptions.h"
+#include "vrmesh/Commands.h"
+#include "vrmesh/Sheet.h"
 
 namespace vrmesh {
 

@@ -1,5 +1,5 @@
 // The block scan's damage as vrmesh info and verify word it.
-#include "StoredBlock.h"
+#include "vrmesh/StoredBlock.h"
 
 #include <limits>
 

@@ -1,5 +1,5 @@
 // TerminalProgress: after half a second, at most ten updates a second, then cleared.
-#include "TerminalProgress.h"
+#include "vrmesh/TerminalProgress.h"
 
 #include <unistd.h>
 

@@ -3,9 +3,9 @@
 #include <cctype>
 
 #include "batch/Thumbnail.h"
-#include "CommandOptions.h"
-#include "Commands.h"
-#include "TerminalProgress.h"
+#include "vrmesh/CommandOptions.h"
+#include "vrmesh/Commands.h"
+#include "vrmesh/TerminalProgress.h"
 
 namespace vrmesh {
 namespace {

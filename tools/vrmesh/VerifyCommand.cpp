@@ -3,9 +3,10 @@
 
 #include <string>
 
-#include "Commands.h"
-#include "FileReport.h"
-#include "JsonText.h"
+#include "vrmesh/Commands.h"
+#include "vrmesh/FileReport.h"
+#include "meshfile/VoxelFlags.h"
+#include "vrmesh/JsonText.h"
 
 namespace vrmesh {
 namespace {
@@ -49,7 +50,7 @@ FileCheck CheckFile(const std::string& path) {
             if (!fault.empty()) return false;  // found from the table: no block needs reading
             fault = FirstFault(v);
             check.channels += static_cast<long long>(v.channels.size());
-            if (v.flags & kGeometryFlag)
+            if (v.flags & VOXEL_FLAG_GEOMETRY)
                 for (const ChannelReport& c : v.channels)
                     if (c.id == 1 && c.numElements > 0) check.geometryFaces += static_cast<uint64_t>(c.numElements);
             return fault.empty();

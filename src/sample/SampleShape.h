@@ -7,7 +7,7 @@
 
 #include "meshfile/FileLayout.h"
 
-namespace vrmesh {
+namespace sample {
 
 struct SampleOptions {
     int voxels = 8;            // geometry voxels: the torus is cut into this many segments
@@ -72,4 +72,4 @@ std::string SampleMaterialName(int id);
 // Exact size of the file the writer produces for this layout.
 std::uint64_t SampleFileSize(const SampleLayout& layout);
 
-}  // namespace vrmesh
+}  // namespace sample

@@ -1,5 +1,5 @@
 // Torus generator: a ring of tube segments, one segment per geometry voxel.
-#include "SampleShape.h"
+#include "sample/SampleShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-namespace vrmesh {
+namespace sample {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -239,4 +239,4 @@ std::uint64_t SampleFileSize(const SampleLayout& layout) {
     return size + 4 + meshfile_format::kTableEntryBytes * static_cast<std::uint64_t>(layout.totalVoxels());
 }
 
-}  // namespace vrmesh
+}  // namespace sample

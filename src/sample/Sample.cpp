@@ -1,5 +1,5 @@
 // SampleMesh and WriteSampleMesh: the torus through the library's writer.
-#include "Sample.h"
+#include "sample/Sample.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include "meshfile/PlatformRawFile.h"
 
-namespace vrmesh {
+namespace sample {
 
 namespace {
 
@@ -152,4 +152,4 @@ bool WriteSampleMesh(const char* path, const SampleOptions& options, std::string
     return false;
 }
 
-}  // namespace vrmesh
+}  // namespace sample

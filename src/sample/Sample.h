@@ -4,9 +4,9 @@
 #include <string>
 
 #include "meshfile/VoxelMesh.h"
-#include "SampleShape.h"
+#include "sample/SampleShape.h"
 
-namespace vrmesh {
+namespace sample {
 
 // A VoxelMesh whose voxels are generated when they are taken, so saving it holds one voxel at a
 // time. Options must be valid (ValidateSampleOptions). One thread at a time: it has no lock.
@@ -41,4 +41,4 @@ bool MakeSampleMeshVoxel(const SampleLayout& layout, int index, MeshVoxel* out);
 // by a reader is left untouched).
 bool WriteSampleMesh(const char* path, const SampleOptions& options, std::string* error);
 
-}  // namespace vrmesh
+}  // namespace sample
