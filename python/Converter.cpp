@@ -31,6 +31,7 @@ struct ConvertResult {
     uint32_t previewFaces = 0, previewVertices = 0;
     double seconds = 0;
     std::string up, unit;  // the report's up axis line and the unit the source declares
+    py::list warnings;     // what the command prints as warnings, each a str
 };
 
 struct ThumbnailResult {
@@ -38,6 +39,7 @@ struct ThumbnailResult {
     int size = 0;
     uint64_t faces = 0;
     double seconds = 0;
+    py::list warnings;  // voxels drawn flat, as the command prints them after the file's name
 };
 
 // A Python callable told of the work's progress, called with the lock taken; its first exception
@@ -162,6 +164,7 @@ ConvertResult Convert(py::handle src, py::handle dst, py::handle facesPerVoxel, 
     }
     result.seconds = report.seconds;
     result.up = report.up, result.unit = report.unit;
+    if (!report.warning.empty()) result.warnings.append(DecodeText(report.warning));
     return result;
 }
 
@@ -193,6 +196,7 @@ ThumbnailResult Thumbnail(py::handle src, py::handle png, py::handle size, py::h
     ThumbnailResult result;
     result.input = in.shown, result.output = out.shown;
     result.size = pixels, result.faces = stats.faces;
+    for (const std::string& warning : stats.warnings) result.warnings.append(DecodeText(warning));
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
@@ -220,13 +224,16 @@ void AddConverter(py::module_& m) {
         .def_readonly("seconds", &ConvertResult::seconds)
         .def_readonly("up", &ConvertResult::up, "which way was up and what was done: 'up: Y (glTF), turned to Z'")
         .def_readonly("unit", &ConvertResult::unit, "the unit the source declares, and where ('' when none)")
+        .def_readonly("warnings", &ConvertResult::warnings,
+                      "what the command warns of, e.g. more materials than the plug-in makes slots for")
         .def(py::pickle(
             [](const ConvertResult& r) {
                 return py::make_tuple(r.input, r.output, r.faces, r.vertices, r.voxels, r.materials, r.previewFaces,
-                                      r.previewVertices, r.seconds, r.up, r.unit);
+                                      r.previewVertices, r.seconds, r.up, r.unit, r.warnings);
             },
             [](const py::tuple& t) {
-                if (t.size() != 11) throw py::value_error("ConvertReport: bad state");
+                // 11 items: a report pickled before it had warnings.
+                if (t.size() != 11 && t.size() != 12) throw py::value_error("ConvertReport: bad state");
                 ConvertResult r;
                 r.input = t[0], r.output = t[1];
                 r.faces = t[2].cast<uint64_t>(), r.vertices = t[3].cast<uint64_t>();
@@ -234,6 +241,7 @@ void AddConverter(py::module_& m) {
                 r.previewFaces = t[6].cast<uint32_t>(), r.previewVertices = t[7].cast<uint32_t>();
                 r.seconds = t[8].cast<double>();
                 r.up = t[9].cast<std::string>(), r.unit = t[10].cast<std::string>();
+                if (t.size() == 12) r.warnings = py::list(t[11]);
                 return r;
             }))
         .def("__repr__", [](const ConvertResult& r) {
@@ -248,13 +256,20 @@ void AddConverter(py::module_& m) {
         .def_readonly("size", &ThumbnailResult::size)
         .def_readonly("faces", &ThumbnailResult::faces, "faces drawn")
         .def_readonly("seconds", &ThumbnailResult::seconds)
+        .def_readonly("warnings", &ThumbnailResult::warnings,
+                      "voxels drawn flat because their normals do not fit them, e.g. 'voxel 3 channel 3: ... (drawn "
+                      "flat)'")
         .def(py::pickle(
-            [](const ThumbnailResult& r) { return py::make_tuple(r.input, r.output, r.size, r.faces, r.seconds); },
+            [](const ThumbnailResult& r) {
+                return py::make_tuple(r.input, r.output, r.size, r.faces, r.seconds, r.warnings);
+            },
             [](const py::tuple& t) {
-                if (t.size() != 5) throw py::value_error("ThumbnailReport: bad state");
+                // 5 items: a report pickled before it had warnings.
+                if (t.size() != 5 && t.size() != 6) throw py::value_error("ThumbnailReport: bad state");
                 ThumbnailResult r;
                 r.input = t[0], r.output = t[1];
                 r.size = t[2].cast<int>(), r.faces = t[3].cast<uint64_t>(), r.seconds = t[4].cast<double>();
+                if (t.size() == 6) r.warnings = py::list(t[5]);
                 return r;
             }))
         .def("__repr__", [](const ThumbnailResult& r) {

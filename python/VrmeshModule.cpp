@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,9 @@ namespace {
 struct FileState {
     VoxelMeshFile reader;
     std::atomic<int> liveViews{0};
+    // f.mesh() has the reader load only the assembly's channels while it holds this alone; every
+    // other load shares it, so no view ever gets a voxel loaded without all its channels.
+    std::shared_mutex loads;
     ~FileState() { reader.Close(); }
 };
 
@@ -96,11 +101,33 @@ struct ViewHold {
     MeshVoxel* voxel;
 };
 
-// Loads a voxel without the interpreter lock: other Python threads run during the read.
+// Loads a voxel with all its channels, without the interpreter lock: other Python threads run
+// during the read (the lock is let go before waiting for f.mesh() to end).
 MeshVoxel* LoadVoxel(FileState& state, std::int32_t index) {
     py::gil_scoped_release unlocked;
+    std::shared_lock<std::shared_mutex> allChannels(state.loads);
     return state.reader.GetVoxel(index);
 }
+
+// The reader set to load only the assembly's channels, for as long as this lives; other threads'
+// loads wait meanwhile (without the interpreter lock, as this waits for theirs to end).
+class AssemblyLoads {
+public:
+    explicit AssemblyLoads(FileState& state) : state_(state), alone_(state.loads, std::defer_lock) {
+        {
+            py::gil_scoped_release unlocked;
+            alone_.lock();
+        }
+        state_.reader.SetLoadedChannels(KRV::AssemblyChannelIds());
+    }
+    ~AssemblyLoads() { state_.reader.SetLoadedChannels({}); }
+    AssemblyLoads(const AssemblyLoads&) = delete;
+    AssemblyLoads& operator=(const AssemblyLoads&) = delete;
+
+private:
+    FileState& state_;
+    std::unique_lock<std::shared_mutex> alone_;
+};
 
 // The reader as a voxel source whose loads run without the interpreter lock.
 class UnlockedLoads : public VoxelMesh {
@@ -151,8 +178,15 @@ public:
         request.loads = &source;
         KRV::AssembledMesh assembled;
         std::string error;
-        // The plug-in's own rules: every file it refuses is refused here with the same reason.
-        if (!KRV::AssembleMeshFile(state->reader, arrays, request, assembled, error)) RaiseMeshFileError(path_, error);
+        bool built;
+        {
+            // The plug-in's own rules and loads: every file it refuses is refused here with the
+            // same reason, and the data of channels the assembly does not read is not loaded.
+            // A voxel a view holds is taken as it is, whole.
+            AssemblyLoads only(*state);
+            built = KRV::AssembleMeshFile(state->reader, arrays, request, assembled, error);
+        }
+        if (!built) RaiseMeshFileError(path_, error);
         py::list nameList;
         for (const std::string& name : names) nameList.append(DecodeText(name, "surrogateescape"));
         return py::make_tuple(arrays.vertices, arrays.faces, arrays.materialIds, arrays.smoothingGroups, nameList);

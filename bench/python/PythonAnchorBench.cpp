@@ -1,5 +1,6 @@
 // What the vrmesh module is measured against, in C++: the plug-in's mesh assembly with its size
-// hint, and opening the file and reading every voxel's vertex channel.
+// hint (on the sample, and on the sample with a normal and a texture-coordinate pair per voxel),
+// and opening the file and reading every voxel's vertex channel.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -20,6 +21,20 @@ void AssembleMesh(benchmark::State& state) {
         std::vector<std::string> names;
         if (!benchanchors::AssembleFile(path, mesh, &names)) {
             state.SkipWithError("the sample was refused");
+            return;
+        }
+        benchmark::DoNotOptimize(mesh.verts);
+    }
+}
+
+// The same on the sample with pairs: the import loads only the four channels it reads.
+void AssembleMeshWithPairs(benchmark::State& state) {
+    const std::string path = importbench::PairedSamplePath();
+    for (auto _ : state) {
+        Mesh mesh;
+        std::vector<std::string> names;
+        if (!benchanchors::AssembleFile(path, mesh, &names)) {
+            state.SkipWithError("the sample with pairs was refused");
             return;
         }
         benchmark::DoNotOptimize(mesh.verts);
@@ -49,6 +64,7 @@ void VertexChannels(benchmark::State& state) {
 }
 
 BENCHMARK(AssembleMesh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(AssembleMeshWithPairs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(VertexChannels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
@@ -56,6 +72,7 @@ BENCHMARK(VertexChannels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv) {
     // Printed first, so the Python side times the same file.
     std::fprintf(stderr, "sample: %s\n", importbench::SamplePath().c_str());
+    std::fprintf(stderr, "paired sample: %s\n", importbench::PairedSamplePath().c_str());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,6 +5,7 @@ benchmark's sample (8 geometry voxels of 500,000 faces and a preview: 2,008,000 
     /usr/bin/python3 bench/python/mesh_bench.py [BUILD_DIR]      # default build/release
 
 - mesh:     vrmesh.open + f.mesh() + close   vs. Open + BuildMeshFromVoxels (size hint inside)
+- mesh (pairs): the same on the sample with a normal and a texture-coordinate pair per voxel
 - vertices: vrmesh.open + every voxel's channel(0) read and dropped + close
             vs. Open + GetVoxel / GetChannel(0) / ReleaseVoxel for every voxel + Close
 
@@ -27,10 +28,10 @@ def run_anchors(build, only="."):
     done = subprocess.run(
         [str(build / "bench" / "python_anchor_bench"), "--benchmark_format=json", "--benchmark_filter=" + only],
         capture_output=True, text=True, check=True)
-    sample = next(l.split(": ", 1)[1] for l in done.stderr.splitlines() if l.startswith("sample: "))
+    paths = dict(l.split(": ", 1) for l in done.stderr.splitlines() if ": " in l)
     report = json.loads(done.stdout) if done.stdout.strip() else {"benchmarks": []}
     means = {b["name"].split("/")[0]: b["real_time"] for b in report["benchmarks"]}
-    return sample, means
+    return paths["sample"], paths["paired sample"], means
 
 
 def mean_ms(work):
@@ -50,11 +51,14 @@ def main():
     sys.path.insert(0, str(build / "python"))
     import vrmesh
 
-    sample, _ = run_anchors(build, only="^$")  # writes the sample when it is missing
+    sample, paired, _ = run_anchors(build, only="^$")  # writes the samples when they are missing
 
-    def mesh():
-        with vrmesh.open(sample) as f:
+    def mesh(path=sample):
+        with vrmesh.open(path) as f:
             return f.mesh()
+
+    def mesh_with_pairs():
+        return mesh(paired)
 
     def vertices():
         total = 0.0
@@ -67,18 +71,19 @@ def main():
 
     v, f, ids, groups, names = mesh()
     print(f"{sample}: {len(v):,} vertices, {len(f):,} faces, {len(names)} material names")
-    cases = {"AssembleMesh": mesh, "VertexChannels": vertices}
+    cases = {"AssembleMesh": mesh, "AssembleMeshWithPairs": mesh_with_pairs, "VertexChannels": vertices}
     anchors = {name: [] for name in cases}
     python = {name: [] for name in cases}
     for _ in range(ROUNDS):
-        for name, ms in run_anchors(build)[1].items():
+        for name, ms in run_anchors(build)[2].items():
             anchors[name].append(ms)
         for name, work in cases.items():
             python[name].append(mean_ms(work))
 
     print(f"{'case':16} {'C++ ms':>9} {'Python ms':>10} {'(min)':>8} {'runs':>5} {'ratio':>6}  target")
     worst = 0.0
-    for name, label in (("AssembleMesh", "mesh"), ("VertexChannels", "vertices")):
+    for name, label in (("AssembleMesh", "mesh"), ("AssembleMeshWithPairs", "mesh (pairs)"),
+                        ("VertexChannels", "vertices")):
         anchor = sum(anchors[name]) / ROUNDS
         ours = sum(m for m, _, _ in python[name]) / ROUNDS
         fastest = min(f for _, f, _ in python[name])

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "meshfile/FileLayout.h"
 
@@ -22,6 +23,12 @@ using meshfile_format::kMaterialNameElementSize;
 using meshfile_format::kVertexChannel;
 using meshfile_format::kVertexElementSize;
 inline constexpr std::size_t kMaxMaterialNameLength = kMaterialNameElementSize - 1;
+
+// The channels the assembly reads, for a reader told to load no others (SetLoadedChannels): the
+// data of any other (normals, texture coordinates) is sought past, and the mesh is the same.
+inline std::vector<std::uint16_t> AssemblyChannelIds() {
+    return {kVertexChannel, kFaceChannel, kFaceInfoChannel, kMaterialNameChannel};
+}
 
 // Ids at or above this are carried to faces but never counted.
 inline constexpr std::uint32_t kMaterialIdLimit = 1000;

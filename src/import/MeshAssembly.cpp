@@ -90,9 +90,8 @@ bool BuildMeshFromVoxels(VoxelMeshFile& reader, Mesh& mesh, std::int32_t* materi
     std::string refusal;
     MeshFileRequest request;
     request.materialNames = materialNames;
-    // The assembly reads four channels: the data of any other (normals, texture coordinates) is
-    // sought past, not loaded.
-    reader.SetLoadedChannels({kVertexChannel, kFaceChannel, kFaceInfoChannel, kMaterialNameChannel});
+    // The data of channels the assembly does not read is sought past, not loaded.
+    reader.SetLoadedChannels(AssemblyChannelIds());
     const bool built = AssembleMeshFile(reader, sink, request, assembled, refusal);
     reader.Close();
     if (!built) {

@@ -6,10 +6,11 @@ import pickle
 import sys
 import threading
 
+import numpy as np
 import pytest
 
 import vrmesh
-from conftest import run_vrmesh, sample
+from conftest import Channel, mesh_file, run_vrmesh, sample
 
 
 @pytest.fixture(scope="module")
@@ -47,6 +48,7 @@ def test_convert_writes_the_commands_bytes_and_reports_them(sources, tmp_path, s
     report = vrmesh.convert(sources / src, out, **keywords)
     assert out.read_bytes() == command_output(sources / src, dst, tmp_path, *options)
     assert report.input == str(sources / src) and report.output == str(out) and report.seconds > 0
+    assert report.warnings == []
     if dst.endswith(".vrmesh"):
         assert vrmesh.verify(out) == (True, [])
         with vrmesh.open(out) as f:
@@ -69,10 +71,57 @@ def test_convert_writes_the_commands_bytes_and_reports_them(sources, tmp_path, s
 def test_reports_pickle_as_they_are(sources, tmp_path):
     report = vrmesh.convert(sources / "torus.ply", tmp_path / "a.vrmesh")
     again = pickle.loads(pickle.dumps(report))
-    names = ("input", "output", "faces", "vertices", "voxels", "materials", "preview_faces", "seconds")
+    names = ("input", "output", "faces", "vertices", "voxels", "materials", "preview_faces", "seconds", "warnings")
     assert [getattr(again, n) for n in names] == [getattr(report, n) for n in names]
     picture = pickle.loads(pickle.dumps(vrmesh.thumbnail(tmp_path / "a.vrmesh", tmp_path / "a.png")))
-    assert (picture.size, picture.output) == (256, str(tmp_path / "a.png"))
+    assert (picture.size, picture.output, picture.warnings) == (256, str(tmp_path / "a.png"), [])
+    # A report pickled before reports had warnings loads with none.
+    older = vrmesh.ConvertReport.__new__(vrmesh.ConvertReport)
+    older.__setstate__(report.__getstate__()[:-1])
+    assert (older.faces, older.warnings) == (report.faces, [])
+
+
+def many_materials(count):
+    """An OBJ of `count` triangles, each on a material of its own."""
+    return "".join(f"v {m} 0 0\nv {m + 1} 0 0\nv {m} 1 0\nusemtl M{m}\nf -3 -2 -1\n" for m in range(count)).encode()
+
+
+def test_reports_carry_the_commands_warnings(sources, tmp_path, put):
+    """What `vrmesh convert` and `vrmesh thumbnail` print as warnings, in the reports' warnings."""
+    for count, said in [
+        (1000, []),
+        (1001, ["1001 materials: the plug-in makes 1000 material slots, faces on ids 1000 and above get no "
+                "material of their own"]),
+    ]:
+        src = put(f"many{count}.obj", many_materials(count))
+        report = vrmesh.convert(src, tmp_path / f"many{count}.vrmesh")
+        assert (report.materials, report.warnings) == (count, said)
+        done = run_vrmesh("convert", src, tmp_path / f"cmd{count}.vrmesh", "--quiet")
+        prefix = f"vrmesh: warning: {tmp_path / f'cmd{count}.vrmesh'}: "
+        assert done.returncode == 0 and done.stderr.splitlines() == [prefix + w for w in said], done.stderr
+    # Out of .vrmesh nothing is warned of.
+    assert vrmesh.convert(tmp_path / "many1001.vrmesh", tmp_path / "many.obj").warnings == []
+
+    # A normal pair one face short: that voxel is drawn flat, the command says so, and so does the
+    # report, voxel by voxel.
+    with vrmesh.open(sources / "torus.vrmesh") as f:
+        parts = [(np.array(v.channel(0)), np.array(v.channel(1))) for v in f.voxels if v.is_geometry][:3]
+
+    def smooth(xyz, tris, short):
+        normals = xyz / np.linalg.norm(xyz, axis=1, keepdims=True)
+        corners = tris[: len(tris) - short]
+        return [Channel(0, 12, len(xyz), xyz.tobytes()), Channel(1, 12, len(tris), tris.tobytes()),
+                Channel(2, 12, len(normals), normals.astype("<f4").tobytes()),
+                Channel(3, 12, len(corners), corners.tobytes())]
+
+    for name, short, flat in [("whole", (0, 0, 0), []), ("short", (0, 1, 1), [1, 2])]:
+        path = put(f"{name}.vrmesh", mesh_file([(1, smooth(*part, k)) for part, k in zip(parts, short)]))
+        report = vrmesh.thumbnail(path, tmp_path / "py.png", geometry=True, force=True)
+        done = run_vrmesh("thumbnail", path, tmp_path / "cmd.png", "--geometry", "--force", "--quiet")
+        assert done.returncode == 0 and done.stderr.splitlines() == [f"vrmesh: {path}: {w}" for w in report.warnings]
+        assert [int(w.split()[1]) for w in report.warnings] == flat
+        assert (tmp_path / "py.png").read_bytes() == (tmp_path / "cmd.png").read_bytes()
+        assert all(w.endswith("(drawn flat)") for w in report.warnings)
 
 
 def test_force_replaces_and_without_it_the_output_stays(sources, tmp_path):

@@ -1,6 +1,8 @@
 """Normals and texture coordinates: f.uv_sets(), f.uvs(k), f.normals() joined as f.mesh() joins
 faces, views where one voxel holds them, refusals naming voxel and channel, and vrmesh.write."""
 
+import threading
+
 import numpy as np
 import pytest
 
@@ -80,6 +82,54 @@ def test_mesh_is_the_same_with_or_without_them(tmp_path):
         for x, y in zip(a.mesh(), b.mesh()):
             np.testing.assert_array_equal(x, y)
         assert a.uv_sets() == () and a.normals() is None
+
+
+def test_mesh_leaves_every_other_read_whole(tmp_path):
+    """f.mesh() has the reader load only the channels it assembles: views held across it, taken
+    after it and taken by other threads while it runs still hold all their data."""
+    path = str(tmp_path / "pairs.vrmesh")
+    rng = np.random.default_rng(7)
+    voxels = []
+    for _ in range(4):
+        n = 30000
+        xyz = rng.random((n, 3), np.float32)
+        tris = rng.integers(0, n, (n, 3), dtype=np.uint32)
+        voxels.append(dict(vertices=xyz, faces=tris, normals=(xyz, tris), uvs=[(xyz[:, :2].copy(), tris)]))
+    vrmesh.write(path, voxels)
+    with vrmesh.open(path) as f:
+        held = f.voxels[0].channel(8)  # raw rows: two float32 each
+        want = f.mesh()
+        np.testing.assert_array_equal(held.view(np.float32), voxels[0]["uvs"][0][0])
+        np.testing.assert_array_equal(f.voxels[1].channel(2).view(np.float32), voxels[1]["vertices"])
+        failures = []
+
+        def assemble():
+            for _ in range(40):
+                if not all(np.array_equal(a, b) for a, b in zip(f.mesh()[:4], want[:4])):
+                    failures.append("mesh")
+
+        def read_pairs():
+            for _ in range(40):
+                for k, v in enumerate(f.voxels):
+                    if not np.array_equal(v.channel(8).view(np.float32), voxels[k]["uvs"][0][0]):
+                        failures.append(k)
+                if f.normals()[0].shape != (4 * 30000, 3):
+                    failures.append("normals")
+
+        def run(work):
+            try:
+                work()
+            except Exception as e:  # noqa: BLE001 - reported below
+                failures.append(e)
+
+        threads = [threading.Thread(target=run, args=(w,)) for w in (assemble, read_pairs, assemble, read_pairs)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        assert failures == []
+        del held
+        assert f.live_views == 0
 
 
 UV_VALUES = Channel(8, 8, 2, np.zeros((2, 2), "<f4").tobytes())
