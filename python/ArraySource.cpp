@@ -5,6 +5,9 @@
 
 #include "assembly/ChannelLayout.h"
 
+using meshfile::MeshBox;
+using meshfile::MeshVoxel;
+
 namespace pyvrmesh {
 
 MeshBox VertexExtent(const float* vertices, std::int64_t count) {
@@ -62,7 +65,7 @@ MeshVoxel* ArraySource::GetVoxel(std::int32_t index, std::uint64_t* loadedBytes)
         whole = whole &&
                 current_.AddChannel(std::uint16_t(pair.ids.valueChannel), pair.ids.valueSize, pair.numValues,
                                     pair.values) &&
-                current_.AddChannel(std::uint16_t(pair.ids.cornerChannel), meshfile_format::kCornerElementSize,
+                current_.AddChannel(std::uint16_t(pair.ids.cornerChannel), meshfile::format::kCornerElementSize,
                                     v.numFaces, pair.corners);
     }
     if (!whole) {

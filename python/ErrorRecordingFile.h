@@ -9,9 +9,9 @@
 
 namespace pyvrmesh {
 
-class ErrorRecordingFile : public RawFile {
+class ErrorRecordingFile : public meshfile::RawFile {
 public:
-    explicit ErrorRecordingFile(RawFile& inner) : inner_(inner) {}
+    explicit ErrorRecordingFile(meshfile::RawFile& inner) : inner_(inner) {}
 
     // The system's code of the first failed call; EIO for a failed position query (-1, no code).
     std::int32_t FirstError() const { return first_; }
@@ -53,7 +53,7 @@ private:
         return position;
     }
 
-    RawFile& inner_;
+    meshfile::RawFile& inner_;
     std::int32_t first_ = 0;
 };
 

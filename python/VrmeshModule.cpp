@@ -29,6 +29,20 @@
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 
+using meshfile::CheckFaceVarying;
+using meshfile::FaceVaryingPair;
+using meshfile::FaceVaryingView;
+using meshfile::MeshBox;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::PlatformRawFile;
+using meshfile::RawFile;
+using meshfile::SystemErrorText;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMesh;
+using meshfile::VoxelMeshFile;
+
 namespace py = pybind11;
 
 namespace pyvrmesh {
@@ -130,7 +144,7 @@ private:
 };
 
 // The reader as a voxel source whose loads run without the interpreter lock.
-class UnlockedLoads : public VoxelMesh {
+class UnlockedLoads final : public VoxelMesh {
 public:
     explicit UnlockedLoads(VoxelMeshFile& reader) : reader_(reader) {}
     ~UnlockedLoads() = default;
@@ -408,26 +422,26 @@ py::object JoinedPair(const File& file, const FaceVaryingPair& pair) {
 // The texture-coordinate sets some geometry voxel has (either channel of the pair), ascending.
 py::tuple UvSets(const File& file) {
     const std::shared_ptr<FileState> state = file.Require();
-    std::vector<bool> seen(meshfile_format::kMaxUvSets, false);
+    std::vector<bool> seen(meshfile::format::kMaxUvSets, false);
     for (std::int32_t i = 0; i < state->reader.GetNumVoxels(); ++i) {
         if (!(state->reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
         MeshVoxel* voxel = LoadVoxel(*state, i);
         if (!voxel) continue;
-        for (int k = 0; k < meshfile_format::kMaxUvSets; ++k)
-            seen[k] = seen[k] || voxel->GetChannel(meshfile_format::UvValueChannel(k)) ||
-                      voxel->GetChannel(meshfile_format::UvCornerChannel(k));
+        for (int k = 0; k < meshfile::format::kMaxUvSets; ++k)
+            seen[k] = seen[k] || voxel->GetChannel(meshfile::format::UvValueChannel(k)) ||
+                      voxel->GetChannel(meshfile::format::UvCornerChannel(k));
         state->reader.ReleaseVoxel(voxel);
     }
     py::list sets;
-    for (int k = 0; k < meshfile_format::kMaxUvSets; ++k)
+    for (int k = 0; k < meshfile::format::kMaxUvSets; ++k)
         if (seen[k]) sets.append(k);
     return py::tuple(sets);
 }
 
 py::object Uvs(const File& file, int set) {
-    if (set < 0 || set >= meshfile_format::kMaxUvSets)
+    if (set < 0 || set >= meshfile::format::kMaxUvSets)
         throw py::index_error("texture-coordinate sets are numbered 0 to " +
-                              std::to_string(meshfile_format::kMaxUvSets - 1));
+                              std::to_string(meshfile::format::kMaxUvSets - 1));
     py::object joined = JoinedPair(file, FaceVaryingPair::UvSet(set));
     if (joined.is_none()) throw py::key_error("the file has no texture-coordinate set " + std::to_string(set));
     return joined;
@@ -551,7 +565,7 @@ VoxelArrays CheckVoxel(py::handle value, const std::string& name, std::uint32_t 
         py::array values =
             CheckRows(both[0], itemName + "[0]", py::dtype::of<float>(), "float32", pair.valueSize, pair.valueSize / 4);
         py::array corners = CheckRows(both[1], itemName + "[1]", py::dtype::of<std::uint32_t>(), "uint32",
-                                      meshfile_format::kCornerElementSize);
+                                      meshfile::format::kCornerElementSize);
         if (corners.shape(0) != voxel.numFaces)
             throw py::value_error(itemName + "[1] has " + std::to_string(corners.shape(0)) + " rows for " +
                                   std::to_string(voxel.numFaces) + " faces");
@@ -571,9 +585,9 @@ VoxelArrays CheckVoxel(py::handle value, const std::string& name, std::uint32_t 
         if (!py::isinstance<py::list>(uvs) && !py::isinstance<py::tuple>(uvs))
             throw py::type_error(keyName + "'uvs'] must be a list of (values, faces), not " + TypeName(uvs));
         const py::sequence sets = py::reinterpret_borrow<py::sequence>(uvs);
-        if (sets.size() > std::size_t(meshfile_format::kMaxUvSets))
+        if (sets.size() > std::size_t(meshfile::format::kMaxUvSets))
             throw py::value_error(keyName + "'uvs'] has " + std::to_string(sets.size()) + " sets; at most " +
-                                  std::to_string(meshfile_format::kMaxUvSets) + " fit");
+                                  std::to_string(meshfile::format::kMaxUvSets) + " fit");
         for (std::size_t k = 0; k < sets.size(); ++k)
             if (!sets[k].is_none())
                 checkPair(sets[k], keyName + "'uvs'][" + std::to_string(k) + "]", FaceVaryingPair::UvSet(int(k)));

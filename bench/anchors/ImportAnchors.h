@@ -23,7 +23,7 @@ namespace benchanchors {
 // reader's own file), close: the import without its node. False when the file is refused.
 inline bool AssembleFile(const std::string& path, Mesh& mesh, std::vector<std::string>* names = nullptr,
                          std::int32_t* materialCount = nullptr) {
-    VoxelMeshFile reader;
+    meshfile::VoxelMeshFile reader;
     if (!reader.Open(path.c_str())) return false;
     std::int32_t count = 0;
     return KRV::BuildMeshFromVoxels(reader, mesh, materialCount ? materialCount : &count, names);
@@ -40,12 +40,14 @@ using Filled = std::unique_ptr<std::uint8_t[]>;
 
 // The first anchor: the whole file read into one fresh buffer. The bytes read, 0 on failure.
 inline std::uint64_t ReadIntoFreshBuffer(const std::string& path, Filled& buffer) {
-    PlatformRawFile file;
-    if (file.OpenWith(path.c_str(), RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting) != 0) return 0;
+    meshfile::PlatformRawFile file;
+    if (file.OpenWith(path.c_str(), meshfile::RawFile::kGenericRead, meshfile::RawFile::kShareRead,
+                      meshfile::RawFile::kOpenExisting) != 0)
+        return 0;
     const std::int64_t size = file.GetSize();
     buffer.reset(size > 0 ? new (std::nothrow) std::uint8_t[std::size_t(size)] : nullptr);
     std::int32_t error = 0;
-    const std::uint64_t got = buffer ? ReadUpTo(file, buffer.get(), std::uint64_t(size), error) : 0;
+    const std::uint64_t got = buffer ? meshfile::ReadUpTo(file, buffer.get(), std::uint64_t(size), error) : 0;
     file.Close();
     return got;
 }
@@ -55,14 +57,16 @@ inline std::uint64_t ReadIntoFreshBuffer(const std::string& path, Filled& buffer
 // output byte is written once and its first touch paid, as the import pays it. The bytes read.
 inline std::uint64_t CopyPiecesIntoFreshOutput(const std::string& path, std::uint64_t outputBytes, Filled& output) {
     constexpr std::uint32_t kPiece = 128 * 1024;
-    PlatformRawFile file;
-    if (file.OpenWith(path.c_str(), RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting) != 0) return 0;
+    meshfile::PlatformRawFile file;
+    if (file.OpenWith(path.c_str(), meshfile::RawFile::kGenericRead, meshfile::RawFile::kShareRead,
+                      meshfile::RawFile::kOpenExisting) != 0)
+        return 0;
     std::unique_ptr<std::uint8_t[]> piece(new (std::nothrow) std::uint8_t[kPiece]);
     output.reset(new (std::nothrow) std::uint8_t[std::size_t(outputBytes)]);
     std::uint64_t read = 0, written = 0;
     while (piece && output) {
         std::int32_t error = 0;
-        const std::uint64_t got = ReadUpTo(file, piece.get(), kPiece, error);
+        const std::uint64_t got = meshfile::ReadUpTo(file, piece.get(), kPiece, error);
         if (got == 0) break;
         const std::uint64_t n = std::min(got, outputBytes - written);
         std::copy_n(piece.get(), std::size_t(n), output.get() + written);

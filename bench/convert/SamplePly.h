@@ -25,15 +25,15 @@ inline std::string SamplePlyPath(bool textured = false) {
                                  .string();
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) return path;
-    VoxelMeshFile reader;
+    meshfile::VoxelMeshFile reader;
     if (!reader.Open(vrmesh.c_str())) return {};
     std::vector<float> positions;
     std::vector<uint32_t> faces;
     for (int32_t i = 0; i < reader.GetNumVoxels(); ++i) {
-        if (!(reader.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) continue;
-        MeshVoxel* voxel = reader.GetVoxel(i);
-        const MeshChannel* v = voxel->GetChannel(0);
-        const MeshChannel* f = voxel->GetChannel(1);
+        if (!(reader.GetVoxelFlags(i) & meshfile::VOXEL_FLAG_GEOMETRY)) continue;
+        meshfile::MeshVoxel* voxel = reader.GetVoxel(i);
+        const meshfile::MeshChannel* v = voxel->GetChannel(0);
+        const meshfile::MeshChannel* f = voxel->GetChannel(1);
         const uint32_t base = static_cast<uint32_t>(positions.size() / 3);
         const float* xyz = static_cast<const float*>(v->GetData());
         positions.insert(positions.end(), xyz, xyz + 3 * std::size_t(v->GetElementCount(12)));

@@ -16,6 +16,10 @@
 #include "gateway/ModuleState.h"
 #include "UiAutomation.h"
 
+using meshfile::MeshVoxel;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VoxelMeshFile;
+
 namespace {
 
 void ReadFile(benchmark::State& state) {

@@ -15,6 +15,10 @@
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/HostServices.h"
 
+using meshfile::MeshVoxel;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VoxelMeshFile;
+
 namespace {
 
 double PeakMiB() {

@@ -43,22 +43,24 @@ inline std::string SamplePath() {
 // The sample with what the converter adds for a textured, smooth source: per geometry voxel a
 // normal pair and one texture-coordinate pair, each with a value per vertex and the faces'
 // corners as indices (about twice the bytes of channels 0 and 1). Written beside the sample.
-class PairedSample final : public VoxelMesh {
+class PairedSample final : public meshfile::VoxelMesh {
 public:
-    explicit PairedSample(VoxelMeshFile& plain) : plain_(plain) {}
+    explicit PairedSample(meshfile::VoxelMeshFile& plain) : plain_(plain) {}
     std::int32_t GetNumVoxels() const override { return plain_.GetNumVoxels(); }
-    MeshBox& GetVoxelBBox(MeshBox& out, std::int32_t i) const override { return plain_.GetVoxelBBox(out, i); }
+    meshfile::MeshBox& GetVoxelBBox(meshfile::MeshBox& out, std::int32_t i) const override {
+        return plain_.GetVoxelBBox(out, i);
+    }
     std::uint32_t GetVoxelFlags(std::int32_t i) const override { return plain_.GetVoxelFlags(i); }
-    MeshVoxel* GetVoxel(std::int32_t i, std::uint64_t* loaded = nullptr) override {
-        MeshVoxel* source = plain_.GetVoxel(i, loaded);
+    meshfile::MeshVoxel* GetVoxel(std::int32_t i, std::uint64_t* loaded = nullptr) override {
+        meshfile::MeshVoxel* source = plain_.GetVoxel(i, loaded);
         voxel_.FreeChannels();
         for (std::int32_t c = 0; source && c < source->numChannels; ++c) {
-            const MeshChannel& k = source->channels[c];
+            const meshfile::MeshChannel& k = source->channels[c];
             voxel_.AddChannel(k.channelId, k.elementSize, k.numElements, k.GetData(), k.flags, k.extra);
         }
-        const MeshChannel* v = source ? source->GetChannel(meshfile_format::kVertexChannel) : nullptr;
-        const MeshChannel* f = source ? source->GetChannel(meshfile_format::kFaceChannel) : nullptr;
-        if (v && f && (plain_.GetVoxelFlags(i) & VOXEL_FLAG_GEOMETRY)) {
+        const meshfile::MeshChannel* v = source ? source->GetChannel(meshfile::format::kVertexChannel) : nullptr;
+        const meshfile::MeshChannel* f = source ? source->GetChannel(meshfile::format::kFaceChannel) : nullptr;
+        if (v && f && (plain_.GetVoxelFlags(i) & meshfile::VOXEL_FLAG_GEOMETRY)) {
             const std::uint32_t n = v->GetElementCount(12);
             const float* xyz = static_cast<const float*>(v->GetData());
             std::vector<float> normals(std::size_t(n) * 3), uvs(std::size_t(n) * 2);
@@ -68,22 +70,22 @@ public:
                 for (int a = 0; a < 3; ++a) normals[3 * std::size_t(k) + a] = p[a] / length;
                 uvs[2 * std::size_t(k)] = p[0] / 16, uvs[2 * std::size_t(k) + 1] = p[1] / 16;
             }
-            voxel_.AddChannel(meshfile_format::kNormalValueChannel, 12, std::int32_t(n), normals.data());
-            voxel_.AddChannel(meshfile_format::kNormalCornerChannel, 12, f->numElements, f->GetData());
-            voxel_.AddChannel(meshfile_format::UvValueChannel(0), 8, std::int32_t(n), uvs.data());
-            voxel_.AddChannel(meshfile_format::UvCornerChannel(0), 12, f->numElements, f->GetData());
+            voxel_.AddChannel(meshfile::format::kNormalValueChannel, 12, std::int32_t(n), normals.data());
+            voxel_.AddChannel(meshfile::format::kNormalCornerChannel, 12, f->numElements, f->GetData());
+            voxel_.AddChannel(meshfile::format::UvValueChannel(0), 8, std::int32_t(n), uvs.data());
+            voxel_.AddChannel(meshfile::format::UvCornerChannel(0), 12, f->numElements, f->GetData());
         }
         if (source) plain_.ReleaseVoxel(source);
         return &voxel_;
     }
-    void ReleaseVoxel(MeshVoxel*, std::uint64_t* freed = nullptr) override {
+    void ReleaseVoxel(meshfile::MeshVoxel*, std::uint64_t* freed = nullptr) override {
         if (freed) *freed = 0;
         voxel_.FreeChannels();
     }
 
 private:
-    VoxelMeshFile& plain_;
-    MeshVoxel voxel_;
+    meshfile::VoxelMeshFile& plain_;
+    meshfile::MeshVoxel voxel_;
 };
 
 inline std::string PairedSamplePath() {
@@ -94,7 +96,7 @@ inline std::string PairedSamplePath() {
     if (std::filesystem::exists(path, ec) &&
         std::filesystem::last_write_time(path, ec) >= std::filesystem::last_write_time(plainPath, ec))
         return path;
-    VoxelMeshFile plain;
+    meshfile::VoxelMeshFile plain;
     if (!plain.Open(plainPath.c_str())) return {};
     PairedSample paired(plain);
     const bool saved = paired.SaveToFile(path.c_str()) != 0;

@@ -12,6 +12,8 @@
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/HostServices.h"
 
+using meshfile::VoxelMeshFile;
+
 namespace {
 
 // The sample imported once as an editable mesh node named "Sample".

@@ -15,9 +15,17 @@
 #include <vector>
 
 #include "CountingAllocator.h"
+#include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "meshfile/VoxelMeshWriter.h"
 #include "sample/Sample.h"
+
+using meshfile::MeshBox;
+using meshfile::MeshVoxel;
+using meshfile::PlatformRawFile;
+using meshfile::VoxelMesh;
+using meshfile::VoxelMeshFile;
+using meshfile::VoxelMeshWriter;
 
 namespace {
 

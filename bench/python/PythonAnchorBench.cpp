@@ -11,6 +11,10 @@
 #include "SampleFile.h"
 #include "anchors/ImportAnchors.h"
 
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VoxelMeshFile;
+
 namespace {
 
 // Open, hint, assemble into a host mesh, close: f.mesh() plus vrmesh.open in Python.

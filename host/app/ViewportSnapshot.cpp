@@ -20,6 +20,11 @@
 #include <string>
 #include <vector>
 
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMeshFile;
+
 namespace maxhost {
 namespace {
 

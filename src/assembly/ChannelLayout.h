@@ -14,14 +14,14 @@
 namespace KRV {
 
 // Channel ids and element sizes of the layouts the assembly reads: the file format's own.
-using meshfile_format::kFaceChannel;
-using meshfile_format::kFaceElementSize;
-using meshfile_format::kFaceInfoChannel;
-using meshfile_format::kFaceInfoElementSize;
-using meshfile_format::kMaterialNameChannel;
-using meshfile_format::kMaterialNameElementSize;
-using meshfile_format::kVertexChannel;
-using meshfile_format::kVertexElementSize;
+using meshfile::format::kFaceChannel;
+using meshfile::format::kFaceElementSize;
+using meshfile::format::kFaceInfoChannel;
+using meshfile::format::kFaceInfoElementSize;
+using meshfile::format::kMaterialNameChannel;
+using meshfile::format::kMaterialNameElementSize;
+using meshfile::format::kVertexChannel;
+using meshfile::format::kVertexElementSize;
 inline constexpr std::size_t kMaxMaterialNameLength = kMaterialNameElementSize - 1;
 
 // The channels the assembly reads, for a reader told to load no others (SetLoadedChannels): the

@@ -17,12 +17,12 @@ namespace KRV {
 
 struct MeshFileRequest {
     // The voxels joined: the geometry's, or with VOXEL_FLAG_PREVIEW the preview's.
-    std::uint32_t voxelFlag = VOXEL_FLAG_GEOMETRY;
+    std::uint32_t voxelFlag = meshfile::VOXEL_FLAG_GEOMETRY;
     // Receives the material names as JoinGeometryVoxels gives them; names are not read when null.
     std::vector<std::string>* materialNames = nullptr;
     // Where the voxels load from when not straight from the reader (the Python module loads them
     // without the interpreter lock): a source over the reader itself.
-    VoxelMesh* loads = nullptr;
+    meshfile::VoxelMesh* loads = nullptr;
 };
 
 // Fills sink from the voxels of the file open in reader, or refuses the file: false, the sink
@@ -38,8 +38,8 @@ struct MeshFileRequest {
 // The reader is left open. A caller with stricter needs (the converter writes other formats)
 // checks the assembled result on top of this, never instead of it.
 template <AssemblySink Sink>
-bool AssembleMeshFile(VoxelMeshFile& reader, Sink& sink, const MeshFileRequest& request, AssembledMesh& result,
-                      std::string& error) {
+bool AssembleMeshFile(meshfile::VoxelMeshFile& reader, Sink& sink, const MeshFileRequest& request,
+                      AssembledMesh& result, std::string& error) {
     std::string refusal = reader.GetSharedBlockText();
     MeshSizeHint hint;
     if (refusal.empty()) {
@@ -51,7 +51,7 @@ bool AssembleMeshFile(VoxelMeshFile& reader, Sink& sink, const MeshFileRequest& 
         error = std::move(refusal);
         return false;
     }
-    VoxelMesh& source = request.loads ? *request.loads : reader;
+    meshfile::VoxelMesh& source = request.loads ? *request.loads : reader;
     return JoinGeometryVoxels(source, sink, &hint, request.materialNames, result, error, request.voxelFlag);
 }
 

@@ -10,6 +10,12 @@
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 
+using meshfile::BlockDamage;
+using meshfile::BlockScan;
+using meshfile::ScanDepth;
+using meshfile::StoredChannel;
+using meshfile::VoxelMeshFile;
+
 namespace KRV {
 
 namespace {

@@ -7,7 +7,9 @@
 
 #include "meshfile/VoxelFlags.h"
 
+namespace meshfile {
 class VoxelMeshFile;
+}
 
 namespace KRV {
 
@@ -27,6 +29,6 @@ struct MeshSizeHint {
 // cannot lie in the file is left out, so a damaged header cannot ask for more than the file could
 // hold, and the assembly checks every channel again when it loads it. Zero counts when the file's
 // size is unknown. Also names the first of those voxels whose block the file cuts off (see damage).
-MeshSizeHint ReadMeshSizeHint(VoxelMeshFile& reader, std::uint32_t voxelFlag = VOXEL_FLAG_GEOMETRY);
+MeshSizeHint ReadMeshSizeHint(meshfile::VoxelMeshFile& reader, std::uint32_t voxelFlag = meshfile::VOXEL_FLAG_GEOMETRY);
 
 }  // namespace KRV

@@ -1,6 +1,9 @@
 // VoxelAssembly: the host-free join of geometry voxels into one mesh through a sink.
 #include "assembly/VoxelAssembly.h"
 
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+
 namespace KRV {
 
 namespace {

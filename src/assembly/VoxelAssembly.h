@@ -62,14 +62,14 @@ std::string ChannelPlace(std::int32_t voxel, int channelId);
 
 // The refusal of a channel whose element size, count or data does not fit elementSize, naming
 // voxel and channel; empty when it fits.
-std::string ChannelLayoutFault(std::int32_t voxel, const MeshChannel& channel, std::int32_t elementSize);
+std::string ChannelLayoutFault(std::int32_t voxel, const meshfile::MeshChannel& channel, std::int32_t elementSize);
 
 // The channels of one geometry voxel that the assembly reads, null where the voxel has none.
 struct AssemblyChannels {
-    const MeshChannel* vertices = nullptr;
-    const MeshChannel* faces = nullptr;
-    const MeshChannel* faceInfo = nullptr;
-    const MeshChannel* materialNames = nullptr;  // looked up only when names are wanted
+    const meshfile::MeshChannel* vertices = nullptr;
+    const meshfile::MeshChannel* faces = nullptr;
+    const meshfile::MeshChannel* faceInfo = nullptr;
+    const meshfile::MeshChannel* materialNames = nullptr;  // looked up only when names are wanted
 };
 
 // The bookkeeping of one assembly, whatever its sink: bases, counts, material ids and names,
@@ -80,13 +80,13 @@ public:
 
     // Looks the voxel's channels up and checks every layout before anything changes; false
     // with the refusal in Error() when one does not fit.
-    bool FindChannels(std::int32_t voxel, const MeshVoxel& source, AssemblyChannels& out);
+    bool FindChannels(std::int32_t voxel, const meshfile::MeshVoxel& source, AssemblyChannels& out);
     // Refusals with their texts; each returns false.
     bool PastIntCount(std::int32_t voxel, int channelId);
     bool OutOfMemory(std::int32_t voxel, int channelId, int total);
     bool CornerOutside(std::int32_t voxel, int face, std::uint32_t corner, std::uint32_t range);
     // The names of a name channel, as many as distinct ids were seen so far.
-    void TakeNames(const MeshChannel& channel);
+    void TakeNames(const meshfile::MeshChannel& channel);
 
     const std::string& Error() const { return error_; }
     bool NamesSeen() const { return namesSeen_; }
@@ -111,17 +111,17 @@ private:
 // Holds one voxel of a source for the scope, so every way out releases it.
 class VoxelHold {
 public:
-    VoxelHold(VoxelMesh& source, std::int32_t index) : source_(source), voxel_(source.GetVoxel(index)) {}
+    VoxelHold(meshfile::VoxelMesh& source, std::int32_t index) : source_(source), voxel_(source.GetVoxel(index)) {}
     ~VoxelHold() {
         if (voxel_) source_.ReleaseVoxel(voxel_);
     }
     VoxelHold(const VoxelHold&) = delete;
     VoxelHold& operator=(const VoxelHold&) = delete;
-    MeshVoxel* get() const { return voxel_; }
+    meshfile::MeshVoxel* get() const { return voxel_; }
 
 private:
-    VoxelMesh& source_;
-    MeshVoxel* voxel_;
+    meshfile::VoxelMesh& source_;
+    meshfile::MeshVoxel* voxel_;
 };
 
 namespace assembly_detail {
@@ -131,7 +131,7 @@ class Assembly : public AssemblyTally {
 public:
     Assembly(Sink& sink, bool wantNames) : AssemblyTally(wantNames), sink_(sink) {}
 
-    bool AddVoxel(std::int32_t index, const MeshVoxel& voxel) {
+    bool AddVoxel(std::int32_t index, const meshfile::MeshVoxel& voxel) {
         AssemblyChannels channels;
         if (!FindChannels(index, voxel, channels)) return false;
         if (channels.vertices && !AddVertices(index, *channels.vertices)) return false;
@@ -142,16 +142,16 @@ public:
     }
 
 private:
-    static const std::uint8_t* Data(const MeshChannel& channel) {
+    static const std::uint8_t* Data(const meshfile::MeshChannel& channel) {
         return static_cast<const std::uint8_t*>(channel.GetData());
     }
     // FindChannels has checked the layout: the count is not negative and the data holds it.
-    static bool Fits(const MeshChannel& channel, std::int32_t elementSize) {
+    static bool Fits(const meshfile::MeshChannel& channel, std::int32_t elementSize) {
         const ChannelBytes bytes{Data(channel), channel.GetDataSize(), channel.elementSize, channel.numElements};
         return CheckChannel(bytes, elementSize) == ChannelFault::None;
     }
 
-    bool AddVertices(std::int32_t voxel, const MeshChannel& channel) {
+    bool AddVertices(std::int32_t voxel, const meshfile::MeshChannel& channel) {
         assert(Fits(channel, kVertexElementSize));
         const int base = usedVerts;
         const int count = channel.numElements;
@@ -163,7 +163,7 @@ private:
         return true;
     }
 
-    bool AddFaces(std::int32_t voxel, const MeshChannel& channel) {
+    bool AddFaces(std::int32_t voxel, const meshfile::MeshChannel& channel) {
         assert(Fits(channel, kFaceElementSize));
         assert(vertexBase <= usedVerts);
         const int base = usedFaces;
@@ -188,7 +188,7 @@ private:
         return true;
     }
 
-    void AddFaceInfo(const MeshChannel& channel) {
+    void AddFaceInfo(const meshfile::MeshChannel& channel) {
         assert(Fits(channel, kFaceInfoElementSize));
         assert(faceBase <= usedFaces);
         // Entries past the mesh's last face have no face to land on and are skipped.
@@ -231,9 +231,9 @@ private:
 // dropped) and trimmed at the end; without one, or where the hint falls short, it grows as
 // AddVertices and AddFaces make room.
 template <AssemblySink Sink>
-bool JoinGeometryVoxels(VoxelMesh& source, Sink& sink, const MeshSizeHint* hint,
+bool JoinGeometryVoxels(meshfile::VoxelMesh& source, Sink& sink, const MeshSizeHint* hint,
                         std::vector<std::string>* materialNames, AssembledMesh& result, std::string& error,
-                        std::uint32_t voxelFlag = VOXEL_FLAG_GEOMETRY) {
+                        std::uint32_t voxelFlag = meshfile::VOXEL_FLAG_GEOMETRY) {
     sink.Clear();
     if (hint) {
         if (!sink.ResizeVertices(hint->vertices)) sink.ResizeVertices(0);

@@ -23,6 +23,8 @@
 #include "convert/SceneImport.h"
 #include "meshfile/VoxelMeshFile.h"
 
+using meshfile::VoxelMeshFile;
+
 namespace batch {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;

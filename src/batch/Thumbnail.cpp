@@ -19,6 +19,16 @@
 #include "render/Canvas.h"
 #include "render/PngFile.h"
 
+using meshfile::CheckFaceVarying;
+using meshfile::FaceVaryingPair;
+using meshfile::FaceVaryingView;
+using meshfile::MeshBox;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMeshFile;
+
 namespace batch {
 namespace {
 

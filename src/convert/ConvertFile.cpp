@@ -18,6 +18,8 @@
 #include "convert/VrmeshToTriangles.h"
 #include "meshfile/PlatformRawFile.h"
 
+using meshfile::SystemErrorText;
+
 namespace convert {
 namespace {
 

@@ -8,6 +8,12 @@
 #include "meshfile/FaceVarying.h"
 #include "meshfile/FileLayout.h"
 
+using meshfile::CheckFaceVarying;
+using meshfile::FaceVaryingPair;
+using meshfile::FaceVaryingView;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+
 namespace convert {
 namespace {
 
@@ -23,8 +29,8 @@ FaceVaryingJoin::FaceVaryingJoin() {
 
 void FaceVaryingJoin::AddVoxel(int32_t index, const MeshVoxel& voxel) {
     if (!problem_.empty()) return;
-    const MeshChannel* faces = voxel.GetChannel(meshfile_format::kFaceChannel);
-    const std::size_t faceCount = faces ? faces->GetElementCount(meshfile_format::kFaceElementSize) : 0;
+    const MeshChannel* faces = voxel.GetChannel(meshfile::format::kFaceChannel);
+    const std::size_t faceCount = faces ? faces->GetElementCount(meshfile::format::kFaceElementSize) : 0;
     const std::size_t corner = corners_;
     for (int k = 0; k < kPairs; ++k) {
         const FaceVaryingView view = CheckFaceVarying(voxel, PairAt(k));

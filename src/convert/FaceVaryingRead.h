@@ -20,7 +20,7 @@ public:
 
     // The next geometry voxel as the assembly joined it: its faces are the mesh's next ones.
     // After a pair that does not fit its voxel the rest are passed over.
-    void AddVoxel(int32_t index, const MeshVoxel& voxel);
+    void AddVoxel(int32_t index, const meshfile::MeshVoxel& voxel);
 
     // Splits the vertices whose corners differ in any pair, so that `mesh` (the assembly's, of
     // the voxels added) gets per-vertex normals and texture coordinates and keeps every corner's
@@ -37,7 +37,7 @@ private:
         std::vector<uint32_t> corners;
         bool present = false;
     };
-    static constexpr int kPairs = 1 + meshfile_format::kMaxUvSets;  // normals, then the sets
+    static constexpr int kPairs = 1 + meshfile::format::kMaxUvSets;  // normals, then the sets
 
     JoinedPair pairs_[kPairs];
     std::size_t corners_ = 0;             // corners of the voxels added

@@ -22,6 +22,8 @@
 #include <mutex>
 #include <set>
 
+using meshfile::SystemErrorText;
+
 namespace convert {
 namespace {
 

@@ -18,6 +18,8 @@
 
 #include "meshfile/PlatformRawFile.h"
 
+using meshfile::SystemErrorText;
+
 namespace convert {
 namespace {
 

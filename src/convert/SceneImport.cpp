@@ -436,7 +436,7 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
         vertices += instance.mesh->mNumVertices;
         triangles += faces;
         allNormals = allNormals && instance.mesh->mNormals != nullptr;
-        for (unsigned k = 0; k < AI_MAX_NUMBER_OF_TEXTURECOORDS && k < meshfile_format::kMaxUvSets; ++k)
+        for (unsigned k = 0; k < AI_MAX_NUMBER_OF_TEXTURECOORDS && k < meshfile::format::kMaxUvSets; ++k)
             if (instance.mesh->mTextureCoords[k]) uvSets = std::max<std::size_t>(uvSets, k + 1);
         unsigned m =
             instance.mesh->mMaterialIndex < scene->mNumMaterials ? instance.mesh->mMaterialIndex : scene->mNumMaterials;

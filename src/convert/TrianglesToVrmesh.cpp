@@ -29,18 +29,28 @@
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshWriter.h"
 
+using meshfile::FaceVaryingPair;
+using meshfile::MeshBox;
+using meshfile::MeshVoxel;
+using meshfile::PlatformRawFile;
+using meshfile::RawFile;
+using meshfile::SystemErrorText;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMeshWriter;
+
 namespace convert {
 namespace {
 
-using meshfile_format::kCornerElementSize;
-using meshfile_format::kFaceChannel;
-using meshfile_format::kFaceElementSize;
-using meshfile_format::kFaceInfoChannel;
-using meshfile_format::kFaceInfoElementSize;
-using meshfile_format::kMaterialNameChannel;
-using meshfile_format::kVertexChannel;
-using meshfile_format::kVertexElementSize;
-constexpr int kMaterialNameSize = meshfile_format::kMaterialNameElementSize;
+using meshfile::format::kCornerElementSize;
+using meshfile::format::kFaceChannel;
+using meshfile::format::kFaceElementSize;
+using meshfile::format::kFaceInfoChannel;
+using meshfile::format::kFaceInfoElementSize;
+using meshfile::format::kMaterialNameChannel;
+using meshfile::format::kVertexChannel;
+using meshfile::format::kVertexElementSize;
+constexpr int kMaterialNameSize = meshfile::format::kMaterialNameElementSize;
 constexpr uint32_t kAllEdgesVisible = 7;
 
 // A name cut to 259 bytes without splitting a UTF-8 sequence, zero-filled to 260.

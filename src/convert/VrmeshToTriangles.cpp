@@ -12,6 +12,11 @@
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 
+using meshfile::MeshVoxel;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMeshFile;
+
 namespace convert {
 namespace {
 

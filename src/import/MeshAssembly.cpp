@@ -10,6 +10,9 @@
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/HostServices.h"
 
+using meshfile::VoxelMesh;
+using meshfile::VoxelMeshFile;
+
 namespace KRV {
 
 namespace {

@@ -8,8 +8,10 @@
 #include "assembly/MeshSizeHint.h"
 
 class Mesh;
+namespace meshfile {
 class VoxelMesh;
 class VoxelMeshFile;
+}  // namespace meshfile
 
 namespace KRV {
 
@@ -18,12 +20,13 @@ namespace KRV {
 // On refusal the mesh is left empty, the outputs untouched and error says why. The reader is
 // closed before returning, either way. materialCount and materialNames (each optional) receive
 // the assembly's count of material ids and its names.
-bool BuildMeshFromVoxels(VoxelMeshFile& reader, Mesh& mesh, std::int32_t* materialCount,
+bool BuildMeshFromVoxels(meshfile::VoxelMeshFile& reader, Mesh& mesh, std::int32_t* materialCount,
                          std::vector<std::string>* materialNames, std::string* error = nullptr);
 
 // JoinGeometryVoxels alone over any voxel source, which is left open: no file-level refusals,
 // and the mesh grows voxel by voxel unless a hint is given.
-bool AssembleVoxels(VoxelMesh& source, Mesh& mesh, std::int32_t* materialCount, std::vector<std::string>* materialNames,
-                    std::string* error = nullptr, const MeshSizeHint* hint = nullptr);
+bool AssembleVoxels(meshfile::VoxelMesh& source, Mesh& mesh, std::int32_t* materialCount,
+                    std::vector<std::string>* materialNames, std::string* error = nullptr,
+                    const MeshSizeHint* hint = nullptr);
 
 }  // namespace KRV

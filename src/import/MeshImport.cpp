@@ -15,6 +15,8 @@
 #include "gateway/ModuleState.h"
 #include "registry/Primitives.h"
 
+using meshfile::VoxelMeshFile;
+
 namespace KRV {
 
 namespace {

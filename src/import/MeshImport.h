@@ -7,7 +7,9 @@
 
 #include "gateway/HostServices.h"
 
+namespace meshfile {
 class VoxelMeshFile;
+}
 
 namespace KRV {
 
@@ -22,7 +24,7 @@ bool ImportAsMesh(const char* path);
 // Opens path with reader, assembles (BuildMeshFromVoxels), then makes, names and tags the node. The node is made
 // only once the mesh is whole; on any failure there is no node and the user has been told.
 // node may be null.
-bool CreateMeshNode(VoxelMeshFile& reader, const char* path, std::int32_t& materialCount, INode** node,
+bool CreateMeshNode(meshfile::VoxelMeshFile& reader, const char* path, std::int32_t& materialCount, INode** node,
                     std::vector<std::string>& materialNames);
 
 }  // namespace KRV

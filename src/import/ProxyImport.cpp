@@ -17,6 +17,9 @@
 #include "registry/Primitives.h"
 #include "registry/ScriptText.h"
 
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMeshFile;
+
 namespace KRV {
 
 bool HasPreviewGeometry(const char* path) {

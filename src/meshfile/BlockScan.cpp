@@ -7,18 +7,20 @@
 #include <limits>
 #include <new>
 
-#include "meshfile/ByteOrder.h"
+#include "meshfile/detail/ByteOrder.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/RawFile.h"
 
-using namespace meshfile_detail;
+namespace meshfile {
+
+using namespace detail;
 
 namespace {
 
 constexpr uint64_t kUnknown = std::numeric_limits<uint64_t>::max();
 constexpr uint64_t kCountBytes = 4;
-constexpr uint64_t kHeaderBytes = meshfile_format::kChannelHeaderBytes;
-constexpr uint64_t kChecksumBytes = meshfile_format::kChecksumBytes;
+constexpr uint64_t kHeaderBytes = format::kChannelHeaderBytes;
+constexpr uint64_t kChecksumBytes = format::kChecksumBytes;
 
 std::unique_ptr<uint8_t[]> AllocBytes(uint64_t count) {
     if (count > std::numeric_limits<size_t>::max()) return nullptr;
@@ -190,3 +192,5 @@ void ScanBlock(RawFile& file, uint64_t offset, uint64_t end, uint64_t fileSize, 
     const bool headersWhole = out.damage == BlockDamage::None || out.damage == BlockDamage::ChecksumsCutShort;
     if (depth == ScanDepth::HeadersAndChecksums && headersWhole) ReadChecksums(file, out);
 }
+
+}  // namespace meshfile

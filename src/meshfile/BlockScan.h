@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace meshfile {
+
 class RawFile;
 
 // A channel header as stored, and the checksum stored for it when the block's bytes hold it.
@@ -79,3 +81,5 @@ void ReadBlockHead(RawFile& file, uint64_t bytesLeft, uint32_t firstRead, BlockS
 // be read is missing from `out` and named by `out.damage`. `firstRead` as for ReadBlockHead.
 void ScanBlock(RawFile& file, uint64_t offset, uint64_t end, uint64_t fileSize, ScanDepth depth, BlockScan& out,
                uint32_t firstRead = 4096);
+
+}  // namespace meshfile

@@ -5,9 +5,11 @@
 
 #include "meshfile/MeshVoxel.h"
 
+namespace meshfile {
+
 namespace {
 
-using namespace meshfile_format;
+using namespace format;
 
 std::string ChannelText(int id) { return "channel " + std::to_string(id) + ": "; }
 
@@ -85,3 +87,5 @@ std::string ChannelName(int id) {
     }
     return {};
 }
+
+}  // namespace meshfile

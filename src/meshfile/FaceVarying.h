@@ -7,6 +7,8 @@
 
 #include "meshfile/FileLayout.h"
 
+namespace meshfile {
+
 class MeshVoxel;
 class MeshChannel;
 
@@ -17,12 +19,10 @@ struct FaceVaryingPair {
     int32_t valueSize;
 
     static constexpr FaceVaryingPair Normals() {
-        return {meshfile_format::kNormalValueChannel, meshfile_format::kNormalCornerChannel,
-                meshfile_format::kNormalValueElementSize};
+        return {format::kNormalValueChannel, format::kNormalCornerChannel, format::kNormalValueElementSize};
     }
     static constexpr FaceVaryingPair UvSet(int set) {
-        return {meshfile_format::UvValueChannel(set), meshfile_format::UvCornerChannel(set),
-                meshfile_format::kUvValueElementSize};
+        return {format::UvValueChannel(set), format::UvCornerChannel(set), format::kUvValueElementSize};
     }
 };
 
@@ -51,3 +51,5 @@ FaceVaryingView CheckFaceVarying(const MeshVoxel& voxel, const FaceVaryingPair& 
 
 // A known channel id's name for listings ("vertices", "uv set 1 corners", ...); empty for others.
 std::string ChannelName(int channelId);
+
+}  // namespace meshfile

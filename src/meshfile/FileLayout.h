@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace meshfile_format {
+namespace meshfile::format {
 
 // File header: the magic word, then the 64-bit offset of the voxel table.
 inline constexpr uint32_t kMagic = 0x79617276;  // "vray" as it lies in the file
@@ -45,4 +45,4 @@ inline constexpr int32_t kCornerElementSize = 12;
 constexpr int UvValueChannel(int set) { return kUvValueChannel + 2 * set; }
 constexpr int UvCornerChannel(int set) { return kUvCornerChannel + 2 * set; }
 
-}  // namespace meshfile_format
+}  // namespace meshfile::format

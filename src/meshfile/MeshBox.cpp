@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace meshfile {
+
 void MeshBox::Include(const MeshBox& other) {
     minX = std::min(minX, other.minX);
     minY = std::min(minY, other.minY);
@@ -11,3 +13,5 @@ void MeshBox::Include(const MeshBox& other) {
     maxY = std::max(maxY, other.maxY);
     maxZ = std::max(maxZ, other.maxZ);
 }
+
+}  // namespace meshfile

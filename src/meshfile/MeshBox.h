@@ -1,6 +1,8 @@
 // MeshBox: an axis-aligned bounding box, in the order a voxel table entry stores it.
 #pragma once
 
+namespace meshfile {
+
 struct MeshBox {
     static constexpr float kEmptyMin = 1e20f;
     static constexpr float kEmptyMax = -1e20f;
@@ -12,3 +14,5 @@ struct MeshBox {
     // Grows this box to hold `other`.
     void Include(const MeshBox& other);
 };
+
+}  // namespace meshfile

@@ -7,9 +7,11 @@
 #include <utility>
 
 #include "meshfile/BlockScan.h"
-#include "meshfile/ByteOrder.h"
+#include "meshfile/detail/ByteOrder.h"
 
-using namespace meshfile_detail;
+namespace meshfile {
+
+using namespace detail;
 
 MeshChannel::~MeshChannel() { FreeData(); }
 
@@ -70,3 +72,5 @@ uint32_t MeshChannel::Checksum() const {
     for (uint32_t i = 4 * words; i < bytes; ++i) sum += data[i];
     return sum;
 }
+
+}  // namespace meshfile

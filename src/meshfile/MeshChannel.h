@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace meshfile {
+
 // Reading a channel safely: `numElements` and `elementSize` are what the file says and may be
 // negative, or overflow 32 bits when multiplied. Never size a read by them. Use
 //   GetData()          the bytes actually held, or null when the data is absent;
@@ -56,3 +58,5 @@ private:
     uint8_t* data = nullptr;
     uint32_t dataSize = 0;
 };
+
+}  // namespace meshfile

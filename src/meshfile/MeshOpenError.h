@@ -1,6 +1,8 @@
 // MeshOpenError: why VoxelMeshFile::Open refused a file.
 #pragma once
 
+namespace meshfile {
+
 enum class MeshOpenError {
     None,                   // opened (or never tried)
     NameTooLong,            // 260 characters or more
@@ -14,3 +16,5 @@ enum class MeshOpenError {
     TooManyVoxels,          // the voxel count does not fit the table
     OutOfMemory,            // the table could not be allocated
 };
+
+}  // namespace meshfile

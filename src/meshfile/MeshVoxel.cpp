@@ -11,16 +11,18 @@
 #include <vector>
 
 #include "meshfile/BlockScan.h"
-#include "meshfile/ByteOrder.h"
+#include "meshfile/detail/ByteOrder.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/RawFile.h"
 
-using namespace meshfile_detail;
+namespace meshfile {
+
+using namespace detail;
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = meshfile_format::kChannelHeaderBytes;
-constexpr uint32_t kChecksumBytes = meshfile_format::kChecksumBytes;
+constexpr uint32_t kHeaderBytes = format::kChannelHeaderBytes;
+constexpr uint32_t kChecksumBytes = format::kChecksumBytes;
 // The loader's first read of a block: the count and the headers of up to eight channels; the
 // data and checksums then come in one more read.
 constexpr uint32_t kFirstRead = 4 + 8 * kHeaderBytes;
@@ -266,3 +268,5 @@ void MeshVoxel::FreeChannels() {
     numChannels = 0;
     sorted = 0;
 }
+
+}  // namespace meshfile

@@ -6,6 +6,8 @@
 
 #include "meshfile/MeshChannel.h"
 
+namespace meshfile {
+
 class RawFile;
 
 class MeshVoxel {
@@ -55,3 +57,5 @@ public:
     MeshChannel* AddChannel(uint16_t channelId, int32_t elementSize, int32_t numElements, const void* bytes,
                             uint16_t flags = 0, uint32_t extra = 0);
 };
+
+}  // namespace meshfile

@@ -5,6 +5,8 @@
 
 #include "meshfile/PlatformRawFile.h"
 
+namespace meshfile {
+
 std::string SystemErrorText(int32_t code) {
     if (code == PosixRawFile::kEndOfFile) return "end of file";
     if (code == PosixRawFile::kNotRegularFile) return "not a regular file";
@@ -19,3 +21,5 @@ std::string SystemErrorText(int32_t code) {
         result[0] = char(std::tolower(static_cast<unsigned char>(result[0])));
     return result;
 }
+
+}  // namespace meshfile

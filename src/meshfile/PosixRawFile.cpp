@@ -10,6 +10,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+namespace meshfile {
+
 static_assert(PosixRawFile::kEndOfFile == ENODATA);
 static_assert(PosixRawFile::kNameTooLong == ENAMETOOLONG);
 static_assert(PosixRawFile::kSharingViolation == EWOULDBLOCK);
@@ -281,3 +283,5 @@ int64_t PosixRawFile::Tell() {
 int32_t PosixRawFile::AtEnd() { return Tell() >= GetSize() ? 1 : 0; }
 
 int32_t PosixRawFile::GetOpenCount() { return openCount; }
+
+}  // namespace meshfile

@@ -3,6 +3,8 @@
 
 #include "meshfile/RawFile.h"
 
+namespace meshfile {
+
 // Sharing follows the Windows share modes through open-file-description locks (F_OFD_SETLK) on
 // the whole file: an object opened with write access takes an exclusive lock; one opened for
 // reading only, without kShareWrite, takes a shared lock. A lock held elsewhere fails the open
@@ -61,3 +63,5 @@ private:
     int32_t dispositionCode;
     int handle;  // -1 when no file is open
 };
+
+}  // namespace meshfile

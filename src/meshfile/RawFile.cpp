@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 
+namespace meshfile {
+
 RawFile::~RawFile() = default;
 
 int32_t RawFile::StartWriteBack() { return 1; }
@@ -75,3 +77,5 @@ bool WriteExactly(RawFile& file, const void* bytes, uint32_t count) {
     uint32_t transferred = 0;
     return file.Write(bytes, count, transferred) == 0 && transferred == count;
 }
+
+}  // namespace meshfile

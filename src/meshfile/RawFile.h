@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace meshfile {
+
 // Every operation returns 0 on success and otherwise the system's error code (errno on POSIX,
 // GetLastError on Windows), except where noted. Position and size queries return -1 on failure.
 // No operation throws.
@@ -76,3 +78,5 @@ int32_t SeekTo(RawFile& file, uint64_t position);
 uint64_t ReadUpTo(RawFile& file, void* buffer, uint64_t count, int32_t& error);
 // True when all `count` bytes were written (0 bytes write nothing and succeed).
 bool WriteExactly(RawFile& file, const void* bytes, uint32_t count);
+
+}  // namespace meshfile

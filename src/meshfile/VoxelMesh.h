@@ -6,6 +6,8 @@
 #include "meshfile/MeshBox.h"
 #include "meshfile/MeshVoxel.h"
 
+namespace meshfile {
+
 class RawFile;
 
 // The save operations use only the five pure ones, so any voxel source can be written.
@@ -38,3 +40,5 @@ protected:
     // Not deleted through this interface.
     ~VoxelMesh() = default;
 };
+
+}  // namespace meshfile

@@ -3,22 +3,25 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "meshfile/BlockScan.h"
-#include "meshfile/GrowArray.h"
 #include "meshfile/MeshOpenError.h"
-#include "meshfile/PlatformRawFile.h"
-#include "meshfile/VoxelEntry.h"
 #include "meshfile/VoxelMesh.h"
+
+namespace meshfile {
+
+class RawFile;
+namespace detail {
+struct ReaderState;
+}
 
 // Open reads the header and the voxel table; GetVoxel reads a voxel's block when its first
 // holder asks and ReleaseVoxel frees it when the last lets go. The file is opened read-only,
 // sharing reads only: nobody can write it while the reader has it, and a file open for writing
 // cannot be opened.
-class VoxelMeshFile : public VoxelMesh {
+class VoxelMeshFile final : public VoxelMesh {
 public:
     VoxelMeshFile();
     // Closes the file if it is still open.
@@ -52,7 +55,7 @@ public:
     // Block offset of voxel `index` (0 for a bad index).
     uint64_t GetVoxelOffset(int32_t index) const;
     // Size of the open file; -1 when closed or when the source cannot tell.
-    int64_t GetFileSize() const { return source ? fileSize : -1; }
+    int64_t GetFileSize() const;
 
     // Scans voxel `index`'s block through the reader's own file, under the lock as a load is, and
     // no further than GetVoxelBlockEnd: its stored headers and, when asked, checksums. Leaves the
@@ -77,14 +80,14 @@ public:
     bool GetSharedBlock(int32_t& first, int32_t& second) const;
     // "voxels 3 and 17 share the block at offset 12", or empty.
     std::string GetSharedBlockText() const;
-    uint64_t GetTableOffset() const { return tableOffset; }
-    int32_t GetTableCapacity() const { return table.GetCapacity(); }
+    uint64_t GetTableOffset() const;
+    int32_t GetTableCapacity() const;
 
-    MeshOpenError GetOpenError() const { return openError; }
+    MeshOpenError GetOpenError() const;
     // The system's error code behind CannotOpen / ReadFailed / NameTooLong, else 0.
-    int32_t GetOpenErrorCode() const { return openErrorCode; }
+    int32_t GetOpenErrorCode() const;
     // The entry at fault for TableCutShort.
-    int32_t GetOpenErrorVoxel() const { return openErrorVoxel; }
+    int32_t GetOpenErrorVoxel() const;
     // A short lower-case reason, e.g. "not a mesh file (bad magic)"; empty when nothing failed.
     // Callers prefix the file name.
     std::string GetOpenErrorText() const;
@@ -97,21 +100,9 @@ private:
     int32_t IndexBlocks();  // 0 when out of memory
     void FreeTable();
 
-    GrowArray<VoxelEntry> table{1000};
-    PlatformRawFile file;
-    std::recursive_mutex lock;
-    RawFile* source = nullptr;  // &file, or the caller's RawFile; null while closed
-    int64_t fileSize = -1;
-    uint64_t tableOffset = 0;
-    MeshOpenError openError = MeshOpenError::None;
-    int32_t openErrorCode = 0;
-    int32_t openErrorVoxel = 0;
-    uint32_t openVoxelCount = 0;
-    int32_t heldRows = 0;  // rows with a refCount above 0, under `lock`
-    // Block order (VoxelBlocks.cpp): empty while the blocks start in voxel order, one apart.
-    std::unique_ptr<int32_t[]> blockOwner;  // per row, GetVoxelBlockOwner
-    std::unique_ptr<int32_t[]> blockNext;   // per row, the owner of the next distinct start or -1
-    int32_t sharedFirst = -1;
-    int32_t sharedSecond = -1;
-    std::vector<uint16_t> onlyChannels;  // SetLoadedChannels, under `lock`
+    // The file, the table and the lock (detail/ReaderState.h): made once with the reader, so
+    // users of this header see none of the private types.
+    std::unique_ptr<detail::ReaderState> state_;
 };
+
+}  // namespace meshfile

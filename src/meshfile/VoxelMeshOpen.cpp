@@ -5,54 +5,58 @@
 #include <memory>
 #include <new>
 
-#include "meshfile/ByteOrder.h"
+#include "meshfile/detail/ByteOrder.h"
 #include "meshfile/FileLayout.h"
 #include "meshfile/VoxelMeshFile.h"
+#include "meshfile/detail/ReaderState.h"
 
-using namespace meshfile_detail;
+namespace meshfile {
+
+using namespace detail;
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = meshfile_format::kFileHeaderBytes;
-constexpr uint32_t kEntryBytes = meshfile_format::kTableEntryBytes;
+constexpr uint32_t kHeaderBytes = format::kFileHeaderBytes;
+constexpr uint32_t kEntryBytes = format::kTableEntryBytes;
 
 }  // namespace
 
 int32_t VoxelMeshFile::Open(const char* fileName) {
     Close();
     ResetOpenError();
-    const int32_t result = file.OpenWith(fileName, RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting);
+    const int32_t result =
+        state_->file.OpenWith(fileName, RawFile::kGenericRead, RawFile::kShareRead, RawFile::kOpenExisting);
     if (result != 0) {
         return Fail(result == PlatformRawFile::kNameTooLong ? MeshOpenError::NameTooLong : MeshOpenError::CannotOpen,
                     result);
     }
-    source = &file;
+    state_->source = &state_->file;
     return Parse();
 }
 
 int32_t VoxelMeshFile::Open(RawFile& from) {
     Close();
     ResetOpenError();
-    source = &from;
+    state_->source = &from;
     return Parse();
 }
 
 void VoxelMeshFile::ResetOpenError() {
-    openError = MeshOpenError::None;
-    openErrorCode = 0;
-    openErrorVoxel = 0;
-    openVoxelCount = 0;
-    tableOffset = 0;
-    fileSize = -1;
+    state_->openError = MeshOpenError::None;
+    state_->openErrorCode = 0;
+    state_->openErrorVoxel = 0;
+    state_->openVoxelCount = 0;
+    state_->tableOffset = 0;
+    state_->fileSize = -1;
 }
 
 int32_t VoxelMeshFile::Fail(MeshOpenError error, int32_t code, int32_t voxel) {
-    openError = error;
-    openErrorCode = code;
-    openErrorVoxel = voxel;
+    state_->openError = error;
+    state_->openErrorCode = code;
+    state_->openErrorVoxel = voxel;
     FreeTable();
-    if (source) source->Close();
-    source = nullptr;
+    if (state_->source) state_->source->Close();
+    state_->source = nullptr;
     return 0;
 }
 
@@ -62,45 +66,48 @@ static bool ShortByError(int64_t fileSize, uint64_t position, uint64_t wanted, i
 }
 
 int32_t VoxelMeshFile::Parse() {
-    fileSize = source->GetSize();
+    state_->fileSize = state_->source->GetSize();
 
     uint8_t header[kHeaderBytes] = {0};
     int32_t error = 0;
-    const uint32_t got = uint32_t(ReadUpTo(*source, header, kHeaderBytes, error));
+    const uint32_t got = uint32_t(ReadUpTo(*state_->source, header, kHeaderBytes, error));
     if (got < 4) {
-        if (ShortByError(fileSize, 0, 4, error)) return Fail(MeshOpenError::ReadFailed, error);
-        const bool prefixOfMagic = std::memcmp(header, meshfile_format::kMagicText, got) == 0;
+        if (ShortByError(state_->fileSize, 0, 4, error)) return Fail(MeshOpenError::ReadFailed, error);
+        const bool prefixOfMagic = std::memcmp(header, format::kMagicText, got) == 0;
         return Fail(prefixOfMagic ? MeshOpenError::HeaderCutShort : MeshOpenError::NotMeshFile);
     }
-    if (LoadU32(header) != meshfile_format::kMagic) return Fail(MeshOpenError::NotMeshFile);
+    if (LoadU32(header) != format::kMagic) return Fail(MeshOpenError::NotMeshFile);
     if (got < kHeaderBytes) {
-        if (ShortByError(fileSize, 0, kHeaderBytes, error)) return Fail(MeshOpenError::ReadFailed, error);
+        if (ShortByError(state_->fileSize, 0, kHeaderBytes, error)) return Fail(MeshOpenError::ReadFailed, error);
         return Fail(MeshOpenError::HeaderCutShort);
     }
-    tableOffset = LoadU64(header + 4);
+    state_->tableOffset = LoadU64(header + 4);
 
     // A distance of 2^63 or more is negative and refused; one past the end would only read nothing.
-    if (tableOffset > uint64_t(std::numeric_limits<int64_t>::max()) ||
-        (fileSize >= 0 && tableOffset > uint64_t(fileSize)))
+    if (state_->tableOffset > uint64_t(std::numeric_limits<int64_t>::max()) ||
+        (state_->fileSize >= 0 && state_->tableOffset > uint64_t(state_->fileSize)))
         return Fail(MeshOpenError::TableOffsetBeyondFile);
-    if (const int32_t seek = SeekTo(*source, tableOffset); seek != 0) return Fail(MeshOpenError::ReadFailed, seek);
+    if (const int32_t seek = SeekTo(*state_->source, state_->tableOffset); seek != 0)
+        return Fail(MeshOpenError::ReadFailed, seek);
 
     uint8_t countBytes[4] = {0};
-    if (ReadUpTo(*source, countBytes, 4, error) < 4) {
-        if (ShortByError(fileSize, tableOffset, 4, error)) return Fail(MeshOpenError::ReadFailed, error);
+    if (ReadUpTo(*state_->source, countBytes, 4, error) < 4) {
+        if (ShortByError(state_->fileSize, state_->tableOffset, 4, error))
+            return Fail(MeshOpenError::ReadFailed, error);
         return Fail(MeshOpenError::VoxelCountCutShort);
     }
     return ReadTable(LoadU32(countBytes));
 }
 
 int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
-    openVoxelCount = voxelCount;
-    const uint64_t entriesStart = tableOffset + 4;
+    state_->openVoxelCount = voxelCount;
+    const uint64_t entriesStart = state_->tableOffset + 4;
     // Entries the file can hold.
     uint64_t available = std::numeric_limits<uint64_t>::max();
-    if (fileSize >= 0)
-        available = uint64_t(fileSize) > entriesStart ? (uint64_t(fileSize) - entriesStart) / kEntryBytes : 0;
-    const int32_t step = table.GetStep();
+    if (state_->fileSize >= 0)
+        available =
+            uint64_t(state_->fileSize) > entriesStart ? (uint64_t(state_->fileSize) - entriesStart) / kEntryBytes : 0;
+    const int32_t step = state_->table.GetStep();
     // A count the bytes after the table offset cannot hold is refused at once, before anything is
     // allocated or read: the entry reported is the first one the file has no room for.
     if (voxelCount > available) {
@@ -123,7 +130,7 @@ int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
         uint8_t* area = static_cast<uint8_t*>(storage) + (storageBytes - size_t(wanted) * kEntryBytes);
         entries = area;
         const uint64_t total = wanted * kEntryBytes;
-        whole = ReadUpTo(*source, area, total, readError) / kEntryBytes;
+        whole = ReadUpTo(*state_->source, area, total, readError) / kEntryBytes;
     };
     auto makeRow = [&](void* where, int32_t i) {
         if (uint64_t(i) >= whole) [[unlikely]] {
@@ -140,14 +147,16 @@ int32_t VoxelMeshFile::ReadTable(uint32_t voxelCount) {
         previousOffset = offset;
         new (where) VoxelEntry{offset, box, LoadU32(e + 32), 0, MeshVoxel(i)};
     };
-    if (!table.Fill(int32_t(wanted), readEntries, makeRow)) return Fail(MeshOpenError::OutOfMemory);
+    if (!state_->table.Fill(int32_t(wanted), readEntries, makeRow)) return Fail(MeshOpenError::OutOfMemory);
     if (whole < wanted) {
         const int32_t parsed = int32_t(whole);
         const uint64_t position = entriesStart + uint64_t(parsed) * kEntryBytes;
-        if (ShortByError(fileSize, position, kEntryBytes, readError))
+        if (ShortByError(state_->fileSize, position, kEntryBytes, readError))
             return Fail(MeshOpenError::ReadFailed, readError, parsed);
         return Fail(MeshOpenError::TableCutShort, 0, parsed);
     }
     if (!blocksInOrder && !IndexBlocks()) return Fail(MeshOpenError::OutOfMemory);
     return 1;
 }
+
+}  // namespace meshfile

@@ -5,18 +5,20 @@
 #include <memory>
 #include <new>
 
-#include "meshfile/ByteOrder.h"
+#include "meshfile/detail/ByteOrder.h"
 #include "meshfile/FileLayout.h"
-#include "meshfile/GrowArray.h"
+#include "meshfile/detail/GrowArray.h"
 #include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMesh.h"
 #include "meshfile/VoxelMeshWriter.h"
 
-using namespace meshfile_detail;
+namespace meshfile {
+
+using namespace detail;
 
 namespace {
 
-constexpr uint32_t kEntryBytes = meshfile_format::kTableEntryBytes;
+constexpr uint32_t kEntryBytes = format::kTableEntryBytes;
 
 bool WriteU32(RawFile& out, uint32_t value) {
     uint8_t bytes[4];
@@ -32,7 +34,7 @@ bool WriteU64(RawFile& out, uint64_t value) {
 
 // Magic and a zero table offset; `tableOffsetPos` gets where the offset goes.
 bool WriteHeader(RawFile& out, uint64_t& tableOffsetPos) {
-    if (!WriteU32(out, meshfile_format::kMagic)) return false;
+    if (!WriteU32(out, format::kMagic)) return false;
     const int64_t position = out.Tell();
     if (position < 0) return false;
     tableOffsetPos = uint64_t(position);
@@ -128,7 +130,7 @@ struct VoxelMeshWriter::State {
     };
     explicit State(RawFile& out) : stream(out) {}
     RawFile& stream;
-    GrowArray<Entry> entries{100};
+    detail::GrowArray<Entry> entries{100};
     uint64_t tableOffsetPos = 0;
     bool failed = false;  // some write, seek or position query of this save failed
 };
@@ -166,7 +168,7 @@ bool VoxelMeshWriter::Finish() {
     if (SeekTo(out, owned->tableOffsetPos) != 0 || !WriteU64(out, uint64_t(tableOffset))) return false;
     out.Flush();
     if (SeekTo(out, uint64_t(tableOffset)) != 0) return false;
-    const GrowArray<State::Entry>& entries = owned->entries;
+    const detail::GrowArray<State::Entry>& entries = owned->entries;
     const bool written =
         WriteTable(out, entries.GetCount(), [&](int32_t i, uint64_t& offset, MeshBox& box, uint32_t& flags) {
             offset = entries[i].fileOffset;
@@ -176,3 +178,5 @@ bool VoxelMeshWriter::Finish() {
     out.Flush();
     return written;
 }
+
+}  // namespace meshfile

@@ -8,6 +8,8 @@
 #include "meshfile/MeshBox.h"
 #include "meshfile/MeshVoxel.h"
 
+namespace meshfile {
+
 class RawFile;
 
 class VoxelMeshWriter {
@@ -31,3 +33,5 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+}  // namespace meshfile

@@ -6,6 +6,8 @@
 
 #include "meshfile/PlatformRawFile.h"
 
+namespace meshfile {
+
 std::string SystemErrorText(int32_t code) {
     if (code == Win32RawFile::kEndOfFile) return "end of file";
     if (code == Win32RawFile::kNotRegularFile) return "not a regular file";
@@ -22,3 +24,5 @@ std::string SystemErrorText(int32_t code) {
         result[0] = char(std::tolower(static_cast<unsigned char>(result[0])));
     return result;
 }
+
+}  // namespace meshfile

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace meshfile {
+
 static_assert(Win32RawFile::kEndOfFile == ERROR_HANDLE_EOF);
 static_assert(Win32RawFile::kNameTooLong == ERROR_FILENAME_EXCED_RANGE);
 static_assert(Win32RawFile::kSharingViolation == ERROR_SHARING_VIOLATION);
@@ -177,3 +179,5 @@ int64_t Win32RawFile::Tell() {
 int32_t Win32RawFile::AtEnd() { return Tell() >= GetSize() ? 1 : 0; }
 
 int32_t Win32RawFile::GetOpenCount() { return openCount; }
+
+}  // namespace meshfile

@@ -3,6 +3,8 @@
 
 #include "meshfile/RawFile.h"
 
+namespace meshfile {
+
 class Win32RawFile : public RawFile {
 public:
     Win32RawFile();
@@ -49,3 +51,5 @@ private:
     int32_t dispositionCode;
     void* handle;  // 0 when no file is open
 };
+
+}  // namespace meshfile

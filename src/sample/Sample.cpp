@@ -9,6 +9,12 @@
 
 #include "meshfile/PlatformRawFile.h"
 
+using meshfile::MeshBox;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::PlatformRawFile;
+using meshfile::SystemErrorText;
+
 namespace sample {
 
 namespace {

@@ -84,7 +84,7 @@ SampleChannel MakeChannel(std::uint16_t id, int elementSize, int numElements) {
 // self-contained and the torus closes.
 SampleChannel GridVertices(const Grid& g, float bbox[6]) {
     int count = (g.rings + 1) * g.segments;
-    SampleChannel c = MakeChannel(kVertexChannel, meshfile_format::kVertexElementSize, count);
+    SampleChannel c = MakeChannel(kVertexChannel, meshfile::format::kVertexElementSize, count);
     for (int i = 0; i < 3; ++i) {
         bbox[i] = 1e20f;
         bbox[i + 3] = -1e20f;
@@ -107,7 +107,7 @@ SampleChannel GridVertices(const Grid& g, float bbox[6]) {
 
 // Two triangles per quad, wound so their normals point out of the tube.
 SampleChannel GridFaces(const Grid& g) {
-    SampleChannel c = MakeChannel(kFaceChannel, meshfile_format::kFaceElementSize, g.faces);
+    SampleChannel c = MakeChannel(kFaceChannel, meshfile::format::kFaceElementSize, g.faces);
     unsigned char* p = c.bytes.data();
     int emitted = 0;
     for (int j = 0; j < g.rings && emitted < g.faces; ++j) {
@@ -131,7 +131,7 @@ SampleChannel GridFaces(const Grid& g) {
 
 // Smoothing group 1, all three edges visible, material id by band of the ring.
 SampleChannel GridFaceInfo(const Grid& g, int materials) {
-    SampleChannel c = MakeChannel(kFaceInfoChannel, meshfile_format::kFaceInfoElementSize, g.faces);
+    SampleChannel c = MakeChannel(kFaceInfoChannel, meshfile::format::kFaceInfoElementSize, g.faces);
     unsigned char* p = c.bytes.data();
     for (int f = 0; f < g.faces; ++f) {
         int ring = g.firstRing + f / (2 * g.segments);
@@ -164,7 +164,7 @@ bool CheckRange(const char* what, int value, int low, int high, std::string* err
 std::uint64_t BlockSize(const std::vector<std::uint64_t>& channelBytes) {
     std::uint64_t size = 4;
     for (std::uint64_t bytes : channelBytes)
-        size += meshfile_format::kChannelHeaderBytes + bytes + meshfile_format::kChecksumBytes;
+        size += meshfile::format::kChannelHeaderBytes + bytes + meshfile::format::kChecksumBytes;
     return size;
 }
 
@@ -231,12 +231,12 @@ std::uint64_t SampleFileSize(const SampleLayout& layout) {
     std::uint64_t geometry = BlockSize({static_cast<std::uint64_t>(layout.verticesPerVoxel) * 12, faces, faces,
                                         static_cast<std::uint64_t>(layout.materials) * kMaterialNameSize});
     std::uint64_t size =
-        meshfile_format::kFileHeaderBytes + geometry * static_cast<std::uint64_t>(layout.geometryVoxels);
+        meshfile::format::kFileHeaderBytes + geometry * static_cast<std::uint64_t>(layout.geometryVoxels);
     if (layout.preview) {
         size += BlockSize({static_cast<std::uint64_t>(kPreviewRings + 1) * kPreviewSegments * 12,
                            static_cast<std::uint64_t>(2 * kPreviewRings * kPreviewSegments) * 12});
     }
-    return size + 4 + meshfile_format::kTableEntryBytes * static_cast<std::uint64_t>(layout.totalVoxels());
+    return size + 4 + meshfile::format::kTableEntryBytes * static_cast<std::uint64_t>(layout.totalVoxels());
 }
 
 }  // namespace sample

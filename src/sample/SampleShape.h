@@ -23,11 +23,11 @@ inline constexpr int kMaxSampleMaterials = 1000;
 inline constexpr long long kMaxSampleFaces = 2'000'000'000;  // all voxels together
 
 // Element layouts of the channels the mesh import reads.
-inline constexpr std::uint16_t kVertexChannel = meshfile_format::kVertexChannel;
-inline constexpr std::uint16_t kFaceChannel = meshfile_format::kFaceChannel;  // voxel-local indices
-inline constexpr std::uint16_t kFaceInfoChannel = meshfile_format::kFaceInfoChannel;
-inline constexpr std::uint16_t kMaterialNameChannel = meshfile_format::kMaterialNameChannel;
-inline constexpr int kMaterialNameSize = meshfile_format::kMaterialNameElementSize;
+inline constexpr std::uint16_t kVertexChannel = meshfile::format::kVertexChannel;
+inline constexpr std::uint16_t kFaceChannel = meshfile::format::kFaceChannel;  // voxel-local indices
+inline constexpr std::uint16_t kFaceInfoChannel = meshfile::format::kFaceInfoChannel;
+inline constexpr std::uint16_t kMaterialNameChannel = meshfile::format::kMaterialNameChannel;
+inline constexpr int kMaterialNameSize = meshfile::format::kMaterialNameElementSize;
 
 inline constexpr std::uint32_t kGeometryFlag = 1;
 inline constexpr std::uint32_t kPreviewFlag = 2;

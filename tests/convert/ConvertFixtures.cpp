@@ -13,6 +13,11 @@
 #include "vrmesh/Cli.h"
 #include "meshfile/VoxelMeshFile.h"
 
+using meshfile::MeshBox;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VoxelMeshFile;
+
 namespace convtest {
 namespace {
 

@@ -25,10 +25,18 @@
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
 
+using meshfile::CheckFaceVarying;
+using meshfile::FaceVaryingPair;
+using meshfile::FaceVaryingView;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VoxelMeshFile;
+
 namespace {
 
 using namespace convtest;
-using namespace meshfile_format;
+using namespace meshfile::format;
 
 int Vrmesh(std::vector<std::string> args, std::string* err = nullptr) {
     std::ostringstream out, errors;

@@ -14,10 +14,14 @@
 #include "meshfile/VoxelMeshFile.h"
 #include "support/MemoryMesh.h"
 
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VoxelMeshFile;
+
 namespace {
 
 using namespace convtest;
-using namespace meshfile_format;
+using namespace meshfile::format;
 
 int Vrmesh(std::vector<std::string> args, std::string* err = nullptr) {
     std::ostringstream out, errors;

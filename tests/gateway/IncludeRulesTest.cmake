@@ -4,7 +4,8 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-# file | the file's one include line | expected: pass, or the header the check must name
+# file (under src/; "../tools/..." for the other folders) | the file's one include line |
+# expected: pass, or the header the check must name
 set(cases
   # The host only through gateway/.
   "gateway/HostServices.h|#include <windows.h>|pass"
@@ -30,7 +31,19 @@ set(cases
   "plugin/ModuleObjects.cpp|#include \"registry/Primitives.h\"|pass"
   "plugin/Exports.cpp|#include \"plugin/KorvaneClassDesc.h\"|pass"
   "registry/Primitives.cpp|#include \"plugin/ModuleState.h\"|plugin/ModuleState.h"
-  "dialog/UtilityDialog.cpp|#include \"plugin/CallbackScripts.h\"|plugin/CallbackScripts.h")
+  "dialog/UtilityDialog.cpp|#include \"plugin/CallbackScripts.h\"|plugin/CallbackScripts.h"
+  # meshfile/detail/ only from a meshfile/ folder, in src/ and in the other folders.
+  "meshfile/VoxelMeshFile.cpp|#include \"meshfile/detail/ReaderState.h\"|pass"
+  "meshfile/VoxelMeshOpen.cpp|#include \"detail/ByteOrder.h\"|pass"
+  "import/MeshImport.cpp|#include \"meshfile/VoxelMeshFile.h\"|pass"
+  "import/MeshImport.cpp|#include \"meshfile/detail/GrowArray.h\"|meshfile/detail/GrowArray.h"
+  "convert/VrmeshToTriangles.cpp|#include \"../meshfile/detail/VoxelEntry.h\"|../meshfile/detail/VoxelEntry.h"
+  "../tests/meshfile/OpenTest.cpp|#include \"meshfile/detail/GrowArray.h\"|pass"
+  "../tools/vrmesh/Info.cpp|#include \"meshfile/PlatformRawFile.h\"|pass"
+  "../tools/vrmesh/Info.cpp|#include \"meshfile/detail/ByteOrder.h\"|meshfile/detail/ByteOrder.h"
+  "../tests/import/MeshAssemblyTest.cpp|#include \"../../src/meshfile/detail/ReaderState.h\"|../../src/meshfile/detail/ReaderState.h"
+  "../bench/import/ImportBench.cpp|#include <meshfile/detail/VoxelEntry.h>|meshfile/detail/VoxelEntry.h"
+  "../python/VrmeshModule.cpp|// #include \"meshfile/detail/ByteOrder.h\"|pass")
 
 set(failures)
 set(n 0)
@@ -48,10 +61,18 @@ foreach(case IN LISTS cases)
                  win32/include/shellapi.h)
     file(WRITE "${tree}/host/${header}" "")
   endforeach()
-  file(WRITE "${tree}/src/${file}" "// ${file}\n${line}\n\nint x;\n")
+  if(file MATCHES "^\\.\\./")
+    string(SUBSTRING "${file}" 3 -1 file)
+    set(path "${tree}/${file}")
+  else()
+    set(path "${tree}/src/${file}")
+  endif()
+  file(MAKE_DIRECTORY "${tree}/src")
+  file(WRITE "${path}" "// ${file}\n${line}\n\nint x;\n")
 
   execute_process(
     COMMAND "${CMAKE_COMMAND}" "-DSOURCE_ROOT=${tree}/src" "-DHOST_ROOT=${tree}/host"
+            "-DOTHER_ROOTS=${tree}/tools,${tree}/python,${tree}/tests,${tree}/bench"
             "-DSTAMP=${tree}/checked.stamp" -P "${CHECK}"
     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(label "case ${n} (${file}: ${line})")

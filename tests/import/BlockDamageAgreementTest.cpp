@@ -16,6 +16,14 @@
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/HostServices.h"
 
+using meshfile::BlockDamage;
+using meshfile::BlockScan;
+using meshfile::PlatformRawFile;
+using meshfile::RawFile;
+using meshfile::ScanBlock;
+using meshfile::ScanDepth;
+using meshfile::VoxelMeshFile;
+
 namespace KRV {
 namespace {
 

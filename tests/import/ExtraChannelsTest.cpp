@@ -11,11 +11,14 @@
 #include "support/MemoryRawFile.h"
 #include "gateway/HostServices.h"
 
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMeshFile;
+
 namespace KRV {
 namespace {
 
 using namespace importtest;
-using namespace meshfile_format;
+using namespace meshfile::format;
 
 struct Built {
     bool ok = false;

@@ -8,6 +8,9 @@
 #include "gateway/HostServices.h"
 #include "support/MemoryRawFile.h"
 
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMeshFile;
+
 namespace KRV {
 namespace {
 

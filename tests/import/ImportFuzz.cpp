@@ -15,6 +15,8 @@
 #include "support/MemoryRawFile.h"
 #include "support/MeshFileMutator.h"
 
+using meshfile::VoxelMeshFile;
+
 namespace {
 
 void Put(std::vector<std::uint8_t>& out, const void* value, std::size_t size) {

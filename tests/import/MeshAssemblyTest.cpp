@@ -8,6 +8,10 @@
 #include "meshfile/VoxelMeshFile.h"
 #include "gateway/HostServices.h"
 
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMeshFile;
+
 namespace KRV {
 namespace {
 

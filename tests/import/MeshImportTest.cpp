@@ -16,6 +16,9 @@
 #include "import/UniqueNodeName.h"
 #include "gateway/ModuleState.h"
 
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+
 namespace KRV {
 namespace {
 

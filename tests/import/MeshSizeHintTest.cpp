@@ -9,6 +9,10 @@
 #include "gateway/HostServices.h"
 #include "support/MemoryRawFile.h"
 
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMeshFile;
+
 namespace KRV {
 namespace {
 

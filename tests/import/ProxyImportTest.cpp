@@ -11,6 +11,9 @@
 #include "UiAutomation.h"
 #include "vray.h"
 
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+
 namespace KRV {
 namespace {
 

@@ -10,6 +10,10 @@
 #include "meshfile/MeshBox.h"
 #include "meshfile/MeshVoxel.h"
 
+using meshfile::MeshBox;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+
 namespace importtest {
 
 namespace {

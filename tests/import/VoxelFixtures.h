@@ -22,7 +22,7 @@ struct TestChannel {
 };
 
 struct TestVoxel {
-    std::uint32_t flags = VOXEL_FLAG_GEOMETRY;
+    std::uint32_t flags = meshfile::VOXEL_FLAG_GEOMETRY;
     std::vector<TestChannel> channels;
 };
 
@@ -66,7 +66,7 @@ inline TestChannel Names(const std::vector<std::string>& names) {
 }
 
 // A triangle fan of n vertices: n - 2 faces, within the voxel's own vertices.
-inline TestVoxel FanVoxel(int n, float offset = 0, std::uint32_t flags = VOXEL_FLAG_GEOMETRY) {
+inline TestVoxel FanVoxel(int n, float offset = 0, std::uint32_t flags = meshfile::VOXEL_FLAG_GEOMETRY) {
     std::vector<float> xyz;
     std::vector<std::uint32_t> corners;
     for (int i = 0; i < n; ++i) xyz.insert(xyz.end(), {offset + float(i), float(i * i), -float(i)});
@@ -75,16 +75,16 @@ inline TestVoxel FanVoxel(int n, float offset = 0, std::uint32_t flags = VOXEL_F
 }
 
 // A VoxelMesh over voxels, counting how often each voxel is taken.
-class VoxelList final : public VoxelMesh {
+class VoxelList final : public meshfile::VoxelMesh {
 public:
     explicit VoxelList(std::vector<TestVoxel> voxels);
     ~VoxelList();
 
     std::int32_t GetNumVoxels() const override { return std::int32_t(voxelsWanted_.size()); }
-    MeshBox& GetVoxelBBox(MeshBox& out, std::int32_t index) const override;
+    meshfile::MeshBox& GetVoxelBBox(meshfile::MeshBox& out, std::int32_t index) const override;
     std::uint32_t GetVoxelFlags(std::int32_t index) const override { return voxelsWanted_.at(index).flags; }
-    MeshVoxel* GetVoxel(std::int32_t index, std::uint64_t* loadedBytes = nullptr) override;
-    void ReleaseVoxel(MeshVoxel* voxel, std::uint64_t* freedBytes = nullptr) override;
+    meshfile::MeshVoxel* GetVoxel(std::int32_t index, std::uint64_t* loadedBytes = nullptr) override;
+    void ReleaseVoxel(meshfile::MeshVoxel* voxel, std::uint64_t* freedBytes = nullptr) override;
 
     int TimesTaken(int index) const;
     int HeldNow() const { return held_; }
@@ -92,7 +92,7 @@ public:
 
 private:
     std::vector<TestVoxel> voxelsWanted_;
-    std::vector<MeshVoxel> voxels_;
+    std::vector<meshfile::MeshVoxel> voxels_;
     std::map<int, int> taken_;
     int held_ = 0;
     int mostHeld_ = 0;

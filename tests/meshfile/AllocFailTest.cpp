@@ -13,6 +13,11 @@
 #include "support/MemoryMesh.h"
 #include "support/MemoryRawFile.h"
 
+using meshfile::MeshChannel;
+using meshfile::MeshOpenError;
+using meshfile::MeshVoxel;
+using meshfile::VoxelMeshFile;
+
 namespace {
 size_t failFrom = 0;  // 0: nothing fails
 

@@ -11,6 +11,10 @@
 #include "support/MemoryMesh.h"
 #include "support/MemoryRawFile.h"
 
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VoxelMeshFile;
+
 namespace {
 
 // A block of one channel (id, element size 1) holding `data`, with a checksum word.

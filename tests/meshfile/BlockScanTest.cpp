@@ -9,6 +9,12 @@
 #include "support/ByteWriter.h"
 #include "support/MemoryRawFile.h"
 
+using meshfile::BlockDamage;
+using meshfile::BlockScan;
+using meshfile::ScanBlock;
+using meshfile::ScanDepth;
+using meshfile::StoredChannel;
+
 namespace {
 
 // A block at offset 8 (after filler) of two channels, "abcd" and "xy", with their checksums.

@@ -10,6 +10,9 @@
 #include "support/MemoryMesh.h"
 #include "support/MemoryRawFile.h"
 
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+
 namespace {
 
 MeshChannel MakeChannel(int32_t elementSize, int32_t numElements, uint16_t id, uint16_t flags, uint32_t extra,

@@ -8,9 +8,15 @@
 #include "meshfile/FaceVarying.h"
 #include "meshfile/MeshVoxel.h"
 
+using meshfile::ChannelName;
+using meshfile::CheckFaceVarying;
+using meshfile::FaceVaryingPair;
+using meshfile::FaceVaryingView;
+using meshfile::MeshVoxel;
+
 namespace {
 
-using namespace meshfile_format;
+using namespace meshfile::format;
 
 template <typename T>
 void Add(MeshVoxel& voxel, int id, int32_t elementSize, const std::vector<T>& values) {

@@ -11,6 +11,14 @@
 #include "support/MemoryMesh.h"
 #include "support/MemoryRawFile.h"
 
+using meshfile::MeshBox;
+using meshfile::MeshChannel;
+using meshfile::MeshOpenError;
+using meshfile::MeshVoxel;
+using meshfile::RawFile;
+using meshfile::VoxelMeshFile;
+using meshfile::VoxelMeshWriter;
+
 namespace {
 
 struct HeldChannel {

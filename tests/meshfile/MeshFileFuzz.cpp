@@ -9,6 +9,11 @@
 #include "support/MemoryRawFile.h"
 #include "support/MeshFileMutator.h"
 
+using meshfile::MeshBox;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VoxelMeshFile;
+
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
     return meshfuzz::MutateMeshFile(data, size, maxSize, seed);
 }

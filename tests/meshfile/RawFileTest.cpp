@@ -19,6 +19,13 @@
 #include "meshfile/VoxelMeshFile.h"
 #include "support/TempDir.h"
 
+using meshfile::MeshOpenError;
+using meshfile::PlatformRawFile;
+using meshfile::RawFile;
+using meshfile::SeekTo;
+using meshfile::SystemErrorText;
+using meshfile::VoxelMeshFile;
+
 namespace {
 
 class RawFileTest : public ::testing::Test {

@@ -11,6 +11,13 @@
 #include "support/MemoryMesh.h"
 #include "support/MemoryRawFile.h"
 
+using meshfile::MeshBox;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMeshFile;
+
 namespace {
 
 class ReaderTest : public ::testing::Test {

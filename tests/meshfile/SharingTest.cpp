@@ -8,9 +8,17 @@
 #include <unistd.h>
 #endif
 
+#include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "support/MemoryMesh.h"
 #include "support/TempDir.h"
+
+using meshfile::MeshOpenError;
+using meshfile::MeshVoxel;
+using meshfile::PlatformRawFile;
+using meshfile::RawFile;
+using meshfile::SystemErrorText;
+using meshfile::VoxelMeshFile;
 
 namespace {
 

@@ -5,10 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "support/MemoryMesh.h"
 #include "support/MemoryRawFile.h"
 #include "support/TempDir.h"
+
+using meshfile::MeshChannel;
+using meshfile::MeshOpenError;
+using meshfile::MeshVoxel;
+using meshfile::PlatformRawFile;
+using meshfile::VoxelMeshFile;
 
 namespace {
 

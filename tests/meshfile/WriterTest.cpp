@@ -6,12 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "meshfile/VoxelMeshWriter.h"
 #include "support/ByteWriter.h"
 #include "support/MemoryMesh.h"
 #include "support/MemoryRawFile.h"
 #include "support/TempDir.h"
+
+using meshfile::MeshBox;
+using meshfile::MeshVoxel;
+using meshfile::PlatformRawFile;
+using meshfile::VoxelMeshFile;
+using meshfile::VoxelMeshWriter;
 
 namespace {
 

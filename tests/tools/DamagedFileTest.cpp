@@ -18,6 +18,9 @@
 #include "MeshBytes.h"
 #include "RunVrmesh.h"
 
+using meshfile::MeshVoxel;
+using meshfile::VoxelMeshFile;
+
 namespace {
 
 using testmesh::Channel;

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace meshfile_format;
+using namespace meshfile::format;
 using testmesh::Channel;
 using testmesh::TempDir;
 using testmesh::Voxel;

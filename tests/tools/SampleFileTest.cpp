@@ -4,10 +4,18 @@
 #include <cstring>
 #include <filesystem>
 
+#include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMeshFile.h"
 #include "meshfile/VoxelMeshWriter.h"
 #include "MeshBytes.h"
 #include "sample/Sample.h"
+
+using meshfile::MeshBox;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::PlatformRawFile;
+using meshfile::VoxelMeshFile;
+using meshfile::VoxelMeshWriter;
 
 namespace {
 

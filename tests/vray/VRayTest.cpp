@@ -18,6 +18,14 @@
 
 #include "SceneFile.h"
 
+using meshfile::MeshBox;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMesh;
+using meshfile::VoxelMeshFile;
+
 namespace {
 
 class VRay : public HostTest {
@@ -212,7 +220,7 @@ TEST_F(VRay, BoxesExportAsTheirMesh) {
 }
 
 // Many preview voxels that all hand out one voxel: large totals without large memory.
-class SharedVoxelMesh : public VoxelMesh {
+class SharedVoxelMesh final : public VoxelMesh {
 public:
     SharedVoxelMesh(int32_t count, MeshBox box) : count_(count), box_(box) {}
     MeshVoxel voxel;

@@ -19,8 +19,8 @@ struct FileCheck {
     // The first fault ("voxel 3 channel 1: checksum mismatch ..."), the open error's text when the
     // file does not open as a mesh file; empty when every block is whole and every checksum matches.
     std::string problem;
-    MeshOpenError openError = MeshOpenError::None;  // why the file did not open (None for a file
-                                                    // whose size could not be had)
+    meshfile::MeshOpenError openError = meshfile::MeshOpenError::None;  // why the file did not open (None for a file
+                                                                        // whose size could not be had)
     int voxels = 0;
     long long channels = 0;
     uint64_t size = 0;
@@ -29,8 +29,8 @@ struct FileCheck {
     // Not read at all (missing, locked, a name too long, a read error, no memory for the table),
     // rather than read and found unsound.
     bool Unreadable() const {
-        return openError == MeshOpenError::NameTooLong || openError == MeshOpenError::CannotOpen ||
-               openError == MeshOpenError::ReadFailed || openError == MeshOpenError::OutOfMemory;
+        return openError == meshfile::MeshOpenError::NameTooLong || openError == meshfile::MeshOpenError::CannotOpen ||
+               openError == meshfile::MeshOpenError::ReadFailed || openError == meshfile::MeshOpenError::OutOfMemory;
     }
 };
 FileCheck CheckFile(const std::string& path);

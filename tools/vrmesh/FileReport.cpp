@@ -8,10 +8,20 @@
 #include "meshfile/VoxelMeshFile.h"
 #include "vrmesh/StoredBlock.h"
 
+using meshfile::BlockScan;
+using meshfile::ChannelName;
+using meshfile::CheckFaceVarying;
+using meshfile::FaceVaryingPair;
+using meshfile::MeshChannel;
+using meshfile::MeshOpenError;
+using meshfile::MeshVoxel;
+using meshfile::ScanDepth;
+using meshfile::VoxelMeshFile;
+
 namespace vrmesh {
 namespace {
 
-bool SameHeader(const ::StoredChannel& stored, const MeshChannel& loaded) {
+bool SameHeader(const meshfile::StoredChannel& stored, const MeshChannel& loaded) {
     return stored.channelId == loaded.channelId && stored.elementSize == loaded.elementSize &&
            stored.numElements == loaded.numElements && stored.flags == loaded.flags && stored.extra == loaded.extra;
 }
@@ -90,7 +100,7 @@ void DescribeVoxel(VoxelMeshFile& reader, int32_t index, VoxelReport* out) {
         r.checksum = c.Checksum();
     }
     PairStoredChecksums(block, out, *voxel);
-    for (int k = -1; k < meshfile_format::kMaxUvSets && out->pairProblem.empty(); ++k)
+    for (int k = -1; k < meshfile::format::kMaxUvSets && out->pairProblem.empty(); ++k)
         out->pairProblem =
             CheckFaceVarying(*voxel, k < 0 ? FaceVaryingPair::Normals() : FaceVaryingPair::UvSet(k)).problem;
     if (out->blockProblem.empty() && block.declaredCount != voxel->numChannels) {
@@ -120,7 +130,7 @@ bool InspectFile(const std::string& path, const std::function<void(const FileRep
     FileReport fileReport;
     FileReport* header = &fileReport;
     header->fileSize = static_cast<uint64_t>(size);
-    header->magic = meshfile_format::kMagic;  // the reader opens nothing else
+    header->magic = meshfile::format::kMagic;  // the reader opens nothing else
     header->tableOffset = reader.GetTableOffset();
     header->voxelCount = reader.GetNumVoxels();
     header->sharedBlock = reader.GetSharedBlockText();

@@ -30,7 +30,7 @@ struct ChannelReport {
 struct VoxelReport {
     int32_t index = 0;
     uint64_t offset = 0;
-    MeshBox bbox;
+    meshfile::MeshBox bbox;
     uint32_t flags = 0;
     bool countRead = false;      // the block's channel count lies in the file
     int32_t storedChannels = 0;  // channel count stored in the block
@@ -58,6 +58,6 @@ struct FileReport {
 // the file's size could not be had).
 bool InspectFile(const std::string& path, const std::function<void(const FileReport&)>& onHeader,
                  const std::function<bool(const VoxelReport&)>& visit, std::string* error,
-                 MeshOpenError* openError = nullptr);
+                 meshfile::MeshOpenError* openError = nullptr);
 
 }  // namespace vrmesh

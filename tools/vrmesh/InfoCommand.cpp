@@ -8,6 +8,10 @@
 #include "meshfile/VoxelFlags.h"
 #include "vrmesh/JsonText.h"
 
+using meshfile::MeshBox;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+
 namespace vrmesh {
 namespace {
 

@@ -15,6 +15,10 @@
 #include "convert/PendingOutput.h"
 #include "meshfile/VoxelMeshFile.h"
 
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VoxelMeshFile;
+
 namespace vrmesh {
 namespace fs = std::filesystem;
 

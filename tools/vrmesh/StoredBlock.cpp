@@ -3,6 +3,9 @@
 
 #include <limits>
 
+using meshfile::BlockDamage;
+using meshfile::BlockScan;
+
 namespace vrmesh {
 
 int64_t StoredDataBytes(int32_t elementSize, int32_t numElements) {

@@ -13,6 +13,6 @@ namespace vrmesh {
 int64_t StoredDataBytes(int32_t elementSize, int32_t numElements);
 
 // The first thing wrong with the scanned block (cut short, bad sizes), empty for a sound block.
-std::string BlockProblemText(const BlockScan& block);
+std::string BlockProblemText(const meshfile::BlockScan& block);
 
 }  // namespace vrmesh

@@ -8,6 +8,8 @@
 #include "meshfile/VoxelFlags.h"
 #include "vrmesh/JsonText.h"
 
+using meshfile::VOXEL_FLAG_GEOMETRY;
+
 namespace vrmesh {
 namespace {
 

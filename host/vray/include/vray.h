@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace meshfile {
 class VoxelMesh;
+}
 
 #define VRAYPROXY_CLASS_ID Class_ID(0x6CF53873, 0x1FF85498)
 #define VRAYMTL_CLASS_ID Class_ID(0x37bf3f2f, 0x7034695c)
@@ -37,7 +39,7 @@ public:
 
     // What SetFileName does once the file is open: reads the preview voxels of mesh, naming
     // path in the error. Counts past the host's int range are refused (no preview, an error).
-    void ReadPreview(VoxelMesh& mesh, const std::string& path);
+    void ReadPreview(meshfile::VoxelMesh& mesh, const std::string& path);
 
 private:
     void ClearPreview();

@@ -20,11 +20,17 @@ extern "C" BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn);
 
 #include <cstring>
 
+using meshfile::MeshBox;
+using meshfile::MeshVoxel;
+using meshfile::VOXEL_FLAG_GEOMETRY;
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMesh;
+
 namespace maxsdk::vray {
 
 namespace {
 
-using namespace meshfile_format;
+using namespace meshfile::format;
 
 void SetMessage(std::string* out, const std::string& text) {
     if (out) *out = text;

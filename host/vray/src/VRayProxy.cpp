@@ -9,10 +9,17 @@
 #include <cstdint>
 #include <cstring>
 
+using meshfile::MeshBox;
+using meshfile::MeshChannel;
+using meshfile::MeshVoxel;
+using meshfile::VOXEL_FLAG_PREVIEW;
+using meshfile::VoxelMesh;
+using meshfile::VoxelMeshFile;
+
 using maxsdk::PropertyStatus;
 using maxsdk::PropertyValue;
 using maxsdk::SameName;
-using namespace meshfile_format;
+using namespace meshfile::format;
 
 std::vector<std::string> VRayProxy::PropertyNames() const { return {"filename", "display"}; }
 

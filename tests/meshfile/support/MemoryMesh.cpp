@@ -3,6 +3,9 @@
 
 #include "MemoryRawFile.h"
 
+using meshfile::MeshBox;
+using meshfile::MeshVoxel;
+
 MemoryMesh::MemoryMesh(std::vector<MemoryVoxel> given)
     : contents(std::move(given)), voxels(contents.size()), holds(contents.size(), 0) {
     for (size_t i = 0; i < contents.size(); ++i) {

@@ -17,24 +17,24 @@ struct MemoryChannel {
 };
 
 struct MemoryVoxel {
-    MeshBox box;
+    meshfile::MeshBox box;
     uint32_t flags = 0;
     std::vector<MemoryChannel> channels;
 };
 
-class MemoryMesh : public VoxelMesh {
+class MemoryMesh final : public meshfile::VoxelMesh {
 public:
     explicit MemoryMesh(std::vector<MemoryVoxel> voxels);
     ~MemoryMesh() = default;
 
     int32_t GetNumVoxels() const override { return int32_t(voxels.size()); }
-    MeshBox& GetVoxelBBox(MeshBox& out, int32_t index) const override;
+    meshfile::MeshBox& GetVoxelBBox(meshfile::MeshBox& out, int32_t index) const override;
     uint32_t GetVoxelFlags(int32_t index) const override { return contents[index].flags; }
-    MeshVoxel* GetVoxel(int32_t index, uint64_t* loadedBytes = nullptr) override;
-    void ReleaseVoxel(MeshVoxel* voxel, uint64_t* freedBytes = nullptr) override;
+    meshfile::MeshVoxel* GetVoxel(int32_t index, uint64_t* loadedBytes = nullptr) override;
+    void ReleaseVoxel(meshfile::MeshVoxel* voxel, uint64_t* freedBytes = nullptr) override;
 
     std::vector<MemoryVoxel> contents;
-    std::vector<MeshVoxel> voxels;
+    std::vector<meshfile::MeshVoxel> voxels;
     std::vector<int> holds;
 };
 

@@ -6,7 +6,7 @@
 
 #include "meshfile/RawFile.h"
 
-class MemoryRawFile : public RawFile {
+class MemoryRawFile : public meshfile::RawFile {
 public:
     static constexpr int32_t kEndOfFile = 38;
     static constexpr int32_t kNotOpen = 6;

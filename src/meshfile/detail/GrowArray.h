@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+namespace meshfile::detail {
+
 // Elements must be default-constructible and nothrow move-constructible. Allocation is nothrow:
 // a growth that cannot be allocated (or whose capacity would not fit 32-bit signed) leaves the
 // array as it was and returns false. Every element of the capacity is constructed.
@@ -106,3 +108,5 @@ private:
     int32_t capacity = 0;
     T* items = nullptr;
 };
+
+}  // namespace meshfile::detail

@@ -6,6 +6,8 @@
 #include "meshfile/MeshBox.h"
 #include "meshfile/MeshVoxel.h"
 
+namespace meshfile::detail {
+
 struct VoxelEntry {
     uint64_t fileOffset = 0;  // where the voxel's channel block starts
     MeshBox bbox;
@@ -13,3 +15,5 @@ struct VoxelEntry {
     int32_t refCount = 0;  // holds on the voxel; channels are loaded exactly while above 0
     MeshVoxel voxel;       // its index is the row's own
 };
+
+}  // namespace meshfile::detail

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace meshfile_detail {
+namespace meshfile::detail {
 
 // Callers pass a pointer to as many bytes as the value takes.
 inline uint16_t LoadU16(const uint8_t* p) {
@@ -45,4 +45,4 @@ inline uint8_t* StoreF32(uint8_t* p, float v) {
     return StoreU32(p, bits);
 }
 
-}  // namespace meshfile_detail
+}  // namespace meshfile::detail
