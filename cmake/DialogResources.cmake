@@ -1,16 +1,20 @@
 # korvane_add_dialog_resources(target): the utility dialog (102) and the hand cursor (106) as
-# resources of the target's own module, from the one resource script src/dialog/resources/Korvane.rc.
-#   Windows:  the script is a source of the target, so the linker puts its resources into the
-#             DLL or program, where FindResourceA, CreateDialogParamA and LoadCursorA find them.
-#   elsewhere: the same script compiled once by the MinGW resource compiler (windres -O res);
-#             its bytes become a C++ array that registers itself with the win32 stand-in as the
-#             module loads (host/win32/include/ModuleResources.h).
+# resources of the target's own module, from the one resource script src/dialog/resources/Korvane.rc,
+# compiled once into the object library korvane_dialog_resources whose object each such module links:
+#   Windows:  the script's compiled resources, which the linker puts into the DLL or program,
+#             where FindResourceA, CreateDialogParamA and LoadCursorA find them.
+#   elsewhere: the script compiled by the MinGW resource compiler (windres -O res); its bytes
+#             become a C++ array that registers itself with the win32 stand-in as the module
+#             loads (host/win32/include/ModuleResources.h).
 set(KORVANE_DIALOG_RC ${CMAKE_SOURCE_DIR}/src/dialog/resources/Korvane.rc)
 set(KORVANE_DIALOG_RC_INPUTS ${KORVANE_DIALOG_RC} ${CMAKE_SOURCE_DIR}/src/dialog/resources/HandPointer.cur
   ${CMAKE_SOURCE_DIR}/src/dialog/ControlIds.h)
 
 if(WIN32)
   enable_language(RC)
+  add_library(korvane_dialog_resources OBJECT ${KORVANE_DIALOG_RC})
+  # The resource compiler reads the cursor file too, which CMake does not see for itself.
+  set_source_files_properties(${KORVANE_DIALOG_RC} PROPERTIES OBJECT_DEPENDS "${KORVANE_DIALOG_RC_INPUTS}")
 else()
   find_program(KORVANE_WINDRES NAMES x86_64-w64-mingw32-windres i686-w64-mingw32-windres windres)
   if(NOT KORVANE_WINDRES)
@@ -37,13 +41,7 @@ else()
 endif()
 
 function(korvane_add_dialog_resources target)
-  if(WIN32)
-    target_sources(${target} PRIVATE ${KORVANE_DIALOG_RC})
-    # The resource compiler reads the cursor file too, which CMake does not see for itself.
-    set_source_files_properties(${KORVANE_DIALOG_RC} TARGET_DIRECTORY ${target}
-      PROPERTIES OBJECT_DEPENDS "${KORVANE_DIALOG_RC_INPUTS}")
-  else()
-    # The object itself, not an archive member, so the registration is always linked in.
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:korvane_dialog_resources>)
-  endif()
+  # The object itself, not an archive member, so the resources (and off Windows their
+  # registration) are always linked in.
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:korvane_dialog_resources>)
 endfunction()

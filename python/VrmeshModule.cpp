@@ -116,7 +116,7 @@ struct ViewHold {
 };
 
 // Loads a voxel with all its channels, without the interpreter lock: other Python threads run
-// during the read (the lock is let go before waiting for f.mesh() to end).
+// during the read (it is let go before waiting for f.mesh() to end).
 MeshVoxel* LoadVoxel(FileState& state, std::int32_t index) {
     py::gil_scoped_release unlocked;
     std::shared_lock<std::shared_mutex> allChannels(state.loads);
