@@ -11,7 +11,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <new>
 
@@ -106,15 +105,6 @@ bool ImporterFailure(const Assimp::Importer& importer, std::string* error) {
         *error = text.empty() ? "the file cannot be read as a mesh scene" : text;
     }
     return false;
-}
-
-// The first bytes of a file, where a COLLADA document keeps its <asset>.
-std::string FileHead(const std::string& path, std::size_t bytes) {
-    std::ifstream in(path, std::ios::binary);
-    std::string head(bytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(bytes));
-    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
-    return head;
 }
 
 // The text of <name>...</name>, trimmed; empty when there is none.
@@ -246,7 +236,7 @@ AxisTurn DecideUp(const std::string& path, const aiScene* scene, const ImportOpt
     }
     std::string collada;
     if (ext == "dae" || ext == "zae") {
-        collada = FileHead(path, 1 << 16);
+        collada = ColladaHead(path, 1 << 16);
         const std::string name = ElementAttribute(collada, "unit", "name"),
                           meter = ElementAttribute(collada, "unit", "meter");
         info->unit = name.empty() && meter.empty()

@@ -573,18 +573,32 @@ bool CheckCollada(const PieceReader& read, std::string* error) {
         children, roots, [&](std::size_t n) { return "\"" + names[n] + "\""; }, "node", error);
 }
 
-// A zipped COLLADA file (.zae): the document the manifest names (<dae_root>) and every other
-// ".dae" in the archive, streamed out of it as Assimp's reader would read them.
-bool CheckZae(const std::string& path, std::string* error) {
-    unzFile zip = unzOpen64(path.c_str());
-    if (!zip) return true;  // the reader says why
-    struct Close {
-        unzFile zip;
-        ~Close() { unzClose(zip); }
-    } closing{zip};
-    // Reads the current entry in pieces, at most `limit` bytes.
-    auto readEntry = [&](const std::function<bool(const char*, std::size_t)>& take, uint64_t limit) {
-        if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+// A zipped COLLADA file (.zae), read through minizip as Assimp's reader reads it.
+class ZaeArchive {
+public:
+    explicit ZaeArchive(const std::string& path) : zip(unzOpen64(path.c_str())) {}
+    ~ZaeArchive() {
+        if (zip) unzClose(zip);
+    }
+    ZaeArchive(const ZaeArchive&) = delete;
+    ZaeArchive& operator=(const ZaeArchive&) = delete;
+    bool ok() const { return zip != nullptr; }
+
+    // The entries' names, in the archive's order.
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
+            char name[1024];
+            unz_file_info64 info;
+            if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK)
+                names.push_back(name);
+        }
+        return names;
+    }
+    // Reads an entry in pieces, at most about `limit` bytes; false when it cannot be read.
+    bool Read(const std::string& name, const std::function<bool(const char*, std::size_t)>& take,
+              uint64_t limit = UINT64_MAX) {
+        if (unzLocateFile(zip, name.c_str(), 1) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) return false;
         std::vector<char> piece(1 << 16);
         bool ok = true;
         for (uint64_t done = 0; done < limit;) {
@@ -595,46 +609,49 @@ bool CheckZae(const std::string& path, std::string* error) {
         }
         unzCloseCurrentFile(zip);
         return ok;
-    };
-    auto entryName = [&] {
-        char name[1024];
-        unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return std::string();
-        return std::string(name);
-    };
-    std::string root;
-    if (unzLocateFile(zip, "manifest.xml", 0) == UNZ_OK) {
+    }
+    // The document the manifest names (<dae_root>, %XX escapes decoded), or empty.
+    std::string Root() {
         std::string manifest;
-        readEntry(
+        Read(
+            "manifest.xml",
             [&](const char* data, std::size_t size) {
                 manifest.append(data, size);
                 return true;
             },
             1 << 16);
         const auto open = manifest.find("<dae_root>"), close = manifest.find("</dae_root>");
-        if (open != std::string::npos && close != std::string::npos && close > open) {
-            const std::string text = manifest.substr(open + 10, close - open - 10);
-            // %XX escapes decoded, as the reader does.
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-                    std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-                    root += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-                    i += 2;
-                } else {
-                    root += text[i];
-                }
+        if (open == std::string::npos || close == std::string::npos || close < open) return {};
+        const std::string text = manifest.substr(open + 10, close - open - 10);
+        std::string root;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+                root += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                root += text[i];
             }
-            root.erase(0, root.find_first_not_of(" \t\r\n"));
-            root.erase(root.find_last_not_of(" \t\r\n") + 1);
         }
+        root.erase(0, root.find_first_not_of(" \t\r\n"));
+        root.erase(root.find_last_not_of(" \t\r\n") + 1);
+        return root;
     }
-    for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
-        const std::string name = entryName();
+
+private:
+    unzFile zip;
+};
+
+// A .zae: the document the manifest names and every other ".dae" in the archive, streamed out.
+bool CheckZae(const std::string& path, std::string* error) {
+    ZaeArchive zip(path);
+    if (!zip.ok()) return true;  // the reader says why
+    const std::string root = zip.Root();
+    for (const std::string& name : zip.Names()) {
         if (name != root && Extension(name) != "dae") continue;
         std::string why;
         const PieceReader read = [&](const std::function<bool(const char*, std::size_t)>& take) {
-            return readEntry(take, UINT64_MAX);
+            return zip.Read(name, take);
         };
         if (!CheckCollada(read, &why)) {
             *error = name + " in it: " + why;
@@ -873,6 +890,33 @@ bool CheckFbx(const std::string& path, std::string* error) {
 }
 
 }  // namespace
+
+std::string ColladaHead(const std::string& path, std::size_t bytes) {
+    std::string head;
+    auto take = [&](const char* data, std::size_t size) {
+        head.append(data, std::min(size, bytes - head.size()));
+        return head.size() < bytes;
+    };
+    if (Extension(path) != "zae") {
+        ReadInPieces(path, take);
+        return head;
+    }
+    ZaeArchive zip(path);
+    if (!zip.ok()) return head;
+    std::string document = zip.Root();
+    if (document.empty()) {
+        // Without a manifest the reader takes the first .dae by name.
+        std::vector<std::string> names = zip.Names();
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            if (Extension(name) == "dae") {
+                document = name;
+                break;
+            }
+    }
+    if (!document.empty()) zip.Read(document, take, bytes);
+    return head;
+}
 
 bool CheckSource(const std::string& path, std::string* error) {
     const std::string ext = Extension(path);

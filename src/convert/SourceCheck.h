@@ -21,4 +21,8 @@ inline constexpr uint64_t kMaxNodeInstances = 100'000;
 // instances.
 bool CheckSource(const std::string& path, std::string* error);
 
+// The first `bytes` (at most) of a COLLADA document: the file's, or for a .zae the document in
+// the archive that Assimp reads (the manifest's <dae_root>, else the first .dae by name).
+std::string ColladaHead(const std::string& path, std::size_t bytes);
+
 }  // namespace convert

@@ -1169,6 +1169,34 @@ TEST(Convert, NodeGraphsWithinTheLimitsAreRead) {
 
 namespace {
 
+// The report of a .zae names what its document declares, as a .dae's does: the document is
+// read out of the archive, not the archive's bytes as text.
+TEST(Convert, AZippedColladaFileReportsTheUpAxisAndUnitOfItsDocument) {
+    std::string document = ColladaDocument(R"(<node><instance_geometry url="#g"/></node>)");
+    const std::string declared = "<asset><up_axis>Y_UP</up_axis></asset>";
+    ASSERT_NE(document.find(declared), std::string::npos);
+    document.replace(document.find(declared), declared.size(),
+                     R"(<asset><unit name="inch" meter="0.0254"/><up_axis>Z_UP</up_axis></asset>)");
+    const std::pair<const char*, std::vector<std::pair<std::string, std::string>>> cases[] = {
+        {"by the manifest",
+         {{"a.dae", ColladaDocument("")}, {"b.dae", document}, {"manifest.xml", "<dae_root>b.dae</dae_root>"}}},
+        {"the only document", {{"textures/readme.txt", "<up_axis>X_UP</up_axis>"}, {"model.dae", document}}},
+    };
+    for (const auto& [name, entries] : cases) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        WriteText(dir.Path("model.zae"), ZipArchive(entries));
+        ToolRun run = Vrmesh({"convert", dir.Path("model.zae"), dir.Path("model.vrmesh")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("\nup: Z (COLLADA up_axis); unit: inch, 0.0254 m (COLLADA unit)"), std::string::npos)
+            << run.out;
+    }
+}
+
+}  // namespace
+
+namespace {
+
 std::string Base64(const std::string& bytes) {
     static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
