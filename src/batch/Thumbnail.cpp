@@ -6,10 +6,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "convert/PendingOutput.h"
+#include "convert/WorkerThreads.h"
 #include "meshfile/FaceVarying.h"
 #include "meshfile/VoxelFlags.h"
 #include "meshfile/VoxelMeshFile.h"
@@ -97,9 +100,7 @@ bool MeasureBox(VoxelMeshFile& reader, uint32_t wanted, render::Vec3* lo, render
     return any;
 }
 
-}  // namespace
-
-bool MakeThumbnail(const std::string& in, const std::string& picture, int size, bool geometry, bool replace,
+bool DrawThumbnail(const std::string& in, const std::string& picture, int size, bool geometry, bool replace,
                    ThumbnailStats* stats, std::string* error, std::string* errorFile, convert::Progress* progress,
                    unsigned threads) {
     const uint32_t wanted = geometry ? VOXEL_FLAG_GEOMETRY : VOXEL_FLAG_PREVIEW;
@@ -204,10 +205,9 @@ bool MakeThumbnail(const std::string& in, const std::string& picture, int size, 
                 if (voxel) from.ReleaseVoxel(voxel);
             }
         };
-        std::vector<std::thread> helpers;
-        for (VoxelMeshFile* more : readers) helpers.emplace_back([&, more] { work(*more); });
-        work(reader);
-        for (std::thread& t : helpers) t.join();
+        // What a reader's thread throws (running out of memory) comes back here.
+        convert::OnThreads(static_cast<unsigned>(readers.size()) + 1,
+                           [&](unsigned k) { work(k == 0 ? reader : *readers[k - 1]); });
         std::vector<const render::Canvas::Prepared*> batch;
         for (std::size_t i = 0; i < n; ++i) {
             if (alone[i]) {
@@ -257,6 +257,24 @@ bool MakeThumbnail(const std::string& in, const std::string& picture, int size, 
     }
     if (stats) stats->faces = faces;
     return true;
+}
+
+}  // namespace
+
+bool MakeThumbnail(const std::string& in, const std::string& picture, int size, bool geometry, bool replace,
+                   ThumbnailStats* stats, std::string* error, std::string* errorFile, convert::Progress* progress,
+                   unsigned threads) {
+    // The picture's memory (the canvas, each voxel's set-up triangles) can run out on any of the
+    // threads; the pending picture is removed on the way out.
+    try {
+        return DrawThumbnail(in, picture, size, geometry, replace, stats, error, errorFile, progress, threads);
+    } catch (const std::bad_alloc&) {
+        *error = "out of memory";
+    } catch (const std::exception& e) {
+        *error = e.what();
+    }
+    *errorFile = in;
+    return false;
 }
 
 }  // namespace batch

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <cmath>
 #include <fstream>
 #include <new>
@@ -153,6 +154,8 @@ bool ConvertFile(const std::string& in, const std::string& out, const ConvertOpt
             ok = ToVrmesh(in, out, options, report, failure, progress);
         } catch (const std::bad_alloc&) {
             ok = Fail(failure, in, "out of memory");
+        } catch (const std::exception& e) {
+            ok = Fail(failure, in, e.what());
         }
     } else if (fromVrmesh) {
         if (options.setFacesPerVoxel || options.setPreviewFaces)
@@ -167,6 +170,8 @@ bool ConvertFile(const std::string& in, const std::string& out, const ConvertOpt
             ok = FromVrmesh(in, out, format, options, report, failure, progress);
         } catch (const std::bad_alloc&) {
             ok = Fail(failure, in, "out of memory");
+        } catch (const std::exception& e) {
+            ok = Fail(failure, in, e.what());
         }
     } else {
         return Usage(failure, "one of the two files must be a .vrmesh");

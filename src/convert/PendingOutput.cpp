@@ -266,14 +266,14 @@ bool PendingOutput::Begin(const std::string& path, bool replaceExisting, std::st
         }
     }
     RemoveStaleFolders(destination);
-    std::string pattern = destination + "/" + FolderName(name);
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) {
+    // Named in place and then moved: nothing that can run out of memory comes between the
+    // folder's creation and its record, which Discard removes.
+    std::string made = destination + "/" + FolderName(name);
+    if (!mkdtemp(made.data())) {
         *error = "cannot write in its folder: " + SystemErrorText(errno);
         return false;
     }
-    folder = buffer.data();
+    folder = std::move(made);
     slot = Register(folder);
     folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     writePath = folder + "/" + name;

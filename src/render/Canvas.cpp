@@ -367,7 +367,9 @@ void Canvas::Prepare(const float* positions, std::size_t vertexCount, const uint
 void Canvas::Draw(const Prepared* const* batches, std::size_t count) {
     if (over) return;
     std::vector<const Bands*> lists;
-    for (std::size_t i = 0; i < count; ++i) lists.push_back(&batches[i]->triangles);
+    // A batch never prepared has no bands (one cleared has them empty): it draws nothing.
+    for (std::size_t i = 0; i < count; ++i)
+        if (!batches[i]->triangles.reach.empty()) lists.push_back(&batches[i]->triangles);
     RasterBands(lists);
 }
 

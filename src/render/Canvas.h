@@ -81,6 +81,7 @@ public:
     void Prepare(const float* positions, std::size_t vertexCount, const uint32_t* indices, std::size_t triangleCount,
                  const Color& color, const float* cornerNormals, Prepared* out) const;
     // Draws prepared batches in their order: the same picture as DrawTriangles of each in turn.
+    // A batch never prepared, or cleared, draws nothing.
     void Draw(const Prepared* const* batches, std::size_t count);
 
     // Bounds the work: once `sampleTests` samples have been tested against triangles (after

@@ -934,21 +934,82 @@ std::string FbxModelGraph(int count, Parents parents) {
     return text.insert(objects, models);
 }
 
+const std::string kFbxBinaryHead = std::string("Kaydara FBX Binary  \0\x1a\0\x4c\x1d\0\0", 27);  // version 7500
+
+void PutLittleEndian(std::string* data, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) *data += static_cast<char>(v >> (8 * i) & 0xff);
+}
+
 // A binary FBX of nothing but one record nested `depth` deep (each list ended by a null record).
 std::string FbxBinaryRecords(int depth) {
-    std::string data = std::string("Kaydara FBX Binary  ") + '\0' + "\x1a" + '\0' + std::string("\x4c\x1d\0\0", 4);
-    auto put = [&](uint64_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) data += static_cast<char>(v >> (8 * i) & 0xff);
-    };
+    std::string data = kFbxBinaryHead;
     const uint64_t base = data.size();
     for (int k = 0; k < depth; ++k) {
-        put(base + 26ull * depth + 25ull * (depth - 1 - k), 8);  // where record k ends
-        data += std::string(16, '\0');                           // no properties
+        PutLittleEndian(&data, base + 26ull * depth + 25ull * (depth - 1 - k), 8);  // where record k ends
+        data += std::string(16, '\0');                                              // no properties
         data +=
             "\x01"
             "D";
     }
     return data + std::string(25ull * depth, '\0');  // the lists' ends and the file's
+}
+
+// A record of a binary FBX file: its name, properties (each its type code and bytes), children.
+struct FbxRecord {
+    std::string name;
+    std::vector<std::string> properties;
+    std::vector<FbxRecord> children;
+};
+
+std::string FbxInteger(char type, int64_t v) {
+    std::string p(1, type);
+    PutLittleEndian(&p, static_cast<uint64_t>(v), type == 'L' ? 8 : 4);
+    return p;
+}
+
+std::string FbxString(const std::string& text) {
+    std::string p = "S";
+    PutLittleEndian(&p, text.size(), 4);
+    return p + text;
+}
+
+void PutFbxRecord(std::string* data, const FbxRecord& record) {
+    const std::size_t start = data->size();
+    *data += std::string(24, '\0') + static_cast<char>(record.name.size()) + record.name;
+    const std::size_t properties = data->size();
+    for (const std::string& p : record.properties) *data += p;
+    const std::size_t length = data->size() - properties;
+    for (const FbxRecord& child : record.children) PutFbxRecord(data, child);
+    if (!record.children.empty()) *data += std::string(25, '\0');
+    std::string header;
+    PutLittleEndian(&header, data->size(), 8);
+    PutLittleEndian(&header, record.properties.size(), 8);
+    PutLittleEndian(&header, length, 8);
+    data->replace(start, 24, header);
+}
+
+std::string FbxBinary(const std::vector<FbxRecord>& records) {
+    std::string data = kFbxBinaryHead;
+    for (const FbxRecord& r : records) PutFbxRecord(&data, r);
+    return data + std::string(25, '\0');
+}
+
+// Null models 10 + k (k < count) in a binary FBX, model k connected to the models `parents(k)`
+// (-1: the root).
+template <typename Parents>
+std::string FbxBinaryModelGraph(int count, Parents parents) {
+    FbxRecord objects{"Objects", {}, {}}, connections{"Connections", {}, {}};
+    for (int k = 0; k < count; ++k) {
+        objects.children.push_back(
+            {"Model",
+             {FbxInteger('L', 10 + k), FbxString("m" + std::to_string(k) + std::string("\0\x01Model", 7)),
+              FbxString("Null")},
+             {{"Version", {FbxInteger('I', 232)}, {}}}});
+        for (int parent : parents(k))
+            connections.children.push_back(
+                {"C", {FbxString("OO"), FbxInteger('L', 10 + k), FbxInteger('L', parent < 0 ? 0 : 10 + parent)}, {}});
+    }
+    return FbxBinary({{"FBXHeaderExtension", {}, {{"FBXVersion", {FbxInteger('I', 7500)}, {}}}}, objects, connections});
 }
 
 // Files that crashed a reader, took it past any memory, or were read as something else than
@@ -1030,6 +1091,12 @@ TEST(Convert, HostileSourcesAreRefusedWithTheirReason) {
                            return k == 0 ? std::vector<int>{-1, 2} : std::vector<int>{k - 1};
                        }),
          "model 2000000 is among its own descendants"},
+        {"FBX binary model cycle", "cycle-binary.fbx",
+         FbxBinaryModelGraph(2,
+                             [](int k) {
+                                 return k == 0 ? std::vector<int>{-1, 1} : std::vector<int>{0};
+                             }),
+         "model 10 is among its own descendants"},
         // 18 levels took Assimp 16 s and 17 GB.
         {"FBX models connected twice to the next", "doubling.fbx",
          FbxModelGraph(40,

@@ -122,4 +122,34 @@ TEST(SmoothThumbnail, StoredNormalsShadeSmoothAndABrokenPairIsDrawnFlatWithAWarn
     EXPECT_GT(Steps(broken, width), Steps(smooth, width));
 }
 
+// A geometry voxel that cannot be drawn (its vertices gone) is left out of the picture; the
+// voxels beside it in the same window are drawn, on one thread or several.
+TEST(SmoothThumbnail, AVoxelThatCannotBeDrawnIsLeftOutAndTheOthersDrawn) {
+    TempDir dir;
+    WriteText(dir.Path("torus.obj"), ObjText(Torus(40, 16, 1), false));
+    ASSERT_EQ(
+        Vrmesh({"convert", dir.Path("torus.obj"), dir.Path("torus.vrmesh"), "--faces-per-voxel", "500", "--quiet"}), 0);
+    static int seen;
+    seen = 0;
+    Rewrite(dir.Path("torus.vrmesh"), dir.Path("holed.vrmesh"), [](std::vector<MemoryChannel>& channels) {
+        if (seen++ == 0) std::erase_if(channels, [](const MemoryChannel& c) { return c.id == kVertexChannel; });
+    });
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        std::string err;
+        const std::string picture = dir.Path(std::string("holed") + threads + ".png");
+        EXPECT_EQ(Vrmesh({"thumbnail", dir.Path("holed.vrmesh"), picture, "--geometry", "--size", "64", "--threads",
+                          threads, "--quiet"},
+                         &err),
+                  0)
+            << err;
+        uint32_t width = 0;
+        const std::vector<uint8_t> rgba = Pixels(picture, &width);
+        ASSERT_FALSE(rgba.empty());
+        std::size_t opaque = 0;
+        for (std::size_t p = 3; p < rgba.size(); p += 4) opaque += rgba[p] == 255;
+        EXPECT_GT(opaque, 0u);
+    }
+}
+
 }  // namespace

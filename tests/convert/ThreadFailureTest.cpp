@@ -1,7 +1,7 @@
 // Failures on the converter's and the renderer's threads: what a thread throws comes back to the
 // thread that waits for it, and a conversion that runs out of memory there fails with a reason
 // and leaves nothing behind. This program replaces the throwing allocations so that they fail
-// on demand: on every thread but the one that asked, or from the nth on.
+// on demand: on every thread but the one that asked, or the nth alone.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ConvertFixtures.h"
+#include "batch/Thumbnail.h"
 #include "convert/ConvertFile.h"
 #include "convert/SpatialSplit.h"
 #include "convert/VertexClustering.h"
@@ -31,7 +33,7 @@ bool FailsNow() {
     switch (failing.load(std::memory_order_relaxed)) {
     case Failing::Nothing: return false;
     case Failing::OffTheThread: return std::this_thread::get_id() != armedBy.load();
-    case Failing::FromNth: return untilFailure.fetch_sub(1) <= 1;
+    case Failing::FromNth: return untilFailure.fetch_sub(1) == 1;
     }
     return false;
 }
@@ -50,8 +52,8 @@ void* Allocate(std::size_t size, New next) {
     return next(size);
 }
 
-// While it lives, the throwing allocations fail: off the thread that made it, or from the nth
-// (counted over all threads) on.
+// While it lives, the throwing allocations fail: off the thread that made it, or the nth alone
+// (counted over all threads).
 struct FailAllocations {
     static FailAllocations OffThisThread() { return FailAllocations(Failing::OffTheThread, 0); }
     static FailAllocations FromNth(long n) { return FailAllocations(Failing::FromNth, n); }
@@ -151,7 +153,7 @@ TEST(ThreadFailureTest, ConversionOutOfMemoryOnItsThreadsFailsAndLeavesNothing) 
     }
 }
 
-// A drawing whose allocations fail from the nth on, wherever its tasks run: each draw either
+// A drawing whose nth allocation fails, wherever its tasks run: each draw either
 // completes or throws std::bad_alloc to its caller once every task has ended, and the canvas
 // draws again afterwards.
 TEST(ThreadFailureTest, CanvasTasksThatRunOutOfMemoryThrowToTheDrawer) {
@@ -175,6 +177,45 @@ TEST(ThreadFailureTest, CanvasTasksThatRunOutOfMemoryThrowToTheDrawer) {
         EXPECT_GT(canvas.CoveredSamples(), 0u);
     }
     EXPECT_GT(threw, 0);
+}
+
+// A thumbnail whose nth allocation fails, wherever it runs (the canvas, a reader's thread, the
+// canvas's pool): the picture is made, or refused as out of memory naming the mesh, with no
+// picture left behind.
+TEST(ThreadFailureTest, AThumbnailOutOfMemoryAnywhereIsRefusedWithoutAPicture) {
+    TempDir dir;
+    const std::string source = dir.Path("sphere.ply"), mesh = dir.Path("sphere.vrmesh"),
+                      picture = dir.Path("sphere.png");
+    WriteText(source, PlyBinary(Sphere(60, 80)));
+    convert::ConvertOptions options;
+    options.facesPerVoxel = 500;
+    convert::ConvertReport report;
+    convert::ConvertFailure failure;
+    ASSERT_TRUE(convert::ConvertFile(source, mesh, options, &report, &failure)) << failure.reason;
+    std::vector<long> nths;
+    for (long n = 1; n <= 40; ++n) nths.push_back(n);
+    for (long n = 60; n <= 2000; n = n * 3 / 2) nths.push_back(n);
+    int refused = 0;
+    for (long n : nths) {
+        SCOPED_TRACE(n);
+        batch::ThumbnailStats stats;
+        std::string error, errorFile;
+        bool made;
+        {
+            const FailAllocations failing = FailAllocations::FromNth(n);
+            made = batch::MakeThumbnail(mesh, picture, 64, true, true, &stats, &error, &errorFile, nullptr, 4);
+        }
+        if (made) {
+            EXPECT_TRUE(std::filesystem::exists(picture));
+            std::filesystem::remove(picture);
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(error, "out of memory");
+        EXPECT_EQ(errorFile, mesh);
+        EXPECT_EQ(dir.Files(), (std::vector<std::string>{"sphere.ply", "sphere.vrmesh"}));
+    }
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace
