@@ -37,7 +37,8 @@ public:
     // (Voxel by voxel, without a source: VoxelMeshWriter.)
 
 protected:
-    // Not deleted through this interface.
+    // Not deleted through this interface (no virtual destructor): each implementation is destroyed
+    // as its own class, and is final where nothing derives from it.
     ~VoxelMesh() = default;
 };
 
