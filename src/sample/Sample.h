@@ -17,8 +17,6 @@ public:
     SampleMesh(const SampleMesh&) = delete;
     SampleMesh& operator=(const SampleMesh&) = delete;
 
-    const SampleLayout& GetLayout() const { return layout; }
-
     int32_t GetNumVoxels() const override;
     meshfile::MeshBox& GetVoxelBBox(meshfile::MeshBox& out, int32_t index) const override;
     uint32_t GetVoxelFlags(int32_t index) const override;
