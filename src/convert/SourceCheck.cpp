@@ -410,11 +410,63 @@ private:
         if (open && !open(tag)) stopped = true;
         state = kText;
     }
+    // A value as an XML reader (pugixml's defaults, as in Assimp) hands it over: line ends, tabs
+    // and line feeds made spaces, the five named and the numeric character references replaced,
+    // so that an id and a reference to it compare as the reader compares them.
+    static std::string Decoded(const std::string& raw) {
+        std::string out;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            const char c = raw[i];
+            if (c == '\r' || c == '\n' || c == '\t') {
+                if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+                out += ' ';
+                continue;
+            }
+            const std::size_t end = c == '&' ? raw.find(';', i) : std::string::npos;
+            if (end == std::string::npos || end - i > 12) {
+                out += c;
+                continue;
+            }
+            const std::string name = raw.substr(i + 1, end - i - 1);
+            static const std::pair<const char*, char> kNamed[] = {
+                {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+            bool replaced = false;
+            for (const auto& [entity, character] : kNamed)
+                if (name == entity) out += character, replaced = true;
+            if (!replaced && name.size() > 1 && name[0] == '#') {
+                const bool hex = name[1] == 'x';
+                const std::string digits = name.substr(hex ? 2 : 1);
+                if (!digits.empty() && digits.size() <= 8 &&
+                    digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string::npos) {
+                    const unsigned long code = std::stoul(digits, nullptr, hex ? 16 : 10);
+                    // As UTF-8.
+                    if (code < 0x80) {
+                        out += static_cast<char>(code);
+                    } else if (code < 0x800) {
+                        out += static_cast<char>(0xC0 | code >> 6), out += static_cast<char>(0x80 | (code & 0x3F));
+                    } else if (code < 0x10000) {
+                        out += static_cast<char>(0xE0 | code >> 12),
+                            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+                        out += static_cast<char>(0x80 | (code & 0x3F));
+                    } else {
+                        out += static_cast<char>(0xF0 | (code >> 18 & 0x07)),
+                            out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+                        out += static_cast<char>(0x80 | (code >> 6 & 0x3F)),
+                            out += static_cast<char>(0x80 | (code & 0x3F));
+                    }
+                    replaced = true;
+                }
+            }
+            if (replaced) i = end;
+            else out += c;
+        }
+        return out;
+    }
     void KeepAttribute() {
-        if (attribute == "id") tag.id = value;
-        else if (attribute == "name") tag.nodeName = value;
-        else if (attribute == "sid") tag.sid = value;
-        else if (attribute == "url") tag.url = value;
+        if (attribute == "id") tag.id = Decoded(value);
+        else if (attribute == "name") tag.nodeName = Decoded(value);
+        else if (attribute == "sid") tag.sid = Decoded(value);
+        else if (attribute == "url") tag.url = Decoded(value);
     }
     void Step(char c) {
         switch (state) {
@@ -664,13 +716,13 @@ bool CheckZae(const std::string& path, std::string* error) {
 // FBX: what the records say of the models' graph, as Assimp builds its nodes from it: a model
 // under each object it is connected to ("OO") that is a model or the root (0).
 struct FbxGraph {
-    std::unordered_set<int64_t> models;
-    std::vector<std::pair<int64_t, int64_t>> links;  // child, parent
+    std::unordered_set<uint64_t> models;
+    std::vector<std::pair<uint64_t, uint64_t>> links;  // child, parent
 
     bool Check(std::string* error) const {
-        std::unordered_map<int64_t, std::size_t> index{{0, 0}};
-        std::vector<int64_t> ids{0};
-        for (int64_t id : models)
+        std::unordered_map<uint64_t, std::size_t> index{{0, 0}};
+        std::vector<uint64_t> ids{0};
+        for (uint64_t id : models)
             if (index.emplace(id, ids.size()).second) ids.push_back(id);
         std::vector<std::vector<std::size_t>> children(ids.size());
         for (const auto& [child, parent] : links) {
@@ -682,12 +734,12 @@ struct FbxGraph {
     }
 };
 
-bool ParseId(const std::string& text, int64_t* id) {
-    if (text.empty()) return false;
+// An id as the reader parses one: a decimal of 64 bits, unsigned.
+bool ParseId(const std::string& text, uint64_t* id) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
     errno = 0;
-    char* end = nullptr;
-    const long long n = std::strtoll(text.c_str(), &end, 10);
-    if (errno || end != text.c_str() + text.size()) return false;
+    const unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno) return false;
     *id = n;
     return true;
 }
@@ -702,11 +754,11 @@ bool CheckFbxText(const std::string& path, FbxGraph* graph, std::string* error) 
     bool stopped = false;
     auto finishRecord = [&] {
         if (keys.size() == 1 && keys[0] == "Objects" && key == "Model" && !values.empty()) {
-            int64_t id;
+            uint64_t id;
             if (ParseId(values[0], &id)) graph->models.insert(id);
         } else if (keys.size() == 1 && keys[0] == "Connections" && key == "C" && values.size() >= 3 &&
                    values[0] == "OO") {
-            int64_t child, parent;
+            uint64_t child, parent;
             if (ParseId(values[1], &child) && ParseId(values[2], &parent)) graph->links.push_back({child, parent});
         }
         key.clear();
@@ -856,11 +908,10 @@ bool CheckFbxBinary(const std::string& path, FbxGraph* graph, std::string* error
             const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(properties, sizeof p));
             if (file.Read(body, count, p)) {
                 if (open[0].name == "Objects" && name == "Model" && count >= 9 && p[0] == 'L') {
-                    graph->models.insert(static_cast<int64_t>(LittleEndian(p + 1, 8)));
+                    graph->models.insert(LittleEndian(p + 1, 8));
                 } else if (open[0].name == "Connections" && name == "C" && count >= 25 && p[0] == 'S' &&
                            LittleEndian(p + 1, 4) == 2 && p[5] == 'O' && p[6] == 'O' && p[7] == 'L' && p[16] == 'L') {
-                    graph->links.push_back(
-                        {static_cast<int64_t>(LittleEndian(p + 8, 8)), static_cast<int64_t>(LittleEndian(p + 17, 8))});
+                    graph->links.push_back({LittleEndian(p + 8, 8), LittleEndian(p + 17, 8)});
                 }
             }
         }
@@ -927,6 +978,25 @@ bool CheckSource(const std::string& path, std::string* error) {
             [&](const std::function<bool(const char*, std::size_t)>& take) { return ReadInPieces(path, take); }, error);
     if (ext == "zae") return CheckZae(path, error);
     if (ext == "fbx") return CheckFbx(path, error);
+    // A file that no reader takes by its extension alone (.xml) goes to the first reader whose
+    // signature its first bytes carry (as Assimp looks: 200 bytes, in lower case, zero bytes
+    // left out): such content is checked as its format is, whatever the name.
+    std::string head, sign;
+    ReadInPieces(path, [&](const char* data, std::size_t size) {
+        head.append(data, std::min<std::size_t>(size, 200 - head.size()));
+        return head.size() < 200;
+    });
+    for (char c : head)
+        if (c) sign += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if ((head.rfind("Kaydara FBX Binary", 0) == 0 || sign.find("fbx") != std::string::npos) && !CheckFbx(path, error))
+        return false;
+    if (sign.find("<collada") != std::string::npos &&
+        !CheckCollada(
+            [&](const std::function<bool(const char*, std::size_t)>& take) { return ReadInPieces(path, take); }, error))
+        return false;
+    const auto first = head.find_first_not_of(" \t\r\n");
+    if (head.rfind("glTF", 0) == 0 || (first != std::string::npos && head[first] == '{'))
+        return CheckGltf(path, head.rfind("glTF", 0) == 0, error);
     return true;
 }
 

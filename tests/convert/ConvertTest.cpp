@@ -915,22 +915,22 @@ std::string FbxTriangleText() {
     return blob ? std::string(static_cast<const char*>(blob->data), blob->size) : std::string();
 }
 
-// That triangle under null models 2000000 + k (k < count): model k connected to the models
+// That triangle under null models base + k (k < count): model k connected to the models
 // `parents(k)` (-1: the root), the mesh model to the last one.
 template <typename Parents>
-std::string FbxModelGraph(int count, Parents parents) {
+std::string FbxModelGraph(int count, Parents parents, uint64_t base = 2000000) {
     std::string text = FbxTriangleText();
     const auto objects = text.find("\tModel: ");
     const auto link = text.find(", 0\n", text.find("Connections:"));
     if (objects == std::string::npos || link == std::string::npos) return {};
     std::string models, links;
     for (int k = 0; k < count; ++k) {
-        const std::string id = std::to_string(2000000 + k);
+        const std::string id = std::to_string(base + k);
         models += "\tModel: " + id + ", \"Model::m" + std::to_string(k) + "\", \"Null\" {\n\t\tVersion: 232\n\t}\n";
         for (int parent : parents(k))
-            links += "\tC: \"OO\", " + id + ", " + (parent < 0 ? "0" : std::to_string(2000000 + parent)) + "\n";
+            links += "\tC: \"OO\", " + id + ", " + (parent < 0 ? "0" : std::to_string(base + parent)) + "\n";
     }
-    text.replace(link, 4, ", " + std::to_string(2000000 + count - 1) + "\n" + links);
+    text.replace(link, 4, ", " + std::to_string(base + count - 1) + "\n" + links);
     return text.insert(objects, models);
 }
 
@@ -1070,6 +1070,12 @@ TEST(Convert, HostileSourcesAreRefusedWithTheirReason) {
                          R"(<node id="a"><instance_geometry url="#g"/><instance_node url="#b"/></node>)"
                          R"(<node id="b"><instance_node url="#a"/></node>)"),
          "node \"a\" is among its own descendants"},
+        // The reader compares the references as it decodes them.
+        {"COLLADA instance_node cycle through character references", "encoded.dae",
+         ColladaDocument(R"(<node id="root"><instance_node url="#&#97;&amp;"/></node>)",
+                         R"(<node id="a&#x26;"><instance_geometry url="#g"/><instance_node url="#b"/></node>)"
+                         R"(<node id="b"><instance_node url="#&#97;&#38;"/></node>)"),
+         "node \"a&\" is among its own descendants"},
         // 2^17 copies of the triangle: 0.4 s and 320 MB in Assimp, at 24 levels 31 s and 20 GB.
         {"COLLADA nodes instancing the next twice", "doubling.dae", ColladaInstanceChain(18, 2),
          "its node graph expands to more than 100,000 node instances"},
@@ -1078,6 +1084,14 @@ TEST(Convert, HostileSourcesAreRefusedWithTheirReason) {
                      {"scene.dae", ColladaDocument(Repeated("<node>", 10000) + Repeated("</node>", 10000))},
                      {"manifest.xml", "<dae_root>scene.dae</dae_root>"}}),
          "deep.zae: scene.dae in it: its nodes nest deeper than 256 levels"},
+        // An .xml goes to whichever reader the content's signature names.
+        {"COLLADA named .xml", "collada.xml", ColladaDocument(Repeated("<node>", 10000) + Repeated("</node>", 10000)),
+         "collada.xml: its nodes nest deeper than 256 levels"},
+        {"binary FBX named .xml", "fbx.xml", FbxBinaryRecords(100000),
+         "fbx.xml: its records nest deeper than 512 levels"},
+        {"glTF named .xml", "gltf.xml",
+         GltfNodes(30000, [](int k) { return k + 1 < 30000 ? std::vector<int>{k + 1} : std::vector<int>{}; }),
+         "gltf.xml: its nodes nest deeper than 256 levels"},
         {"FBX text records 100,000 deep", "deep.fbx",
          "; FBX 7.5.0 project file\n" + Repeated("D: {", 100000) + std::string(100000, '}') + "\n",
          "deep.fbx: its records nest deeper than 512 levels"},
@@ -1091,6 +1105,15 @@ TEST(Convert, HostileSourcesAreRefusedWithTheirReason) {
                            return k == 0 ? std::vector<int>{-1, 2} : std::vector<int>{k - 1};
                        }),
          "model 2000000 is among its own descendants"},
+        // Ids are unsigned 64-bit numbers to the reader.
+        {"FBX model cycle, ids past 2^63", "cycle-wide.fbx",
+         FbxModelGraph(
+             3,
+             [](int k) {
+                 return k == 0 ? std::vector<int>{-1, 2} : std::vector<int>{k - 1};
+             },
+             18446744073709551600ull),
+         "model 18446744073709551600 is among its own descendants"},
         {"FBX binary model cycle", "cycle-binary.fbx",
          FbxBinaryModelGraph(2,
                              [](int k) {
