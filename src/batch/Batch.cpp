@@ -2,7 +2,9 @@
 #include "batch/Batch.h"
 
 #include <nlohmann/json.hpp>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xxhash.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "convert/PendingOutput.h"
 #include "convert/SceneExport.h"
 #include "convert/SceneImport.h"
+#include "meshfile/PlatformRawFile.h"
 #include "meshfile/VoxelMeshFile.h"
 
 using meshfile::VoxelMeshFile;
@@ -62,9 +65,17 @@ int64_t MtimeNs(const struct stat& info) {
 }
 
 bool HashFile(const std::string& path, std::string* hash, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // Opened as the mesh file library opens: a named pipe or a device is refused, never read.
+    int32_t code = 0;
+    const int fd = meshfile::PosixRawFile::OpenRegular(path.c_str(), O_RDONLY, code);
+    if (fd < 0) {
+        *error = code == EISDIR ? "is a folder" : "cannot open: " + meshfile::SystemErrorText(code);
+        return false;
+    }
+    std::FILE* file = fdopen(fd, "rb");
     if (!file) {
         *error = "cannot open: " + std::string(std::strerror(errno));
+        close(fd);
         return false;
     }
     XXH3_state_t* state = XXH3_createState();

@@ -1,7 +1,7 @@
 // One file into or out of .vrmesh: the input checked, the output placed whole.
 #include "convert/ConvertFile.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -15,6 +15,7 @@
 #include "convert/PendingOutput.h"
 #include "convert/SceneExport.h"
 #include "convert/SceneImport.h"
+#include "convert/SourceFiles.h"
 #include "convert/VrmeshToTriangles.h"
 #include "meshfile/PlatformRawFile.h"
 
@@ -37,11 +38,14 @@ bool Usage(ConvertFailure* failure, const std::string& reason) {
     return false;
 }
 
-// The input must be a readable file: Assimp's own message for a missing file names no reason.
+// The input must be a regular file that opens for reading, found so on the opened descriptor
+// before anything else opens it: a named pipe or a device (/dev/zero) would hold a read forever,
+// and Assimp's own message for a missing file names no reason.
 bool CheckInput(const std::string& path, ConvertFailure* failure) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return Fail(failure, path, "cannot open: " + SystemErrorText(errno));
-    if (S_ISDIR(info.st_mode)) return Fail(failure, path, "is a folder");
+    std::string reason;
+    const int fd = OpenSourceFile(path, &reason);
+    if (fd < 0) return Fail(failure, path, reason == "is a folder" ? reason : "cannot open: " + reason);
+    close(fd);
     return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include "convert/AssimpAssertion.h"
 #include "convert/SourceCheck.h"
+#include "convert/SourceFiles.h"
 #include "convert/WorkerThreads.h"
 #include "meshfile/FileLayout.h"
 
@@ -399,7 +400,15 @@ bool ImportSceneUnguarded(const std::string& path, TriangleMesh* out, std::strin
     ClearAssimpAssertion();
     // With --up the file's own declaration gives way: COLLADA's is then not applied by Assimp.
     if (options.up) importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
+    // Every file the reader opens must be a regular file; a refused companion fails the read even
+    // where the reader would go on without it.
+    auto* files = new SourceFiles;
+    importer.SetIOHandler(files);
     const aiScene* scene = importer.ReadFile(path, 0);
+    if (!files->Refusal().empty()) {
+        *error = files->Refusal();
+        return false;
+    }
     if (!scene || !scene->mRootNode) return ImporterFailure(importer, error);
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
         if (!scene->mMeshes || !scene->mMeshes[m]) continue;

@@ -41,6 +41,28 @@ bool StoreName(char (&field)[RawFile::kMaxName], const char* name) {
 
 }  // namespace
 
+int PosixRawFile::OpenRegular(const char* name, int flags, int32_t& code) {
+    // O_NONBLOCK so that a named pipe does not hold the open until a writer comes; only regular
+    // files are kept, and they get blocking reads back.
+    const int fd = ::open(name, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+        code = errno;
+        return -1;
+    }
+    struct stat info;
+    code = 0;
+    if (fstat(fd, &info) != 0) code = errno;
+    else if (S_ISDIR(info.st_mode)) code = EISDIR;
+    else if (!S_ISREG(info.st_mode)) code = kNotRegularFile;
+    else if (const int status = fcntl(fd, F_GETFL); status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+        code = errno;
+    if (code != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 PosixRawFile::PosixRawFile()
     : openCount(0), fileName{}, desiredAccess(0), shareMode(0), dispositionCode(0), handle(-1) {}
 
@@ -50,21 +72,9 @@ PosixRawFile::~PosixRawFile() {
 
 int32_t PosixRawFile::OpenDescriptor(int flags, bool truncateAfterLock, bool append) {
     if (handle >= 0) return EBUSY;
-    // O_NONBLOCK so that a named pipe does not hold the open until a writer comes; only regular
-    // files are kept, and they get blocking reads back.
-    const int fd = ::open(fileName, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0) return errno;
-    struct stat info;
-    int code = 0;
-    if (fstat(fd, &info) != 0) code = errno;
-    else if (S_ISDIR(info.st_mode)) code = EISDIR;
-    else if (!S_ISREG(info.st_mode)) code = kNotRegularFile;
-    else if (const int status = fcntl(fd, F_GETFL); status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
-        code = errno;
-    if (code != 0) {
-        ::close(fd);
-        return code;
-    }
+    int32_t code = 0;
+    const int fd = OpenRegular(fileName, flags, code);
+    if (fd < 0) return code;
     const bool writes = (flags & O_ACCMODE) != O_RDONLY;
     const bool needsLock = writes || !(shareMode & kShareWrite);
     if (needsLock && !LockWholeFile(fd, writes ? F_WRLCK : F_RDLCK)) {

@@ -44,6 +44,12 @@ public:
 
     const char* GetFileName() const { return fileName; }
 
+    // The open every PosixRawFile makes: `name` opened with `flags` (O_CLOEXEC added) without
+    // waiting on a named pipe or a device, and the descriptor kept only when fstat finds a regular
+    // file, with blocking reads back. Else -1 and in `code` errno, EISDIR or kNotRegularFile. No
+    // limit on the name's length.
+    static int OpenRegular(const char* name, int flags, int32_t& code);
+
     // Code Read returns at the end of the file.
     static constexpr int32_t kEndOfFile = 61;    // ENODATA
     static constexpr int32_t kNameTooLong = 36;  // ENAMETOOLONG

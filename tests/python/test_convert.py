@@ -3,6 +3,7 @@ their options by name, their errors, and threads that run in parallel."""
 
 import os
 import pickle
+import subprocess
 import sys
 import threading
 
@@ -167,6 +168,33 @@ def test_failures_name_the_file_and_leave_nothing(tmp_path, put):
         assert reason is None or error.reason == reason, (src, error)
         assert error.reason and str(error) == f"{error.path}: {error.reason}"
         assert os.listdir(out) == [], (src, os.listdir(out))
+
+
+def test_files_that_are_not_regular_files_are_refused_never_read(tmp_path):
+    """A named pipe as the source, or as the .mtl an OBJ names, raises ConvertError naming it. The
+    conversion runs in a child interpreter with a bound, so that a read that never ends fails the
+    test instead of holding the suite."""
+    os.mkfifo(tmp_path / "pipe.obj")
+    (tmp_path / "lib.obj").write_bytes(b"mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
+    os.mkfifo(tmp_path / "lib.mtl")
+    out = tmp_path / "out"
+    out.mkdir()
+    script = (
+        "import sys, vrmesh\n"
+        "try:\n"
+        "    vrmesh.convert(sys.argv[1], sys.argv[2])\n"
+        "except vrmesh.ConvertError as error:\n"
+        "    print(error.path); print(error.reason)\n")
+    cases = [
+        (tmp_path / "pipe.obj", "cannot open: not a regular file"),
+        (tmp_path / "lib.obj", f"cannot open '{tmp_path / 'lib.mtl'}': not a regular file"),
+    ]
+    for src, reason in cases:
+        done = subprocess.run([sys.executable, "-c", script, str(src), str(out / "a.vrmesh")],
+                              capture_output=True, text=True, timeout=60)
+        assert done.returncode == 0, done.stderr
+        assert done.stdout.splitlines() == [str(src), reason]
+        assert os.listdir(out) == []
 
 
 def test_arguments_the_conversion_refuses(sources, tmp_path):
