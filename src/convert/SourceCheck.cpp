@@ -943,7 +943,8 @@ bool CheckFbx(const std::string& path, std::string* error) {
 }  // namespace
 
 // Other readers of Assimp's that recurse per level of their files' nesting: XML scenes (X3D,
-// XGL, Irrlicht, AMF), braces (DirectX .x as text, BVH, OpenGEX) and AC3D's "kids" counts. Only
+// XGL, Irrlicht, AMF), braces (DirectX .x as text, BVH, OpenGEX), STEP's parentheses (IFC) and
+// AC3D's "kids" counts. Only
 // the depth is checked, with the markup's limit.
 std::string TooDeep(const std::string& what) {
     return "its " + what + " nest deeper than " + std::to_string(kMaxMarkupDepth) + " levels";
@@ -992,6 +993,37 @@ bool CheckBraceDepth(const std::string& path, std::string* error) {
                 stopped = true;
                 return false;
             } else if (c == '}' && depth > 0) {
+                --depth;
+            }
+            previous = c;
+        }
+        return true;
+    });
+    return !stopped;
+}
+
+// STEP (IFC): parentheses outside strings ('...', a quote doubled inside) and /* */ comments.
+bool CheckStepDepth(const std::string& path, std::string* error) {
+    std::size_t depth = 0;
+    bool quoted = false, comment = false, stopped = false;
+    char previous = 0;
+    ReadInPieces(path, [&](const char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (comment) {
+                if (c == '/' && previous == '*') comment = false, previous = 0;
+                else previous = c;
+                continue;
+            }
+            if (c == '\'') quoted = !quoted;
+            else if (quoted) {
+            } else if (c == '*' && previous == '/') {
+                comment = true;
+            } else if (c == '(' && ++depth > kMaxMarkupDepth) {
+                *error = TooDeep("lists");
+                stopped = true;
+                return false;
+            } else if (c == ')' && depth > 0) {
                 --depth;
             }
             previous = c;
@@ -1068,6 +1100,7 @@ bool CheckSource(const std::string& path, std::string* error) {
         return CheckXmlDepth(path, error);
     if (ext == "bvh" || ext == "ogex") return CheckBraceDepth(path, error);
     if (ext == "ac" || ext == "ac3d" || ext == "acc") return CheckAc3dDepth(path, error);
+    if (ext == "ifc" || ext == "stp" || ext == "step") return CheckStepDepth(path, error);
     // A file that no reader takes by its extension alone (.xml) goes to the first reader whose
     // signature its first bytes carry (as Assimp looks: 200 bytes, in lower case, zero bytes
     // left out): such content is checked as its format is, whatever the name.

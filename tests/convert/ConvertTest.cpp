@@ -1106,6 +1106,10 @@ TEST(Convert, HostileSourcesAreRefusedWithTheirReason) {
              "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 "
              "0\nkids 0\n",
          "kids.ac: its objects nest deeper than 512 levels"},
+        {"IFC lists 100,000 deep", "lists.ifc",
+         "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n#1=IFCPROJECT(" + std::string(100000, '(') +
+             std::string(100000, ')') + ");\nENDSEC;\nEND-ISO-10303-21;\n",
+         "lists.ifc: its lists nest deeper than 512 levels"},
         {"X3D groups 100,000 deep", "groups.x3d",
          "<?xml version=\"1.0\"?>\n<X3D><Scene>" + Repeated("<Group>", 100000) + Repeated("</Group>", 100000) +
              "</Scene></X3D>\n",

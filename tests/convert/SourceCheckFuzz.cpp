@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary bytes as a COLLADA, ASCII or binary FBX, glTF, PLY, DirectX, BVH, AC3D,
-// X3D or .xml source through the checks made before Assimp reads a file. They stream what they
-// read and must never crash, read outside a buffer or refuse without a reason. The first byte picks the format; for binary FBX
-// and DirectX the file's header is put in front of the rest.
+// X3D, .xml or IFC source through the checks made before Assimp reads a file. They stream what
+// they read and must never crash, read outside a buffer or refuse without a reason. The first
+// byte picks the format; for binary FBX and DirectX the file's header is put in front of the rest.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kExtensions[] = {"dae", "fbx", "fbx", "gltf", "ply", "x", "bvh", "ac", "x3d", "xml"};
+const char* const kExtensions[] = {"dae", "fbx", "fbx", "gltf", "ply", "x", "bvh", "ac", "x3d", "xml", "ifc"};
 constexpr unsigned kFormats = sizeof kExtensions / sizeof kExtensions[0];
 
 std::string FuzzPath(unsigned format) {
