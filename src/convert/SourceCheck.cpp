@@ -1101,14 +1101,19 @@ bool CheckSource(const std::string& path, std::string* error) {
     if (ext == "bvh" || ext == "ogex") return CheckBraceDepth(path, error);
     if (ext == "ac" || ext == "ac3d" || ext == "acc") return CheckAc3dDepth(path, error);
     if (ext == "ifc" || ext == "stp" || ext == "step") return CheckStepDepth(path, error);
-    // A file that no reader takes by its extension alone (.xml) goes to the first reader whose
-    // signature its first bytes carry (as Assimp looks: 200 bytes, in lower case, zero bytes
-    // left out): such content is checked as its format is, whatever the name.
-    std::string head, sign;
+    std::string head;
     ReadInPieces(path, [&](const char* data, std::size_t size) {
         head.append(data, std::min<std::size_t>(size, 200 - head.size()));
         return head.size() < 200;
     });
+    // DirectX as text ("xof 0303txt "); its binary and compressed forms are not looked into.
+    if (ext == "x" && head.size() >= 12 && head.rfind("xof ", 0) == 0 && head.compare(8, 4, "txt ") == 0)
+        return CheckBraceDepth(path, error);
+    if (ext != "xml") return true;
+    // No reader takes an .xml by its extension alone: it goes to the first reader whose signature
+    // its first bytes carry (as Assimp looks: 200 bytes, in lower case, zero bytes left out), and
+    // is checked as that format is.
+    std::string sign;
     for (char c : head)
         if (c) sign += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if ((head.rfind("Kaydara FBX Binary", 0) == 0 || sign.find("fbx") != std::string::npos) && !CheckFbx(path, error))
@@ -1120,9 +1125,6 @@ bool CheckSource(const std::string& path, std::string* error) {
     const auto first = head.find_first_not_of(" \t\r\n");
     if (head.rfind("glTF", 0) == 0 || (first != std::string::npos && head[first] == '{'))
         return CheckGltf(path, head.rfind("glTF", 0) == 0, error);
-    // DirectX as text ("xof 0303txt "); its binary and compressed forms are not looked into.
-    if (ext == "x" && head.rfind("xof ", 0) == 0 && head.compare(8, 4, "txt ") == 0)
-        return CheckBraceDepth(path, error);
     if (first != std::string::npos && head[first] == '<') return CheckXmlDepth(path, error);
     return true;
 }
