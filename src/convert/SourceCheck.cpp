@@ -942,6 +942,124 @@ bool CheckFbx(const std::string& path, std::string* error) {
 
 }  // namespace
 
+// Other readers of Assimp's that recurse per level of their files' nesting: XML scenes (X3D,
+// XGL, Irrlicht, AMF), braces (DirectX .x as text, BVH, OpenGEX), STEP's parentheses (IFC) and
+// AC3D's "kids" counts. Only
+// the depth is checked, with the markup's limit.
+std::string TooDeep(const std::string& what) {
+    return "its " + what + " nest deeper than " + std::to_string(kMaxMarkupDepth) + " levels";
+}
+
+bool CheckXmlDepth(const std::string& path, std::string* error) {
+    std::size_t depth = 0;
+    XmlTags tags;
+    tags.open = [&](const XmlTags::Tag& tag) {
+        if (depth >= kMaxMarkupDepth) {
+            *error = "its XML nests deeper than " + std::to_string(kMaxMarkupDepth) + " levels";
+            return false;
+        }
+        if (!tag.closed) ++depth;
+        return true;
+    };
+    tags.close = [&] {
+        if (depth > 0) --depth;
+        return true;
+    };
+    bool stopped = false;
+    ReadInPieces(path, [&](const char* data, std::size_t size) { return !(stopped = !tags.Feed(data, size)); });
+    return !stopped;
+}
+
+// Braces outside strings and comments ("//" and "#" to the line's end, as .x and OpenGEX have).
+bool CheckBraceDepth(const std::string& path, std::string* error) {
+    std::size_t depth = 0;
+    bool quoted = false, escaped = false, comment = false, stopped = false;
+    char previous = 0;
+    ReadInPieces(path, [&](const char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (comment) {
+                comment = c != '\n';
+            } else if (quoted) {
+                if (escaped) escaped = false;
+                else if (c == '\\') escaped = true;
+                else if (c == '"') quoted = false;
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == '#' || (c == '/' && previous == '/')) {
+                comment = true;
+            } else if (c == '{' && ++depth > kMaxMarkupDepth) {
+                *error = TooDeep("blocks");
+                stopped = true;
+                return false;
+            } else if (c == '}' && depth > 0) {
+                --depth;
+            }
+            previous = c;
+        }
+        return true;
+    });
+    return !stopped;
+}
+
+// STEP (IFC): parentheses outside strings ('...', a quote doubled inside) and /* */ comments.
+bool CheckStepDepth(const std::string& path, std::string* error) {
+    std::size_t depth = 0;
+    bool quoted = false, comment = false, stopped = false;
+    char previous = 0;
+    ReadInPieces(path, [&](const char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (comment) {
+                if (c == '/' && previous == '*') comment = false, previous = 0;
+                else previous = c;
+                continue;
+            }
+            if (c == '\'') quoted = !quoted;
+            else if (quoted) {
+            } else if (c == '*' && previous == '/') {
+                comment = true;
+            } else if (c == '(' && ++depth > kMaxMarkupDepth) {
+                *error = TooDeep("lists");
+                stopped = true;
+                return false;
+            } else if (c == ')' && depth > 0) {
+                --depth;
+            }
+            previous = c;
+        }
+        return true;
+    });
+    return !stopped;
+}
+
+// AC3D: each OBJECT's "kids N" says how many objects follow as its children.
+bool CheckAc3dDepth(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned long long> open;  // children still to come, per open object
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string keyword;
+        words >> keyword;
+        if (keyword == "OBJECT") {
+            if (!open.empty() && open.back() > 0) --open.back();
+        } else if (keyword == "kids") {
+            unsigned long long kids = 0;
+            words >> kids;
+            if (kids > 0) {
+                open.push_back(kids);
+                if (open.size() > kMaxMarkupDepth) {
+                    *error = TooDeep("objects");
+                    return false;
+                }
+            }
+            while (!open.empty() && open.back() == 0 && kids == 0) open.pop_back();
+        }
+    }
+    return true;
+}
+
 std::string ColladaHead(const std::string& path, std::size_t bytes) {
     std::string head;
     auto take = [&](const char* data, std::size_t size) {
@@ -978,14 +1096,24 @@ bool CheckSource(const std::string& path, std::string* error) {
             [&](const std::function<bool(const char*, std::size_t)>& take) { return ReadInPieces(path, take); }, error);
     if (ext == "zae") return CheckZae(path, error);
     if (ext == "fbx") return CheckFbx(path, error);
-    // A file that no reader takes by its extension alone (.xml) goes to the first reader whose
-    // signature its first bytes carry (as Assimp looks: 200 bytes, in lower case, zero bytes
-    // left out): such content is checked as its format is, whatever the name.
-    std::string head, sign;
+    if (ext == "x3d" || ext == "xgl" || ext == "irr" || ext == "irrmesh" || ext == "amf")
+        return CheckXmlDepth(path, error);
+    if (ext == "bvh" || ext == "ogex") return CheckBraceDepth(path, error);
+    if (ext == "ac" || ext == "ac3d" || ext == "acc") return CheckAc3dDepth(path, error);
+    if (ext == "ifc" || ext == "stp" || ext == "step") return CheckStepDepth(path, error);
+    std::string head;
     ReadInPieces(path, [&](const char* data, std::size_t size) {
         head.append(data, std::min<std::size_t>(size, 200 - head.size()));
         return head.size() < 200;
     });
+    // DirectX as text ("xof 0303txt "); its binary and compressed forms are not looked into.
+    if (ext == "x" && head.size() >= 12 && head.rfind("xof ", 0) == 0 && head.compare(8, 4, "txt ") == 0)
+        return CheckBraceDepth(path, error);
+    if (ext != "xml") return true;
+    // No reader takes an .xml by its extension alone: it goes to the first reader whose signature
+    // its first bytes carry (as Assimp looks: 200 bytes, in lower case, zero bytes left out), and
+    // is checked as that format is.
+    std::string sign;
     for (char c : head)
         if (c) sign += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if ((head.rfind("Kaydara FBX Binary", 0) == 0 || sign.find("fbx") != std::string::npos) && !CheckFbx(path, error))
@@ -997,6 +1125,7 @@ bool CheckSource(const std::string& path, std::string* error) {
     const auto first = head.find_first_not_of(" \t\r\n");
     if (head.rfind("glTF", 0) == 0 || (first != std::string::npos && head[first] == '{'))
         return CheckGltf(path, head.rfind("glTF", 0) == 0, error);
+    if (first != std::string::npos && head[first] == '<') return CheckXmlDepth(path, error);
     return true;
 }
 

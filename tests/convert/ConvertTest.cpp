@@ -1092,6 +1092,28 @@ TEST(Convert, HostileSourcesAreRefusedWithTheirReason) {
         {"glTF named .xml", "gltf.xml",
          GltfNodes(30000, [](int k) { return k + 1 < 30000 ? std::vector<int>{k + 1} : std::vector<int>{}; }),
          "gltf.xml: its nodes nest deeper than 256 levels"},
+        // Other readers that recurse per level.
+        {"DirectX frames 100,000 deep", "frames.x",
+         "xof 0303txt 0032\n" + Repeated("Frame f {\n", 100000) + Repeated("}\n", 100000),
+         "frames.x: its blocks nest deeper than 512 levels"},
+        {"BVH joints 100,000 deep", "joints.bvh",
+         "HIERARCHY\nROOT r\n{\nOFFSET 0 0 0\nCHANNELS 0\n" +
+             Repeated("JOINT j\n{\nOFFSET 0 0 1\nCHANNELS 0\n", 100000) + "End Site\n{\nOFFSET 0 0 1\n}\n" +
+             Repeated("}\n", 100001) + "MOTION\nFrames: 1\nFrame Time: 0.1\n\n",
+         "joints.bvh: its blocks nest deeper than 512 levels"},
+        {"AC3D objects 100,000 deep", "kids.ac",
+         "AC3Db\nOBJECT world\nkids 1\n" + Repeated("OBJECT group\nkids 1\n", 100000) +
+             "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 "
+             "0\nkids 0\n",
+         "kids.ac: its objects nest deeper than 512 levels"},
+        {"IFC lists 100,000 deep", "lists.ifc",
+         "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n#1=IFCPROJECT(" + std::string(100000, '(') +
+             std::string(100000, ')') + ");\nENDSEC;\nEND-ISO-10303-21;\n",
+         "lists.ifc: its lists nest deeper than 512 levels"},
+        {"X3D groups 100,000 deep", "groups.x3d",
+         "<?xml version=\"1.0\"?>\n<X3D><Scene>" + Repeated("<Group>", 100000) + Repeated("</Group>", 100000) +
+             "</Scene></X3D>\n",
+         "groups.x3d: its XML nests deeper than 512 levels"},
         {"FBX text records 100,000 deep", "deep.fbx",
          "; FBX 7.5.0 project file\n" + Repeated("D: {", 100000) + std::string(100000, '}') + "\n",
          "deep.fbx: its records nest deeper than 512 levels"},
@@ -1168,6 +1190,21 @@ TEST(Convert, NodeGraphsWithinTheLimitsAreRead) {
                      {"./model one.dae", ColladaInstanceChain(2, 2)}}),
          2},
         {"chain.fbx", FbxModelGraph(200, [](int k) { return std::vector<int>{k - 1}; }), 1},
+        {"frames.x",
+         "xof 0303txt 0032\n// {{{ \n" + Repeated("Frame f {\n", 100) +
+             "Mesh m {\n3;\n0.0;0.0;0.0;,\n1.0;0.0;0.0;,\n0.0;1.0;0.0;;\n1;\n3;0,1,2;;\n}\n" + Repeated("}\n", 100),
+         1},
+        {"kids.ac",
+         "AC3Db\nOBJECT world\nkids 1\n" + Repeated("OBJECT group\nkids 1\n", 100) +
+             "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 "
+             "0\nkids 0\n",
+         1},
+        {"groups.x3d",
+         "<?xml version=\"1.0\"?>\n<X3D><Scene>" + Repeated("<Group>", 100) +
+             R"(<Shape><IndexedFaceSet coordIndex="0 1 2 -1"><Coordinate point="0 0 0 1 0 0 0 1 0"/></IndexedFaceSet>)"
+             "</Shape>" +
+             Repeated("</Group>", 100) + "</Scene></X3D>\n",
+         1},
         {"twice.fbx",
          FbxModelGraph(4,
                        [](int k) {
