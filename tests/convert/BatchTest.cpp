@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -347,30 +348,23 @@ private:
     std::string outPath, errPath;
 };
 
-// A named pipe as an input: the test writes it once for the hash and holds the converter at
-// its second opening, with the conversion's private output folder already made.
-class HeldInput {
+// A folder whose conversions wait to be placed: the test holds the exclusive lock a conversion
+// takes on its output's folder to move its output in, so a conversion into it stops there with
+// its private folder made and its output written, until it is killed or the lock goes.
+class HeldFolder {
 public:
-    HeldInput(const std::string& path, std::string text) : path(path), text(std::move(text)) {
-        EXPECT_EQ(mkfifo(path.c_str(), 0644), 0);
-        feeder = std::thread([this] {
-            const int fd = open(this->path.c_str(), O_WRONLY);
-            if (fd >= 0) {
-                [[maybe_unused]] ssize_t n = write(fd, this->text.data(), this->text.size());
-                close(fd);
-            }
-        });
+    explicit HeldFolder(const std::string& path) {
+        fs::create_directories(path);
+        fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << path;
+        EXPECT_EQ(flock(fd, LOCK_EX), 0) << path;
     }
-    // A feeder still waiting for its reader is let go.
-    ~HeldInput() {
-        const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-        feeder.join();
-        if (reader >= 0) close(reader);
+    ~HeldFolder() {
+        if (fd >= 0) close(fd);
     }
 
 private:
-    std::string path, text;
-    std::thread feeder;
+    int fd = -1;
 };
 
 // True once `pred` holds, polling for up to `seconds`.
@@ -396,14 +390,15 @@ TEST(BatchProcess, AConversionThatDiesCostsOnlyItsFile) {
     TempDir dir;
     MakeLibrary(dir);
     fs::remove(dir.Path("src/broken.obj"));
-    fs::create_directories(dir.Path("dst"));
-    HeldInput held(dir.Path("held.obj"), ObjText(FlatCube(), true));
-    Program program({"convert", dir.Path("src/torus.obj"), dir.Path("held.obj"), dir.Path("src/props/ball.ply"),
+    fs::create_directories(dir.Path("hold/in"));
+    WriteText(dir.Path("hold/in/held.obj"), ObjText(FlatCube(), true));
+    HeldFolder held(dir.Path("dst/in"));
+    Program program({"convert", dir.Path("src/torus.obj"), dir.Path("hold"), dir.Path("src/props/ball.ply"),
                      dir.Path("dst"), "--json", "-j", "3"},
                     dir);
     // The held conversion has made its private folder: it is the one child left.
     ASSERT_TRUE(Eventually(
-        [&] { return HasPendingFolder(dir.Path("dst"), "held.vrmesh.") && program.Children().size() == 1; }));
+        [&] { return HasPendingFolder(dir.Path("dst/in"), "held.vrmesh.") && program.Children().size() == 1; }));
     ASSERT_TRUE(Eventually([&] { return Lines(program.Out()).size() == 2; }));
     kill(program.Children()[0], SIGABRT);  // as a library's failed assertion does
     EXPECT_EQ(program.Wait(), 1) << program.Err();
@@ -412,7 +407,7 @@ TEST(BatchProcess, AConversionThatDiesCostsOnlyItsFile) {
     EXPECT_EQ(lines["ball.ply"]["status"], "converted");
     EXPECT_EQ(lines["held.obj"]["status"], "failed");
     EXPECT_NE(lines["held.obj"]["error"].get<std::string>().find("signal 6"), std::string::npos) << lines["held.obj"];
-    EXPECT_EQ(Tree(dir.Path("dst")), (std::vector<std::string>{".vrmesh-batch", "ball.vrmesh", "torus.vrmesh"}));
+    EXPECT_EQ(Tree(dir.Path("dst")), (std::vector<std::string>{".vrmesh-batch", "ball.vrmesh", "in/", "torus.vrmesh"}));
 }
 
 TEST(BatchProcess, AnInterruptionStopsAtOnceLeavesNoPartOfAFileAndTheNextRunResumes) {
@@ -425,17 +420,19 @@ TEST(BatchProcess, AnInterruptionStopsAtOnceLeavesNoPartOfAFileAndTheNextRunResu
     fs::create_directories(dir.Path("dst"));
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        fs::remove(dir.Path("held.obj"));
-        HeldInput held(dir.Path("held.obj"), ObjText(FlatCube(), true));
-        Program program({"convert", dir.Path("src"), dir.Path("held.obj"), dir.Path("dst"), "--json", "-j", "2"}, dir);
-        ASSERT_TRUE(Eventually([&] { return HasPendingFolder(dir.Path("dst"), "held.vrmesh."); }));
+        fs::create_directories(dir.Path("hold/in"));
+        WriteText(dir.Path("hold/in/held.obj"), ObjText(FlatCube(), true));
+        HeldFolder held(dir.Path("dst/in"));
+        Program program({"convert", dir.Path("src"), dir.Path("hold"), dir.Path("dst"), "--json", "-j", "2"}, dir);
+        ASSERT_TRUE(Eventually([&] { return HasPendingFolder(dir.Path("dst/in"), "held.vrmesh."); }));
         // The held conversion never ends by itself: the program ending at all shows that the stop
         // does not wait for the running conversions.
         kill(program.Pid(), signal);
         EXPECT_EQ(program.Wait(), 128 + signal);
         EXPECT_NE(program.Err().find("interrupted: converted "), std::string::npos) << program.Err();
         EXPECT_FALSE(HasPendingFolder(dir.Path("dst")));
-        EXPECT_FALSE(fs::exists(dir.Path("dst/held.vrmesh")));
+        EXPECT_FALSE(HasPendingFolder(dir.Path("dst/in")));
+        EXPECT_FALSE(fs::exists(dir.Path("dst/in/held.vrmesh")));
         const auto done = Lines(program.Out());
         for (auto& [name, j] : done) EXPECT_NE(j["status"], "failed") << name;
         // Every output there is whole.
