@@ -70,7 +70,8 @@ function(korvane_add_test name)
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_include_directories(${name} PRIVATE ${T_INCLUDES})
+  # tests/ is the root of what tests share ("common/...").
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${T_INCLUDES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main korvane_warnings)
   # The plug-in's code loads its dialog and cursor from the module it runs in: here the test.
   if(korvane_core IN_LIST T_LIBS)

@@ -6,6 +6,7 @@
 #include "WindowCapture.h"
 
 #include "MaxScriptHost.h"
+#include "common/UniqueTemp.h"
 
 #include <gtest/gtest.h>
 #include <UiAutomation.h>
@@ -224,7 +225,7 @@ TEST_F(UiDriver, PointerMoveAlsoArrivesAsInputOnceTheActionEnds) {
 // The picture is the whole window, frame and caption included; only Windows paints pixels.
 TEST_F(UiDriver, CaptureWritesTheWindowAsABitmapOnWindowsOnly) {
     using namespace maxhost::ui;
-    const std::string path = (std::filesystem::temp_directory_path() / "maxhost-capture-test.bmp").string();
+    const std::string path = UniqueTempPath("maxhost-capture-test.bmp").string();
     std::filesystem::remove(path);
     EXPECT_EQ(CaptureWindow("Gone", path), "no window with the caption \"Gone\"");
 #ifdef _WIN32

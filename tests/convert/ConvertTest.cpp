@@ -753,8 +753,11 @@ TEST(Preview, HoldsWithinHalfTheTargetAndTheTargetOverASweepOfShapes) {
                 mesh.positions.data(), mesh.positions.size() / 3, mesh.indices.data(), mesh.indices.size(), target);
             ASSERT_EQ(preview.size() % 3, 0u);
             EXPECT_LE(preview.size() / 3, std::min(faces, target));
-            if (faces > target) EXPECT_GE(2 * (preview.size() / 3), target);
-            if (faces <= target) EXPECT_EQ(preview.size() / 3, faces);
+            if (faces > target) {
+                EXPECT_GE(2 * (preview.size() / 3), target);
+            } else {
+                EXPECT_EQ(preview.size() / 3, faces);
+            }
             EXPECT_TRUE(FromTheMesh(mesh, preview));
         }
     }

@@ -7,6 +7,7 @@
 #include "interface.h"
 #include "maxscript.h"
 #include "ScriptBridge.h"
+#include "common/UniqueTemp.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST_F(ScriptFixture, TheHostRunsScriptsThroughTheInstalledEngine) {
 }
 
 TEST_F(ScriptFixture, ScriptFilesRunAndAMissingFileIsReported) {
-    std::string path = (std::filesystem::temp_directory_path() / "maxscript-engine-test.ms").string();
+    std::string path = UniqueTempPath("maxscript-engine-test.ms").string();
     {
         std::ofstream f(path, std::ios::binary);
         f << "\xEF\xBB\xBFx = 40\r\nprint (x + 2)\r\n";
@@ -66,7 +67,7 @@ TEST_F(ScriptFixture, HostFunctionsAndStructsDefinedFromCpp) {
 }
 
 TEST_F(ScriptFixture, MenusAreKeptBesideTheStartupScriptsFolder) {
-    auto base = std::filesystem::temp_directory_path() / "maxscript-engine-home";
+    auto base = UniqueTempPath("maxscript-engine-home");
     std::filesystem::create_directories(base / "scripts");
     std::string saved = GetCOREInterface()->GetDir(16);
     maxsdk::SetHostDir(16, (base / "scripts").string());

@@ -4,6 +4,7 @@
 
 #include "maxsdk.h"
 #include "vray.h"
+#include "common/UniqueTemp.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(ScriptFixture, SceneMaterialSlotNamesAreWritable) {
 }
 
 TEST_F(ScriptFixture, SceneFilesRoundTrip) {
-    std::string path = (std::filesystem::temp_directory_path() / "maxscript-scene-test.max").string();
+    std::string path = UniqueTempPath("maxscript-scene-test.max").string();
     Run("b = Box name:\"kept\"\nsetUserProp b \"k\" \"v\"");
     std::string esc;
     for (char c : path) esc += c == '\\' ? std::string("\\\\") : std::string(1, c);

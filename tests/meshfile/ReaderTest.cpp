@@ -220,7 +220,9 @@ TEST(ReaderLoadedChannelsTest, OnlyTheListedChannelsDataIsReadTheRestKeepsItsHea
         const bool wanted = c.channelId <= 1;
         EXPECT_EQ(c.IsComplete(), wanted);
         EXPECT_EQ(c.GetDataSize(), wanted ? uint32_t(20000 + 4 * c.channelId) : 0u);
-        if (wanted) EXPECT_EQ(static_cast<const uint8_t*>(c.GetData())[19999], uint8_t('a' + c.channelId));
+        if (wanted) {
+            EXPECT_EQ(static_cast<const uint8_t*>(c.GetData())[19999], uint8_t('a' + c.channelId));
+        }
         // The stored checksums after the data are still read.
         EXPECT_TRUE(c.hasStoredChecksum);
     }

@@ -23,6 +23,7 @@
 #include "MaxScriptHost.h"
 #include "gateway/ModuleState.h"
 #include "UiAutomation.h"
+#include "common/UniqueTemp.h"
 
 namespace KRV {
 namespace {
@@ -140,7 +141,7 @@ TEST_F(LifecycleTest, StopClosesTheDialogAndCanRunTwice) {
 
 TEST_F(LifecycleTest, StartupScriptWriteThatFailsLeavesNothingBehind) {
     const std::string saved = theUtility.startupScriptPath;
-    const fs::path folder = fs::temp_directory_path() / "korvane-lifecycle-missing-folder";
+    const fs::path folder = UniqueTempPath("korvane-lifecycle-missing-folder");
     fs::remove_all(folder);
     theUtility.startupScriptPath = (folder / "KorvaneStartup.ms").string();
     EXPECT_FALSE(theUtility.StartupScriptExists());
@@ -203,7 +204,7 @@ const char* const Removals[] = {
 // clear, registers the ten callbacks once, and Stop (also without any Start) removes them.
 TEST_F(LifecycleTest, StartAndStopRunTheTenCallbackTextsExactly) {
     const std::string saved = theUtility.startupScriptPath;
-    const fs::path folder = fs::temp_directory_path() / "korvane-lifecycle-callbacks";
+    const fs::path folder = UniqueTempPath("korvane-lifecycle-callbacks");
     fs::remove_all(folder);
     fs::create_directories(folder / "KorvaneStartup.ms");  // a folder in the way
     theUtility.startupScriptPath = (folder / "KorvaneStartup.ms").string();
@@ -244,7 +245,7 @@ TEST_F(LifecycleTest, StartAndStopRunTheTenCallbackTextsExactly) {
 // there.
 TEST_F(LifecycleTest, ExceptionsInStartAndStopAreShownWithTheirText) {
     const std::string saved = theUtility.startupScriptPath;
-    const fs::path folder = fs::temp_directory_path() / "korvane-lifecycle-exceptions";
+    const fs::path folder = UniqueTempPath("korvane-lifecycle-exceptions");
     fs::remove_all(folder);
     fs::create_directories(folder);
     theUtility.startupScriptPath = (folder / "KorvaneStartup.ms").string();
@@ -295,7 +296,7 @@ TEST_F(LifecycleTest, ExceptionsInStartAndStopAreShownWithTheirText) {
 // alone; the check must not wait for a writer that never comes.
 TEST_F(LifecycleTest, PipeAtTheStartupScriptPathCountsAsPresentWithoutWaiting) {
     const std::string saved = theUtility.startupScriptPath;
-    const fs::path folder = fs::temp_directory_path() / "korvane-lifecycle-pipe";
+    const fs::path folder = UniqueTempPath("korvane-lifecycle-pipe");
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path pipe = folder / "KorvaneStartup.ms";

@@ -15,6 +15,7 @@
 
 #include "render/Canvas.h"
 #include "render/PngFile.h"
+#include "common/UniqueTemp.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ TEST(Render, PngReadsBackAsTheImage) {
     Canvas canvas(20, 10, 2, Straight());
     Square(canvas, 2, 0.5f, Color{0.2f, 0.6f, 1.0f});
     Image image = canvas.Resolve(Color{}, 0);
-    const std::string path = (std::filesystem::temp_directory_path() / "korvane-render-test.png").string();
+    const std::string path = UniqueTempPath("korvane-render-test.png").string();
     std::string error;
     ASSERT_TRUE(render::WritePng(path, image, &error)) << error;
     std::ifstream in(path, std::ios::binary);
