@@ -453,16 +453,23 @@ TEST(Convert, ANonFinitePositionDeepInABigMeshFailsItToo) {
     EXPECT_EQ(dir.Files(), before);
 }
 
+// A torus without normals whose coordinates every exporter carries exactly: multiples of 1/8
+// near the origin.
+SourceMesh EighthsTorus() {
+    SourceMesh torus = Torus(16, 8, 2);
+    for (auto& p : torus.positions)
+        for (float& c : p) c = std::round(c * 8.0f) / 8.0f;
+    torus.cornerNormals.clear();
+    return torus;
+}
+
 }  // namespace
 
 // The formats the converter reads but does not write, made by Assimp's own exporters from a
 // mesh whose coordinates every one of them carries exactly (multiples of 1/8 near the origin).
 TEST(Convert, ReadsTheOtherCommonFormatsAsAssimpWritesThem) {
     TempDir dir;
-    SourceMesh torus = Torus(16, 8, 2);
-    for (auto& p : torus.positions)
-        for (float& c : p) c = std::round(c * 8.0f) / 8.0f;
-    torus.cornerNormals.clear();
+    const SourceMesh torus = EighthsTorus();
     WriteText(dir.Path("torus.obj"), ObjText(torus, false));
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(dir.Path("torus.obj"), aiProcess_Triangulate);
@@ -516,10 +523,7 @@ TEST(Convert, ReadsTheOtherCommonFormatsAsAssimpWritesThem) {
 // bit is kept.
 TEST(Convert, FbxDeclaredAxesTurnTheSceneUpright) {
     TempDir dir;
-    SourceMesh torus = Torus(16, 8, 2);
-    for (auto& p : torus.positions)
-        for (float& c : p) c = std::round(c * 8.0f) / 8.0f;
-    torus.cornerNormals.clear();
+    const SourceMesh torus = EighthsTorus();
     WriteText(dir.Path("torus.obj"), ObjText(torus, false));
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(dir.Path("torus.obj"), aiProcess_Triangulate);
